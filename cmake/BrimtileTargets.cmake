@@ -1,0 +1,13 @@
+# brimtile_library(<name> SOURCES <files...> [LIBS <targets...>])
+# A static library of the core. Sources are relative to the calling file's folder.
+function(brimtile_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  set(_dir ${CMAKE_CURRENT_LIST_DIR})
+  set(_srcs)
+  foreach(s IN LISTS ARG_SOURCES)
+    list(APPEND _srcs ${_dir}/${s})
+  endforeach()
+  add_library(${name} STATIC ${_srcs})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(${name} PUBLIC Qt6::Core nlohmann_json::nlohmann_json ${ARG_LIBS})
+endfunction()

@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that building, running and testing Brimtile need.
+# Idempotent: a machine that already has everything does no network work.
+set -euo pipefail
+
+PACKAGES=(
+  g++ cmake ninja-build pkg-config git
+  qt6-base-dev qt6-declarative-dev qt6-svg-dev qt6-tools-dev libqt6svg6
+  qml6-module-qtquick qml6-module-qtqml qml6-module-qtqml-workerscript
+  qml6-module-qtquick-window qml6-module-qtquick-controls qml6-module-qtquick-templates
+  qml6-module-qtquick-layouts qml6-module-qttest qml6-module-qtquick-dialogs
+  nlohmann-json3-dev libqrencode-dev libavahi-compat-libdnssd-dev
+  libxtst-dev libx11-dev libpulse-dev
+  libgtest-dev libgmock-dev
+  jq curl dbus dbus-daemon dbus-x11 avahi-daemon avahi-utils iproute2 util-linux
+  xvfb xauth x11-utils xdotool
+  clang libclang-rt-14-dev
+  chromium
+  python3
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  dpkg-query -W -f='${db:Status-Abbrev}' "$p" 2>/dev/null | grep -q '^ii' || missing+=("$p")
+done
+# Node.js and npm drive the deck's browser tests; Debian's npm is only needed
+# where no npm is installed yet.
+command -v node >/dev/null 2>&1 || missing+=(nodejs)
+command -v npm >/dev/null 2>&1 || missing+=(npm)
+if ((${#missing[@]})); then
+  SUDO=""
+  [ "$(id -u)" -eq 0 ] || SUDO="sudo"
+  echo "Installing: ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  $SUDO apt-get -o DPkg::Lock::Timeout=600 update -qq
+  $SUDO apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi

@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds Brimtile and runs every test suite.
+# Usage: bash scripts/test.sh   (BUILD_DIR overrides the build folder)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+ROOT=$PWD
+BUILD=${BUILD_DIR:-$ROOT/build}
+T0=$SECONDS
+log() { printf '[test %4ss] %s\n' "$((SECONDS - T0))" "$*"; }
+
+bash scripts/deps.sh
+log "packages ready"
+
+# Browser tests need playwright-core (no browser download: Debian's chromium is used).
+if [ -f tests/web/package.json ] && [ ! -f tests/web/node_modules/playwright-core/package.json ]; then
+  (cd tests/web && npm ci --no-audit --no-fund --loglevel=error)
+fi
+log "npm ready"
+
+export QT_QPA_PLATFORM=offscreen AVAHI_COMPAT_NOWARN=1
+if [ -z "${XDG_RUNTIME_DIR:-}" ] || [ ! -d "${XDG_RUNTIME_DIR}" ]; then
+  XDG_RUNTIME_DIR=$(mktemp -d); chmod 700 "$XDG_RUNTIME_DIR"; export XDG_RUNTIME_DIR
+fi
+
+jobs=$(nproc)
+cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$BUILD" -j"$jobs"
+log "built"
+
+if [ -x scripts/fuzz.sh ]; then
+  bash scripts/fuzz.sh
+  log "fuzzing done"
+fi
+
+ctest --test-dir "$BUILD" --output-on-failure -j"$jobs" --timeout 300

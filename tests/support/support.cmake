@@ -1,0 +1,44 @@
+# Test support: a GoogleTest main that runs inside a Qt application object.
+foreach(_kind core gui)
+  set(_lib brimtile_testmain)
+  if(_kind STREQUAL gui)
+    set(_lib brimtile_testmain_gui)
+  endif()
+  add_library(${_lib} STATIC ${CMAKE_CURRENT_LIST_DIR}/testmain.cpp ${CMAKE_CURRENT_LIST_DIR}/testsupport.cpp)
+  target_include_directories(${_lib} PUBLIC ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
+  target_link_libraries(${_lib} PUBLIC GTest::gtest GTest::gmock Qt6::Core Qt6::Network nlohmann_json::nlohmann_json brimtile_platform_fakes)
+  target_compile_definitions(${_lib} PUBLIC BRIMTILE_TESTS_DIR="${PROJECT_SOURCE_DIR}/tests")
+endforeach()
+target_link_libraries(brimtile_testmain_gui PUBLIC Qt6::Widgets)
+target_compile_definitions(brimtile_testmain_gui PRIVATE BRIMTILE_TEST_GUI)
+
+# brimtile_test(<name> SOURCES <files...> [LIBS <targets...>] [LABELS <labels...>]
+#               [ENV <VAR=value...>] [TIMEOUT <seconds>] [GUI])
+# Sources are relative to the calling file's folder. Each test case becomes one
+# CTest test. GUI runs the cases inside a QApplication.
+function(brimtile_test name)
+  cmake_parse_arguments(ARG "GUI" "TIMEOUT" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
+  set(_dir ${CMAKE_CURRENT_LIST_DIR})
+  set(_srcs)
+  foreach(s IN LISTS ARG_SOURCES)
+    list(APPEND _srcs ${_dir}/${s})
+  endforeach()
+  add_executable(${name} ${_srcs})
+  if(ARG_GUI)
+    target_link_libraries(${name} PRIVATE brimtile_testmain_gui ${ARG_LIBS})
+  else()
+    target_link_libraries(${name} PRIVATE brimtile_testmain ${ARG_LIBS})
+  endif()
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 120)
+  endif()
+  set(_props TIMEOUT ${ARG_TIMEOUT}
+             ENVIRONMENT "QT_QPA_PLATFORM=offscreen;AVAHI_COMPAT_NOWARN=1;${ARG_ENV}")
+  if(ARG_LABELS)
+    list(APPEND _props LABELS "${ARG_LABELS}")
+  endif()
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 30
+    PROPERTIES ${_props})
+endfunction()
