@@ -1,0 +1,128 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include "actions/action.h"
+
+namespace brimtile {
+
+class StoredFile;
+
+// The deck's actions in their order, with a revision that decks follow, kept
+// in actions.json. Supplies the built-in actions and brings older files up to
+// date when it loads. Main thread only.
+class ActionStore final : public QObject {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(ActionStore)
+    Q_PROPERTY(QList<brimtile::Action> actions READ actions NOTIFY actionsChanged FINAL)
+    Q_PROPERTY(int revision READ revision NOTIFY revisionChanged FINAL)
+public:
+    // What loading needs of the bundled resources.
+    struct Resources final {
+        // The glyph names of the icon folder; nothing when the folder is
+        // missing or could not be listed (glyph names are then not checked).
+        std::optional<QSet<QString>> glyphNames;
+        // The folder holding the "<language>.lproj" translation tables.
+        QString translationsRoot;
+    };
+    // The app's own resources: IconCatalog and the resource folder.
+    static Resources bundledResources();
+
+    // How the file was found when the store loaded.
+    enum class LoadState {
+        NoStorage,   // no path: defaults in memory
+        Missing,     // no file: defaults, written at once
+        Loaded,      // read and brought up to date
+        Unreadable,  // present but unreadable or undecodable: defaults, kept aside before the first save
+    };
+
+    // Builds the store and loads it. storePath is the actions.json path, or
+    // nothing while storage is off.
+    ActionStore(std::optional<QString> storePath, QList<Action> defaults, QString language,
+                QObject *parent = nullptr);
+    ActionStore(std::optional<QString> storePath, QList<Action> defaults, QString language, Resources resources,
+                QObject *parent = nullptr);
+    ~ActionStore() override;
+
+    const QList<Action> &actions() const { return m_actions; }
+    int revision() const { return m_revision; }
+    const QString &language() const { return m_language; }
+    const std::optional<QString> &storePath() const { return m_storePath; }
+    LoadState loadState() const { return m_loadState; }
+
+    // Called with the new revision after each bump().
+    void setOnChange(std::function<void(int)> onChange) { m_onChange = std::move(onChange); }
+
+    // The first action with this id.
+    std::optional<Action> action(const QString &id) const;
+    // Appends without looking at the id, then bump().
+    void add(const Action &action);
+    // Replaces the action with the same id when the rules allow it, then bump().
+    // Returns whether it replaced.
+    bool update(const Action &action);
+    // Removes every action with this id unless it is keep-awake or protected,
+    // then bump(). Returns whether it removed.
+    bool remove(const QString &id);
+    // Revision plus one, save(), then the change callback.
+    void bump();
+    // Re-makes stale file bookmarks; saves when one changed. Returns whether
+    // one changed.
+    bool refreshBookmarks();
+    // Writes actions.json (when there is a path). Returns whether it reached the disk.
+    bool save();
+    // Writes a pending save now (at quit). Returns false while it still fails.
+    bool flush();
+
+    // True for the core ids; false for the other protected ids and the
+    // starters; true for every other (user-made) action.
+    static bool isCoreOrCustom(const Action &action);
+    // The best of the user's interface languages among the translation
+    // tables, or "pt-BR".
+    static QString preferredLanguage();
+    // The glyph that replaces one the icon catalogue lacks.
+    static QString defaultGlyph(const Action &action);
+
+    // The built-in actions, built once with their labels in the app's language.
+    static const QList<Action> &starters();        // calculator … keep-awake
+    static const Action &keepAwakeAction();
+    static const QList<Action> &systemActions();   // media, volume, power, monitor input
+    static const QList<Action> &defaults();        // starters + system actions (15)
+    static const QList<Action> &required();        // keep-awake + system actions (11)
+    static const QStringList &protectedIDs();      // ids of the system actions (10)
+    static const QStringList &coreIDs();           // 6 ids
+    // Id → Portuguese label of the built-ins whose label is translated (14).
+    static const QHash<QString, QString> &labelKeys();
+    // The built-ins with their Portuguese labels, not translated.
+    static QList<Action> portugueseDefaults();
+
+    static constexpr const char *kYouTubeURL = "https://www.youtube.com/";
+
+Q_SIGNALS:
+    void actionsChanged();
+    void revisionChanged();
+
+private:
+    void load(QList<Action> defaults);
+    void startFromDefaults(QList<Action> defaults);
+    void setActions(QList<Action> actions);
+    void setRevision(int revision);
+
+    std::optional<QString> m_storePath;
+    QString m_language;
+    Resources m_resources;
+    StoredFile *m_file = nullptr;
+    QList<Action> m_actions;
+    int m_revision = 1;
+    LoadState m_loadState = LoadState::NoStorage;
+    std::function<void(int)> m_onChange;
+};
+
+} // namespace brimtile

@@ -1,0 +1,57 @@
+#include "actions/filebookmark.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace brimtile {
+
+namespace {
+
+QString userTrashFolder()
+{
+    QString dataHome = qEnvironmentVariable("XDG_DATA_HOME");
+    if (dataHome.isEmpty() || !QDir::isAbsolutePath(dataHome))
+        dataHome = QDir::homePath() + QStringLiteral("/.local/share");
+    return QDir::cleanPath(dataHome + QStringLiteral("/Trash"));
+}
+
+} // namespace
+
+bool FileBookmark::isInTrash(const QString &absolutePath)
+{
+    const QString clean = QDir::cleanPath(absolutePath);
+    const QStringList parts = clean.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    for (const QString &part : parts) {
+        if (part == QLatin1String(".Trash") || part.startsWith(QLatin1String(".Trash-")))
+            return true;
+    }
+    const QString trash = userTrashFolder();
+    return clean == trash || clean.startsWith(trash + QLatin1Char('/'));
+}
+
+std::optional<FileBookmark::Resolved> FileBookmark::resolve(const QByteArray &bookmark)
+{
+    if (bookmark.isEmpty() || bookmark.contains('\0'))
+        return std::nullopt;
+    const QString path = QString::fromUtf8(bookmark);
+    if (path.toUtf8() != bookmark || !QDir::isAbsolutePath(path))
+        return std::nullopt;
+    if (isInTrash(path))
+        return std::nullopt;
+    const QFileInfo info(path);
+    if (!info.exists())
+        return std::nullopt;
+    // A link into the trash counts as gone too.
+    if (info.isSymLink() && isInTrash(info.canonicalFilePath()))
+        return std::nullopt;
+    return Resolved{path, false};
+}
+
+std::optional<QByteArray> FileBookmark::make(const QString &path)
+{
+    if (path.isEmpty() || !QDir::isAbsolutePath(path) || path.contains(QChar(0)))
+        return std::nullopt;
+    return QDir::cleanPath(path).toUtf8();
+}
+
+} // namespace brimtile

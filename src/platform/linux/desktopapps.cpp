@@ -1,0 +1,54 @@
+#include "platform/desktopapps.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+namespace brimtile {
+
+bool isValidDesktopFileId(const QString &id)
+{
+    static const QRegularExpression pattern(QStringLiteral("\\A[A-Za-z0-9._-]+\\z"));
+    if (!pattern.match(id).hasMatch())
+        return false;
+    QString base = id;
+    if (base.endsWith(QLatin1String(".desktop")))
+        base.chop(8);
+    // "." and ".." (and names made only of dots) are folders, not ids.
+    return !base.isEmpty() && base.count(QLatin1Char('.')) != base.size();
+}
+
+QStringList applicationFolders()
+{
+    QStringList folders;
+    QString dataHome = qEnvironmentVariable("XDG_DATA_HOME");
+    if (dataHome.isEmpty() || !QDir::isAbsolutePath(dataHome))
+        dataHome = QDir::homePath() + QStringLiteral("/.local/share");
+    folders.append(QDir::cleanPath(dataHome + QStringLiteral("/applications")));
+    QString dataDirs = qEnvironmentVariable("XDG_DATA_DIRS");
+    if (dataDirs.isEmpty())
+        dataDirs = QStringLiteral("/usr/local/share:/usr/share");
+    for (const QString &dir : dataDirs.split(QLatin1Char(':'), Qt::SkipEmptyParts)) {
+        if (!QDir::isAbsolutePath(dir))
+            continue;
+        const QString folder = QDir::cleanPath(dir + QStringLiteral("/applications"));
+        if (!folders.contains(folder))
+            folders.append(folder);
+    }
+    return folders;
+}
+
+std::optional<QString> findDesktopFile(const QString &id, const QStringList &folders)
+{
+    if (!isValidDesktopFileId(id))
+        return std::nullopt;
+    const QString fileName = id.endsWith(QLatin1String(".desktop")) ? id : id + QStringLiteral(".desktop");
+    for (const QString &folder : folders) {
+        const QString path = QDir(folder).filePath(fileName);
+        if (QFileInfo(path).isFile())
+            return path;
+    }
+    return std::nullopt;
+}
+
+} // namespace brimtile
