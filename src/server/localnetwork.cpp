@@ -184,20 +184,20 @@ LocalNetwork::Host LocalNetwork::Host::fromIPv6(const QByteArray &bytes, const Q
 
 LocalNetwork::Host LocalNetwork::Host::fromAddress(const QHostAddress &address)
 {
-    // Gives a plain IPv4 address, or the one inside an IPv4-mapped address.
-    bool isIPv4 = false;
-    const quint32 v4 = address.toIPv4Address(&isIPv4);
-    if (isIPv4) {
+    if (address.protocol() == QAbstractSocket::IPv4Protocol) {
+        const quint32 v4 = address.toIPv4Address();
         QByteArray bytes(4, '\0');
-        bytes[0] = static_cast<char>((v4 >> 24) & 0xFF);
-        bytes[1] = static_cast<char>((v4 >> 16) & 0xFF);
-        bytes[2] = static_cast<char>((v4 >> 8) & 0xFF);
-        bytes[3] = static_cast<char>(v4 & 0xFF);
+        for (int i = 0; i < 4; ++i)
+            bytes[i] = static_cast<char>((v4 >> (24 - 8 * i)) & 0xFF);
         return fromIPv4(bytes);
     }
     if (address.protocol() == QAbstractSocket::IPv6Protocol) {
         const Q_IPV6ADDR v6 = address.toIPv6Address();
-        return fromIPv6(QByteArray(reinterpret_cast<const char *>(v6.c), 16), address.scopeId());
+        const QByteArray bytes(reinterpret_cast<const char *>(v6.c), 16);
+        // ::ffff:a.b.c.d, as a dual-stack listener reports an IPv4 peer.
+        if (bytes.startsWith(QByteArray(10, '\0') + "\xff\xff"))
+            return fromIPv4(bytes.sliced(12));
+        return fromIPv6(bytes, address.scopeId());
     }
     return fromName(QString());
 }

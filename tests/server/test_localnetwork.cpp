@@ -184,6 +184,8 @@ TEST(LocalNetwork, PeerAddressesAsSocketsReportThem)
         {"::ffff:8.8.8.8", Host::Kind::IPv4, "8.8.8.8", false},
         {"192.168.1.20", Host::Kind::IPv4, "192.168.1.20", true},
         {"::1", Host::Kind::IPv6, "::1", true},
+        {"::", Host::Kind::IPv6, "::", false},
+        {"::192.168.1.20", Host::Kind::IPv6, "::192.168.1.20", false},
         {"2001:db8::1", Host::Kind::IPv6, "2001:db8::1", false},
         {"FE80:0:0:0:0:0:0:1", Host::Kind::IPv6, "fe80::1", true},
     };
