@@ -1,0 +1,482 @@
+// Widget tiles: Mac statistics and feeds. Each widget builds its DOM once and then only
+// updates texts, bar widths and chart paths when new data arrives.
+import { h, clear, setText, svg, glyph } from './dom.js';
+import { T } from './texts.js';
+import * as fmt from './format.js';
+
+const HISTORY = 40;
+const SYSTEM = ['cpu', 'gpu', 'memory', 'disk', 'network', 'battery'];
+
+export function isKnownWidget(key) {
+  return SYSTEM.includes(key) || key === 'feed-compare'
+    || /^group:./.test(key) || /^sessions:./.test(key) || /^feed:[^:]+:[^:]+$/.test(key);
+}
+
+export function defaultSpan(key) {
+  return key === 'memory' || key.startsWith('group:') || key.startsWith('sessions:') ? 2 : 1;
+}
+
+// Shared data that every widget reads: the last stats reading with CPU/GPU history, the
+// feed sources by id (with the moment each info arrived, for ages), the groups and the options.
+export class WidgetData {
+  constructor() {
+    this.stats = null;
+    this.history = { cpu: [], gpu: [] };
+    this.sources = new Map();
+    this.groups = [];
+    this.options = {};
+  }
+
+  setStats(stats) {
+    this.stats = stats && typeof stats === 'object' ? stats : null;
+    for (const kind of ['cpu', 'gpu']) {
+      const usage = this.stats && this.stats[kind] && this.stats[kind].usage;
+      if (typeof usage === 'number' && Number.isFinite(usage)) {
+        const list = this.history[kind];
+        list.push(Math.max(0, Math.min(100, usage)));
+        if (list.length > HISTORY) list.splice(0, list.length - HISTORY);
+      }
+    }
+  }
+
+  setFeeds(infos) {
+    this.sources = new Map();
+    for (const info of Array.isArray(infos) ? infos : []) this.setFeed(info);
+  }
+
+  setFeed(info) {
+    if (!info || typeof info.id !== 'string') return;
+    this.sources.set(info.id, { info, at: Date.now() });
+  }
+
+  groupTitle(id) {
+    const g = this.groups.find((x) => x && x.id === id);
+    return g ? g : null;
+  }
+
+  sourcesIn(groupId) {
+    return [...this.sources.values()].filter((s) => s.info.group === groupId);
+  }
+
+  // Items of a group: the source with the most items first, without repeated ids.
+  itemsIn(groupId, preferred) {
+    const list = this.sourcesIn(groupId);
+    if (!list.length) return [];
+    let lead = list.find((s) => s.info.id === preferred);
+    if (!lead) {
+      lead = list[0];
+      for (const s of list) if ((s.info.items || []).length > (lead.info.items || []).length) lead = s;
+    }
+    const ordered = [lead, ...list.filter((s) => s !== lead)];
+    const seen = new Set();
+    const out = [];
+    for (const s of ordered) {
+      for (const item of s.info.items || []) {
+        if (!item || seen.has(item.id)) continue;
+        seen.add(item.id);
+        out.push({ item, source: s });
+      }
+    }
+    return out;
+  }
+
+  // Seconds since a dated thing was received: its age at delivery plus the time since.
+  age(entry, thing) {
+    return (Number(thing.age) || 0) + (Date.now() - entry.at) / 1000;
+  }
+
+  thresholds(groupId) {
+    const o = groupId ? this.options[`group:${groupId}`] : null;
+    const yellow = o && Number.isFinite(o.yellow) ? o.yellow : 50;
+    const red = o && Number.isFinite(o.red) ? o.red : 80;
+    return { yellow, red };
+  }
+}
+
+function levelClass(value, { yellow, red }) {
+  if (value >= red) return 'level-high';
+  if (value >= yellow) return 'level-warn';
+  return 'level-ok';
+}
+
+// Seconds until an item's `until`, or null. `until` is a Unix time (seconds or milliseconds);
+// a small number counts as seconds from when the item was posted.
+function secondsUntil(item, age) {
+  const u = item.until;
+  if (typeof u !== 'number' || !Number.isFinite(u)) return null;
+  if (u > 1e11) return (u - Date.now()) / 1000;
+  if (u > 1e9) return u - Date.now() / 1000;
+  return u - age;
+}
+
+function resetText(seconds) {
+  if (seconds === null) return '';
+  return seconds > 0 ? T.resetsIn(fmt.duration(seconds)) : T.resetsSoon;
+}
+
+function bar(extraClass = '') {
+  const fill = h('span', { class: 'bar-fill' });
+  const el = h('span', { class: `bar ${extraClass}`.trim(), role: 'presentation' }, fill);
+  return { el, fill };
+}
+
+function setBar(b, fraction, cls) {
+  const pct = Math.max(0, Math.min(1, Number.isFinite(fraction) ? fraction : 0));
+  b.fill.style.transform = `scaleX(${pct})`;
+  if (cls !== undefined && b.el.dataset.level !== cls) {
+    b.el.classList.remove('level-ok', 'level-warn', 'level-high');
+    if (cls) b.el.classList.add(cls);
+    b.el.dataset.level = cls;
+  }
+}
+
+function head(title, icon) {
+  const value = h('span', { class: 'w-value', 'data-value': '' });
+  const el = h('div', { class: 'w-head' },
+    icon ? glyph(icon, 'w-icon') : null,
+    h('span', { class: 'w-title' }, title), value);
+  return { el, value };
+}
+
+class Widget {
+  constructor(key, data, options) {
+    this.key = key;
+    this.data = data;
+    this.options = options || {};
+    this.el = h('div', { class: 'w-body' });
+  }
+  updateStats() {}
+  updateFeeds() {}
+  tick() {}
+}
+
+class UsageWidget extends Widget {
+  constructor(key, data, options) {
+    super(key, data, options);
+    const top = head(T[key]);
+    this.value = top.value;
+    this.sub = h('span', { class: 'w-sub' });
+    this.line = svg('path', { class: 'chart-line', d: '' });
+    this.area = svg('path', { class: 'chart-area', d: '' });
+    const chart = svg('svg', { class: 'chart', viewBox: '0 0 100 32', preserveAspectRatio: 'none', 'aria-hidden': 'true' });
+    chart.append(this.area, this.line);
+    this.el.append(top.el, this.sub, chart);
+  }
+  updateStats(stats) {
+    const part = stats && stats[this.key];
+    const usage = part && typeof part.usage === 'number' ? part.usage : null;
+    setText(this.value, usage === null ? T.noReading : fmt.percent(usage));
+    setText(this.sub, usage === null ? T.waitingReading : '');
+    const points = this.data.history[this.key];
+    if (points.length < 2) { this.line.setAttribute('d', ''); this.area.setAttribute('d', ''); return; }
+    const step = 100 / (HISTORY - 1);
+    const start = 100 - step * (points.length - 1);
+    const coords = points.map((v, i) => `${(start + i * step).toFixed(2)},${(31 - v * 0.3).toFixed(2)}`);
+    const d = `M${coords.join('L')}`;
+    this.line.setAttribute('d', d);
+    this.area.setAttribute('d', `${d}L100,32L${start.toFixed(2)},32Z`);
+  }
+}
+
+class MemoryWidget extends Widget {
+  constructor(key, data, options) {
+    super(key, data, options);
+    const top = head(T.memory);
+    this.value = top.value;
+    this.sub = h('span', { class: 'w-sub' });
+    this.segments = {};
+    const stack = h('span', { class: 'bar stack' });
+    for (const part of ['apps', 'wired', 'compressed']) {
+      this.segments[part] = h('span', { class: `seg seg-${part}` });
+      stack.append(this.segments[part]);
+    }
+    this.el.append(top.el, this.sub, stack);
+    this.legend = null;
+    if (this.options.legend && (this.options.span || 1) >= 2) {
+      this.legendValues = {};
+      const rows = ['apps', 'wired', 'compressed'].map((part) => {
+        this.legendValues[part] = h('span', { class: 'legend-value' });
+        const label = { apps: T.memoryApps, wired: T.memoryWired, compressed: T.memoryCompressed }[part];
+        return h('li', {}, h('span', { class: `dot seg-${part}` }), h('span', { class: 'legend-label' }, label), this.legendValues[part]);
+      });
+      this.legend = h('ul', { class: 'legend', 'data-legend': '' }, rows);
+      this.el.append(this.legend);
+    }
+  }
+  updateStats(stats) {
+    const m = stats && stats.memory;
+    if (!m || !(m.total > 0)) {
+      setText(this.value, T.noReading);
+      setText(this.sub, T.waitingReading);
+      return;
+    }
+    setText(this.value, fmt.percent((m.used / m.total) * 100));
+    setText(this.sub, T.memoryOf(fmt.bytes(m.used, 1024), fmt.bytes(m.total, 1024)));
+    let offset = 0;
+    for (const part of ['apps', 'wired', 'compressed']) {
+      const fraction = Math.max(0, (Number(m[part]) || 0) / m.total);
+      const seg = this.segments[part];
+      seg.style.transform = `translateX(${(offset * 100).toFixed(3)}%) scaleX(${Math.min(1, fraction).toFixed(4)})`;
+      offset += fraction;
+      if (this.legend) setText(this.legendValues[part], fmt.bytes(Number(m[part]) || 0, 1024));
+    }
+  }
+}
+
+class DiskWidget extends Widget {
+  constructor(key, data, options) {
+    super(key, data, options);
+    const top = head(T.disk);
+    this.value = top.value;
+    this.sub = h('span', { class: 'w-sub' });
+    this.bar = bar();
+    this.el.append(top.el, this.sub, this.bar.el);
+  }
+  updateStats(stats) {
+    const d = stats && stats.disk;
+    if (!d || !(d.total > 0)) { setText(this.value, T.noReading); setText(this.sub, T.waitingReading); return; }
+    const used = this.options.number === 'used';
+    const amount = used ? d.used : Math.max(0, d.total - d.used);
+    setText(this.value, fmt.bytes(amount));
+    setText(this.sub, `${used ? T.diskUsed : T.diskFree} ${T.diskOf(fmt.bytes(d.total))}`);
+    setBar(this.bar, d.used / d.total, levelClass((d.used / d.total) * 100, { yellow: 80, red: 90 }));
+  }
+}
+
+class NetworkWidget extends Widget {
+  constructor(key, data, options) {
+    super(key, data, options);
+    const top = head(T.network);
+    this.down = h('span', { class: 'rate', 'data-down': '' });
+    this.up = h('span', { class: 'rate', 'data-up': '' });
+    this.el.append(top.el,
+      h('div', { class: 'net-row' }, h('span', { class: 'arrow', 'aria-label': T.netDown, title: T.netDown }, '↓'), this.down),
+      h('div', { class: 'net-row' }, h('span', { class: 'arrow', 'aria-label': T.netUp, title: T.netUp }, '↑'), this.up));
+  }
+  updateStats(stats) {
+    const n = stats && stats.network;
+    const bits = this.options.unit === 'bits';
+    setText(this.down, n ? fmt.rate(n.down, bits) : T.noReading);
+    setText(this.up, n ? fmt.rate(n.up, bits) : T.noReading);
+  }
+}
+
+class BatteryWidget extends Widget {
+  constructor(key, data, options) {
+    super(key, data, options);
+    const top = head(T.battery);
+    this.value = top.value;
+    this.sub = h('span', { class: 'w-sub' });
+    this.bar = bar('battery-bar');
+    this.el.append(top.el, this.bar.el, this.sub);
+  }
+  updateStats(stats) {
+    const b = stats && stats.battery;
+    if (!b || typeof b.level !== 'number') { setText(this.value, T.noReading); setText(this.sub, T.waitingReading); return; }
+    const warn = Number.isFinite(this.options.warnBelow) ? this.options.warnBelow : 20;
+    setText(this.value, `${b.charging ? '⚡ ' : ''}${fmt.percent(b.level)}`);
+    const low = b.level < warn && !b.charging;
+    setBar(this.bar, b.level / 100, low ? 'level-high' : 'level-ok');
+    this.el.closest?.('.tile')?.classList.toggle('warning', low);
+    const state = b.charging ? T.batteryCharging : b.plugged ? T.batteryPlugged : T.batteryOnBattery;
+    let time = '';
+    if (Number.isFinite(b.minutesLeft) && b.minutesLeft > 0) {
+      time = b.charging ? T.batteryToFull(fmt.minutes(b.minutesLeft)) : T.batteryLeft(fmt.minutes(b.minutesLeft));
+    }
+    setText(this.sub, time ? `${state} · ${time}` : state);
+  }
+}
+
+// One line of a feed item: label, bar and value for a percentage, the lines of a text item.
+function itemLine(entry, item, data, thresholds, { short = false, sourceName = null } = {}) {
+  const age = data.age(entry, item);
+  const label = sourceName || (short && item.short ? item.short : item.label);
+  if (item.kind === 'percent') {
+    const value = Number(item.value);
+    const b = bar();
+    setBar(b, value / 100, levelClass(value, thresholds));
+    const reset = resetText(secondsUntil(item, age));
+    return h('li', { class: 'feed-line percent', 'data-item': item.id },
+      h('div', { class: 'line-top' },
+        item.icon ? glyph(item.icon, 'line-icon') : null,
+        h('span', { class: 'line-label' }, label),
+        h('span', { class: 'line-value' }, Number.isFinite(value) ? fmt.percent(value) : T.noReading)),
+      b.el,
+      reset ? h('span', { class: 'line-reset' }, reset) : null);
+  }
+  const lines = Array.isArray(item.lines) ? item.lines : [];
+  return h('li', { class: 'feed-line text', 'data-item': item.id },
+    h('div', { class: 'line-top' },
+      item.icon ? glyph(item.icon, 'line-icon') : null,
+      h('span', { class: 'line-label' }, label)),
+    lines.map((text) => h('span', { class: 'line-text' }, text)));
+}
+
+function newestAge(data, entries) {
+  let best = Infinity;
+  for (const entry of entries) {
+    for (const item of entry.info.items || []) best = Math.min(best, data.age(entry, item));
+    for (const act of entry.info.activity || []) best = Math.min(best, data.age(entry, act));
+  }
+  return best;
+}
+
+class GroupWidget extends Widget {
+  constructor(key, data, options) {
+    super(key, data, options);
+    this.groupId = key.slice('group:'.length);
+    const g = data.groupTitle(this.groupId);
+    const top = head(g ? g.title : this.groupId, g && g.icon);
+    this.title = top.el.querySelector('.w-title');
+    this.list = h('ul', { class: 'feed-lines' });
+    this.note = h('span', { class: 'w-sub stale-note' });
+    this.el.append(top.el, this.list, this.note);
+  }
+  updateFeeds() {
+    const data = this.data;
+    const g = data.groupTitle(this.groupId);
+    if (g) setText(this.title, g.title);
+    const sources = data.sourcesIn(this.groupId);
+    const preferred = typeof this.options.source === 'string' ? this.options.source : null;
+    const all = data.itemsIn(this.groupId, preferred);
+    const ids = Array.isArray(this.options.lines) ? this.options.lines : all.slice(0, 4).map((x) => x.item.id);
+    const thresholds = data.thresholds(this.groupId);
+    clear(this.list);
+    const short = (this.options.span || 2) < 2;
+    for (const id of ids) {
+      if (this.options.compare && sources.length > 1) {
+        const rows = sources
+          .map((entry) => ({ entry, item: (entry.info.items || []).find((x) => x.id === id) }))
+          .filter((x) => x.item);
+        if (!rows.length) continue;
+        this.list.append(h('li', { class: 'compare-head' }, rows[0].item.short && short ? rows[0].item.short : rows[0].item.label));
+        for (const row of rows) {
+          this.list.append(itemLine(row.entry, row.item, data, thresholds, { sourceName: row.entry.info.name }));
+        }
+        continue;
+      }
+      const found = all.find((x) => x.item.id === id);
+      if (found) this.list.append(itemLine(found.source, found.item, data, thresholds, { short }));
+    }
+    if (!this.list.firstChild) this.list.append(h('li', { class: 'feed-empty' }, T.noItems));
+    this.tick();
+  }
+  tick() {
+    const stale = (Number.isFinite(this.options.staleMinutes) ? this.options.staleMinutes : 30) * 60;
+    const age = newestAge(this.data, this.data.sourcesIn(this.groupId));
+    const isStale = Number.isFinite(age) && age >= stale;
+    const tile = this.el.closest('.tile');
+    if (tile) tile.classList.toggle('stale', isStale);
+    setText(this.note, isStale ? T.stale(fmt.duration(age)) : '');
+  }
+}
+
+const STATE_ORDER = ['waiting', 'working', 'done', 'idle'];
+
+class SessionsWidget extends Widget {
+  constructor(key, data, options) {
+    super(key, data, options);
+    this.groupId = key.slice('sessions:'.length);
+    const g = data.groupTitle(this.groupId);
+    const top = head(T.sessionsTitle, g && g.icon);
+    this.count = top.value;
+    this.list = h('ul', { class: 'sessions' });
+    this.el.append(top.el, this.list);
+  }
+  updateFeeds() { this.tick(); }
+  tick() {
+    const data = this.data;
+    const sources = data.sourcesIn(this.groupId);
+    const rows = [];
+    for (const entry of sources) {
+      for (const act of entry.info.activity || []) {
+        if (!act || act.state === 'ended') continue;
+        const age = data.age(entry, act);
+        if (!(Number(act.ttl) > age)) continue;
+        const since = (Number.isFinite(act.since) ? act.since : Number(act.age) || 0) + (Date.now() - entry.at) / 1000;
+        rows.push({ act, entry, since });
+      }
+    }
+    rows.sort((a, b) => STATE_ORDER.indexOf(a.act.state) - STATE_ORDER.indexOf(b.act.state));
+    const signature = JSON.stringify(rows.map((r) => [r.act.key, r.act.state, r.act.label, Math.floor(r.since / 60)]));
+    if (signature === this.signature) return;
+    this.signature = signature;
+    clear(this.list);
+    setText(this.count, rows.length ? String(rows.length) : '');
+    const many = sources.length > 1;
+    for (const { act, entry, since } of rows) {
+      const state = T.sessionState[act.state] || act.state;
+      this.list.append(h('li', { class: `session state-${act.state}`, 'data-session': act.key || '' },
+        h('span', { class: 'state-dot', 'aria-hidden': 'true' }),
+        h('span', { class: 'session-label' }, act.label || T.sessionFallback,
+          many ? h('span', { class: 'session-source' }, ` · ${entry.info.name}`) : null),
+        h('span', { class: 'session-state' }, state),
+        h('span', { class: 'session-since' }, T.sinceText(fmt.duration(since)))));
+    }
+    if (!rows.length) this.list.append(h('li', { class: 'feed-empty' }, T.noSessions));
+  }
+}
+
+class FeedItemWidget extends Widget {
+  constructor(key, data, options) {
+    super(key, data, options);
+    const [, sourceId, itemId] = key.split(':');
+    this.sourceId = sourceId;
+    this.itemId = itemId;
+    this.list = h('ul', { class: 'feed-lines single' });
+    this.source = h('span', { class: 'w-sub' });
+    this.el.append(this.list, this.source);
+  }
+  updateFeeds() {
+    const entry = this.data.sources.get(this.sourceId);
+    const item = entry && (entry.info.items || []).find((x) => x.id === this.itemId);
+    clear(this.list);
+    if (!item) { this.list.append(h('li', { class: 'feed-empty' }, T.noItems)); setText(this.source, ''); return; }
+    this.list.append(itemLine(entry, item, this.data, this.data.thresholds(entry.info.group), { short: (this.options.span || 1) < 2 }));
+    setText(this.source, entry.info.name);
+  }
+}
+
+class CompareWidget extends Widget {
+  constructor(key, data, options) {
+    super(key, data, options);
+    const top = head(T.compareTitle, 'compare_arrows');
+    this.list = h('ul', { class: 'feed-lines' });
+    this.el.append(top.el, this.list);
+  }
+  updateFeeds() {
+    const byId = new Map();
+    for (const entry of this.data.sources.values()) {
+      for (const item of entry.info.items || []) {
+        if (item.compare !== true) continue;
+        if (!byId.has(item.id)) byId.set(item.id, []);
+        byId.get(item.id).push({ entry, item });
+      }
+    }
+    clear(this.list);
+    for (const rows of byId.values()) {
+      this.list.append(h('li', { class: 'compare-head' }, rows[0].item.label));
+      for (const { entry, item } of rows) {
+        this.list.append(itemLine(entry, item, this.data, this.data.thresholds(entry.info.group), { sourceName: entry.info.name }));
+      }
+    }
+    if (!this.list.firstChild) this.list.append(h('li', { class: 'feed-empty' }, T.noItems));
+  }
+}
+
+export function createWidget(key, data, options) {
+  if (key === 'cpu' || key === 'gpu') return new UsageWidget(key, data, options);
+  if (key === 'memory') return new MemoryWidget(key, data, options);
+  if (key === 'disk') return new DiskWidget(key, data, options);
+  if (key === 'network') return new NetworkWidget(key, data, options);
+  if (key === 'battery') return new BatteryWidget(key, data, options);
+  if (key.startsWith('group:')) return new GroupWidget(key, data, options);
+  if (key.startsWith('sessions:')) return new SessionsWidget(key, data, options);
+  if (key.startsWith('feed:')) return new FeedItemWidget(key, data, options);
+  if (key === 'feed-compare') return new CompareWidget(key, data, options);
+  return null;
+}
+
+export function isStatsWidget(key) {
+  return SYSTEM.includes(key);
+}
