@@ -1,0 +1,133 @@
+#include "actions/mediacontroller.h"
+
+#include <algorithm>
+
+#define XK_MISCELLANY
+#include <X11/XF86keysym.h>
+
+#include "actions/translations.h"
+
+namespace brimtile {
+
+QString MediaController::noPermissionMessage()
+{
+    return Translations::localized(QStringLiteral(
+        "O Brimtile precisa da permissão de Acessibilidade no Mac para as teclas de mídia. Veja em Botões, na janela do Brimtile."));
+}
+
+QString MediaController::mediaKeyFailedMessage()
+{
+    return Translations::localized(QStringLiteral("O Mac não deixou apertar esta tecla de mídia."));
+}
+
+QString MediaController::noOutputMessage()
+{
+    return Translations::localized(QStringLiteral("O Mac não tem uma saída de som agora."));
+}
+
+QString MediaController::notAdjustableMessage()
+{
+    return Translations::localized(QStringLiteral("Esta saída de som não deixa mudar o volume pelo Mac."));
+}
+
+MediaController::MediaController(std::shared_ptr<MediaPlayers> players, std::shared_ptr<KeyInjector> keys,
+                                 std::shared_ptr<AudioOutput> audio)
+    : m_players(std::move(players))
+    , m_keys(std::move(keys))
+    , m_audio(std::move(audio))
+{
+}
+
+void MediaController::pressMediaKey(int keyType, ActionDone done)
+{
+    MediaPlayers::Command command;
+    quint32 keysym = 0;
+    switch (keyType) {
+    case 16:
+        command = MediaPlayers::Command::PlayPause;
+        keysym = XF86XK_AudioPlay;
+        break;
+    case 17:
+        command = MediaPlayers::Command::Next;
+        keysym = XF86XK_AudioNext;
+        break;
+    case 18:
+        command = MediaPlayers::Command::Previous;
+        keysym = XF86XK_AudioPrev;
+        break;
+    default:
+        done(ActionFailure::failed(mediaKeyFailedMessage()));
+        return;
+    }
+    auto keys = m_keys;
+    m_players->send(command, [keys, keysym, done = std::move(done)](MediaPlayers::Outcome outcome) {
+        switch (outcome) {
+        case MediaPlayers::Outcome::Sent:
+            done(std::nullopt);
+            return;
+        case MediaPlayers::Outcome::Failed:
+            done(ActionFailure::failed(mediaKeyFailedMessage()));
+            return;
+        case MediaPlayers::Outcome::NoPlayer:
+            break;
+        }
+        // No player to talk to: press the keyboard's media key instead.
+        if (!keys || !keys->isAvailable()) {
+            done(ActionFailure::unavailable(noPermissionMessage()));
+            return;
+        }
+        if (!keys->keyDown(keysym)) {
+            done(ActionFailure::failed(mediaKeyFailedMessage()));
+            return;
+        }
+        const bool released = keys->keyUp(keysym);
+        const bool flushed = keys->flush();
+        done(released && flushed ? ActionResult() : ActionResult(ActionFailure::failed(mediaKeyFailedMessage())));
+    });
+}
+
+double MediaController::steppedVolume(double volume, bool up)
+{
+    if (up)
+        return std::min(volume + kVolumeStep, std::max(volume, 1.0));
+    return std::max(volume - kVolumeStep, 0.0);
+}
+
+std::optional<bool> MediaController::isMuted()
+{
+    const auto device = m_audio ? m_audio->defaultOutput() : nullptr;
+    if (!device)
+        return std::nullopt;
+    return device->isMuted();
+}
+
+ActionResult MediaController::changeVolume(MediaControl control)
+{
+    const auto device = m_audio ? m_audio->defaultOutput() : nullptr;
+    if (!device)
+        return ActionFailure::unavailable(noOutputMessage());
+    switch (control.value()) {
+    case MediaControl::volumeUp:
+    case MediaControl::volumeDown: {
+        const auto volume = device->volume();
+        if (!volume)
+            return ActionFailure::unavailable(notAdjustableMessage());
+        if (device->isMuted() == true)
+            device->setMuted(false); // a failure here is not the user's concern
+        const double next = steppedVolume(*volume, control.value() == MediaControl::volumeUp);
+        if (!device->setVolume(next))
+            return ActionFailure::unavailable(notAdjustableMessage());
+        return std::nullopt;
+    }
+    case MediaControl::mute: {
+        const auto muted = device->isMuted();
+        if (!muted || !device->setMuted(!*muted))
+            return ActionFailure::unavailable(notAdjustableMessage());
+        return std::nullopt;
+    }
+    default:
+        return ActionFailure::unavailable(notAdjustableMessage());
+    }
+}
+
+} // namespace brimtile

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <chrono>
+
+#include <QObject>
+#include <QString>
+
+#include "platform/launcher.h"
+
+namespace brimtile {
+
+// Runs "gio launch <desktop file>" and "gio open <uri>" as child processes
+// (an argument list, never a shell) and reports their exit status: a
+// non-zero status or a start failure is a failure with gio's error text.
+class GioLauncher final : public QObject, public Launcher {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(GioLauncher)
+public:
+    static constexpr const char *kDefaultProgram = "/usr/bin/gio";
+
+    explicit GioLauncher(QString program = QString::fromLatin1(kDefaultProgram),
+                         std::chrono::milliseconds timeout = std::chrono::seconds(30), QObject *parent = nullptr);
+
+    void launchDesktopFile(const QString &path, Done done) override;
+    void open(const QUrl &url, Done done) override;
+
+private:
+    void run(const QStringList &arguments, Done done);
+
+    QString m_program;
+    std::chrono::milliseconds m_timeout;
+};
+
+} // namespace brimtile

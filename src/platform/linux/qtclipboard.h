@@ -1,0 +1,15 @@
+#pragma once
+
+#include "platform/clipboard.h"
+
+namespace brimtile {
+
+// The clipboard of the running Qt GUI application. Without a GUI
+// application, or on a platform without a real display (offscreen,
+// minimal), nothing can be copied.
+class QtClipboard final : public Clipboard {
+public:
+    bool setText(const QString &text) override;
+};
+
+} // namespace brimtile

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <optional>
+
+#include <QList>
+#include <QtGlobal>
+
+namespace brimtile {
+
+// Shortcuts are stored as the Mac's virtual key codes with AppKit modifier
+// flags, so stored buttons stay portable. These map them to X keysyms.
+
+// Modifier flag bits of a stored shortcut.
+inline constexpr quint64 kModifierShift = 0x20000;
+inline constexpr quint64 kModifierControl = 0x40000;
+inline constexpr quint64 kModifierOption = 0x80000;
+inline constexpr quint64 kModifierCommand = 0x100000;
+
+// The keysym of a virtual key code, or nothing for a code without a key.
+std::optional<quint32> keysymForMacKeyCode(quint16 keyCode);
+
+// The modifier keys to hold for a flag mask, in pressing order: Control,
+// Alt (option), Shift, Super (command). Other bits are ignored.
+QList<quint32> modifierKeysyms(quint64 modifiers);
+
+// Every virtual key code that has a keysym, ascending.
+QList<quint16> mappedMacKeyCodes();
+
+} // namespace brimtile

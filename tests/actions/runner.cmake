@@ -1,0 +1,5 @@
+# The action runner, its desktop backends and their fakes.
+brimtile_test(test_runner
+  SOURCES
+    test_monitorinput.cpp
+  LIBS brimtile_runner)
