@@ -2,6 +2,7 @@
 
 #include <QByteArrayView>
 #include <QList>
+#include <QStringDecoder>
 
 namespace brimtile {
 
@@ -61,6 +62,14 @@ bool isValidUtf8(QByteArrayView bytes)
     return true;
 }
 
+// Decodes bytes already known to be UTF-8, keeping a leading byte-order mark
+// as the character it is.
+QString fromValidUtf8(QByteArrayView bytes)
+{
+    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
+    return decoder.decode(bytes);
+}
+
 int hexValue(char c)
 {
     if (c >= '0' && c <= '9')
@@ -118,7 +127,7 @@ std::optional<QString> decodeComponent(QByteArrayView raw)
     }
     if (out.contains('\0') || !isValidUtf8(out))
         return std::nullopt;
-    return QString::fromUtf8(out);
+    return fromValidUtf8(out);
 }
 
 bool isAllDigits(QByteArrayView s)
@@ -290,7 +299,7 @@ HTTPRequest::Parse HTTPRequest::parse(const QByteArray &buffer)
     if (!isValidUtf8(block))
         return outcome(Outcome::Invalid);
 
-    const QString text = QString::fromUtf8(block);
+    const QString text = fromValidUtf8(block);
     const QList<QStringView> lines = QStringView(text).split(QStringLiteral("\r\n"));
 
     const QList<QStringView> requestLine = lines.first().split(QLatin1Char(' '), Qt::SkipEmptyParts);

@@ -96,6 +96,8 @@ std::vector<ParseCase> parseCases()
     c.push_back({"NoBlankLineYet", "GET / HTTP/1.1\r\nHost: a\r\n", Outcome::Incomplete, {}});
     c.push_back({"LowerCaseMethodHttp10", "get /x HTTP/1.0\r\n\r\n", Outcome::Complete,
                  Expected{QStringLiteral("get"), QStringLiteral("/x"), {}, {}, {}}});
+    c.push_back({"MethodKeptAsSent", "\xEF\xBB\xBFG\xC3\x89T\t / HTTP/1.1\r\n\r\n", Outcome::Complete,
+                 Expected{QChar(0xFEFF) + QStringLiteral("G\u00C9T\t"), QStringLiteral("/"), {}, {}, {}}});
     c.push_back({"RunsOfSpaces", "GET   /x    HTTP/1.1\r\n\r\n", Outcome::Complete, get(QStringLiteral("/x"))});
     c.push_back({"VersionHttp2", "GET / HTTP/2\r\n\r\n", Outcome::Invalid, {}});
     c.push_back({"TwoPieces", "GET /\r\n\r\n", Outcome::Invalid, {}});
@@ -120,6 +122,8 @@ std::vector<ParseCase> parseCases()
                       {QStringLiteral("t"), QStringLiteral("a=b")}})});
     c.push_back({"Utf8Escapes", "GET /caf%C3%A9?n=%C3%A7 HTTP/1.1\r\n\r\n", Outcome::Complete,
                  get(QString::fromUtf8("/caf\xC3\xA9"), {{QStringLiteral("n"), QString::fromUtf8("\xC3\xA7")}})});
+    c.push_back({"ByteOrderMarkInQueryKept", "GET /?%EF%BB%BFa=1 HTTP/1.1\r\n\r\n", Outcome::Complete,
+                 get(QStringLiteral("/"), {{QChar(0xFEFF) + QStringLiteral("a"), QStringLiteral("1")}})});
     c.push_back({"EncodedSlash", "GET /a%2Fb HTTP/1.1\r\n\r\n", Outcome::Complete, get(QStringLiteral("/a/b"))});
     c.push_back({"EscapedLeadingSlash", "GET %2Fa HTTP/1.1\r\n\r\n", Outcome::Complete, get(QStringLiteral("/a"))});
     c.push_back({"BadEscapeLetters", "GET /a%zz HTTP/1.1\r\n\r\n", Outcome::Invalid, {}});
