@@ -1,0 +1,8 @@
+# What the deck shows: deck settings, widget options, the live conditions of
+# this machine and the visibility lists computed from them.
+brimtile_library(brimtile_deck
+  SOURCES
+    decksettings.cpp
+    widgetoptions.cpp
+    ../platform/linux/sysfsmachinestate.cpp
+  LIBS brimtile_foundation brimtile_actions)
