@@ -1,0 +1,56 @@
+#pragma once
+
+#include <chrono>
+#include <optional>
+
+#include <QObject>
+
+#include "platform/servicepublisher.h"
+
+class QSocketNotifier;
+typedef struct _DNSServiceRef_t *DNSServiceRef;
+
+namespace brimtile {
+
+class Clock;
+
+// DNS-SD through the dns_sd.h API (avahi's compatibility library on Linux),
+// driven from the Qt event loop through the library's socket. Without a
+// running DNS-SD daemon the service is not announced; a registration that
+// fails, or that the daemon drops, is tried again every retryInterval.
+class DnsSdPublisher final : public QObject, public ServicePublisher {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(DnsSdPublisher)
+
+public:
+    explicit DnsSdPublisher(Clock &clock, std::chrono::milliseconds retryInterval = std::chrono::seconds(30),
+                            QObject *parent = nullptr);
+    ~DnsSdPublisher() override;
+
+    void publish(const Service &service) override;
+    void withdraw() override;
+    bool isAnnounced() const override { return m_announced; }
+
+private:
+    void registerService();
+    void release();
+    void processResult();
+    void registrationReply(int errorCode);
+    void scheduleRetry();
+    void setAnnounced(bool announced);
+
+    static void replyCallback(DNSServiceRef ref, unsigned int flags, int errorCode, const char *name,
+                              const char *type, const char *domain, void *context);
+
+    Clock &m_clock;
+    std::chrono::milliseconds m_retryInterval;
+    std::optional<Service> m_service;
+    DNSServiceRef m_ref = nullptr;
+    QSocketNotifier *m_notifier = nullptr;
+    bool m_announced = false;
+    bool m_failedInCallback = false;
+    bool m_reportedUnavailable = false;
+    quint64 m_generation = 0;
+};
+
+} // namespace brimtile
