@@ -52,7 +52,8 @@ std::optional<Action::Kind> decodeCase(Action::Kind::Case c, const Json &inner, 
         if (r.ok()) {
             const auto decoded = QByteArray::fromBase64Encoding(QByteArray::fromStdString(encoded),
                                                                 QByteArray::AbortOnBase64DecodingErrors);
-            if (!decoded)
+            // Standard base64 with its padding, as it is written.
+            if (!decoded || encoded.size() % 4 != 0)
                 r.fail("bookmark", "is not valid base64");
             else
                 f.bookmark = *decoded;

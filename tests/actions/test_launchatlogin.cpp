@@ -1,0 +1,127 @@
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include "actions/launchatlogin.h"
+#include "support/testsupport.h"
+
+namespace brimtile {
+namespace {
+
+TEST(LaunchAtLogin, WritesReadsBackAndRemovesTheAutostartEntry)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString folder = dir.filePath(QStringLiteral("config/autostart"));
+    const QString executable = QStringLiteral("/opt/Brim tile/bin/brimtile");
+    LaunchAtLogin login(folder, executable);
+    EXPECT_FALSE(login.isEnabled());
+    EXPECT_FALSE(login.needsApproval());
+    QSignalSpy enabledSpy(&login, &LaunchAtLogin::isEnabledChanged);
+    QSignalSpy approvalSpy(&login, &LaunchAtLogin::needsApprovalChanged);
+
+    login.setEnabled(true);
+    EXPECT_TRUE(login.isEnabled());
+    EXPECT_FALSE(login.needsApproval());
+    EXPECT_EQ(enabledSpy.count(), 1);
+    const QString entry = folder + QStringLiteral("/brimtile.desktop");
+    EXPECT_EQ(login.entryPath(), entry);
+    const QString text = QString::fromUtf8(test::readFile(entry));
+    EXPECT_TRUE(text.startsWith(QLatin1String("[Desktop Entry]\n")));
+    EXPECT_TRUE(text.contains(QStringLiteral("\nExec=env BRIMTILE_LOGIN_START=1 \"/opt/Brim tile/bin/brimtile\"\n")));
+    EXPECT_TRUE(text.contains(QStringLiteral("\nType=Application\n")));
+
+    // A second object reads the state afresh; the first does not see its changes.
+    LaunchAtLogin other(folder, executable);
+    EXPECT_TRUE(other.isEnabled());
+    other.setEnabled(false);
+    EXPECT_FALSE(other.isEnabled());
+    EXPECT_FALSE(QFile::exists(entry));
+    EXPECT_TRUE(login.isEnabled());
+
+    // Switching off what is not registered is no error; asking again repeats the request.
+    login.setEnabled(false);
+    EXPECT_FALSE(login.isEnabled());
+    login.setEnabled(false);
+    EXPECT_EQ(enabledSpy.count(), 2);
+    EXPECT_EQ(approvalSpy.count(), 0);
+}
+
+TEST(LaunchAtLogin, EntryThatIsNotOursOrIsHiddenReadsAsOff)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::pair<const char *, bool> cases[] = {
+        {"[Desktop Entry]\nExec=env BRIMTILE_LOGIN_START=1 /x\n", true},
+        {"[Desktop Entry]\nExec=/x\n", false},
+        {"[Desktop Entry]\nExec=env BRIMTILE_LOGIN_START=1 /x\nHidden=true\n", false},
+        {"[Desktop Entry]\nExec=env BRIMTILE_LOGIN_START=1 /x\nX-GNOME-Autostart-enabled=false\n", false},
+        {"[Other]\nExec=env BRIMTILE_LOGIN_START=1 /x\n", false},
+    };
+    for (const auto &[content, enabled] : cases) {
+        test::writeFile(dir.filePath(QStringLiteral("brimtile.desktop")), content);
+        EXPECT_EQ(LaunchAtLogin(dir.path(), QStringLiteral("/x")).isEnabled(), enabled) << content;
+    }
+}
+
+TEST(LaunchAtLogin, ExecLineStartsTheProgramWithTheMarkerSet)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    // A program whose path needs quoting; it writes the marker it sees.
+    const QString program = dir.filePath(QStringLiteral("a \"q\" $x `b` 50% \\ prog.sh"));
+    const QString out = dir.filePath(QStringLiteral("out"));
+    test::writeFile(program, QStringLiteral("#!/bin/sh\nprintf '%s' \"$BRIMTILE_LOGIN_START\" > '%1'\n").arg(out).toUtf8());
+    QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    LaunchAtLogin login(dir.filePath(QStringLiteral("autostart")), program);
+    login.setEnabled(true);
+    ASSERT_TRUE(login.isEnabled());
+
+    // Undo the desktop-entry escapes the way a session does, then run the command.
+    QString exec;
+    for (const QString &line : QString::fromUtf8(test::readFile(login.entryPath())).split(QLatin1Char('\n'))) {
+        if (line.startsWith(QLatin1String("Exec=")))
+            exec = line.mid(5);
+    }
+    ASSERT_FALSE(exec.isEmpty());
+    QString unescaped;
+    for (qsizetype i = 0; i < exec.size(); ++i) {
+        if (exec[i] == QLatin1Char('\\') && i + 1 < exec.size() && exec[i + 1] == QLatin1Char('\\')) {
+            unescaped += QLatin1Char('\\');
+            ++i;
+        } else if (exec[i] == QLatin1Char('%') && i + 1 < exec.size() && exec[i + 1] == QLatin1Char('%')) {
+            unescaped += QLatin1Char('%');
+            ++i;
+        } else {
+            unescaped += exec[i];
+        }
+    }
+    // The quoting rules of desktop entries are those of the shell's double quotes.
+    QProcess sh;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("BRIMTILE_LOGIN_START"));
+    sh.setProcessEnvironment(env);
+    sh.start(QStringLiteral("sh"), {QStringLiteral("-c"), unescaped});
+    ASSERT_TRUE(sh.waitForFinished(10000));
+    EXPECT_EQ(sh.exitCode(), 0) << sh.readAllStandardError().toStdString();
+    EXPECT_EQ(test::readFile(out), QByteArray("1"));
+}
+
+TEST(LaunchAtLogin, LoginStartComesFromTheEnvironment)
+{
+    const QByteArray saved = qgetenv(LaunchAtLogin::kLoginStartVariable);
+    qputenv(LaunchAtLogin::kLoginStartVariable, "1");
+    EXPECT_TRUE(LaunchAtLogin::isLoginStart());
+    qputenv(LaunchAtLogin::kLoginStartVariable, "0");
+    EXPECT_FALSE(LaunchAtLogin::isLoginStart());
+    qunsetenv(LaunchAtLogin::kLoginStartVariable);
+    EXPECT_FALSE(LaunchAtLogin::isLoginStart());
+    if (!saved.isNull())
+        qputenv(LaunchAtLogin::kLoginStartVariable, saved);
+}
+
+} // namespace
+} // namespace brimtile

@@ -1,0 +1,47 @@
+// Runs with a resource folder that holds no deck web app.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "actions/actionstore.h"
+#include "actions/iconcatalog.h"
+#include "support/testsupport.h"
+
+namespace brimtile {
+namespace {
+
+// Set before any test looks at the catalogue, which is read once.
+const bool kResourcesSet = [] {
+    qputenv("BRIMTILE_RESOURCES_DIR", QByteArray(BRIMTILE_TESTS_DIR "/actions/data"));
+    return true;
+}();
+
+TEST(IconCatalogWithoutWebFolder, IsEmptyButKeepsItsAliases)
+{
+    ASSERT_TRUE(kResourcesSet);
+    EXPECT_FALSE(IconCatalog::folder());
+    EXPECT_FALSE(IconCatalog::isListed());
+    EXPECT_TRUE(IconCatalog::names().isEmpty());
+    EXPECT_TRUE(IconCatalog::nameSet().isEmpty());
+    EXPECT_EQ(IconCatalog::aliases().size(), 156);
+    EXPECT_FALSE(ActionStore::bundledResources().glyphNames);
+}
+
+TEST(IconCatalogWithoutWebFolder, StoreKeepsGlyphsItCannotCheck)
+{
+    ASSERT_TRUE(kResourcesSet);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("actions.json"));
+    const QByteArray original = test::readFile(test::testsDir() + QStringLiteral("/actions/data/missing-glyphs.json"));
+    test::writeFile(path, original);
+    ActionStore store(path, ActionStore::portugueseDefaults(), QStringLiteral("pt-BR"));
+    EXPECT_EQ(store.loadState(), ActionStore::LoadState::Loaded);
+    EXPECT_EQ(store.action(QStringLiteral("media-next"))->icon.glyph, QStringLiteral("gone_glyph"));
+    EXPECT_EQ(store.revision(), 3);
+    EXPECT_EQ(test::readFile(path), original);
+}
+
+} // namespace
+} // namespace brimtile

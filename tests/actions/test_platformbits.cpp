@@ -1,0 +1,180 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "actions/filebookmark.h"
+#include "actions/translations.h"
+#include "platform/desktopapps.h"
+#include "platform/language.h"
+#include "support/testsupport.h"
+
+namespace brimtile {
+namespace {
+
+TEST(UILanguages, FromTheEnvironment)
+{
+    struct Case {
+        const char *language, *lcAll, *lcMessages, *lang;
+        QStringList fallback;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {"", "", "", "pt_BR.UTF-8", {}, {"pt-BR"}},
+        {"en_GB:fr", "", "", "pt_BR.UTF-8", {}, {"en-GB", "fr", "pt-BR"}},
+        {"", "de_DE@euro", "fr_FR.UTF-8", "pt_BR", {}, {"de-DE"}},
+        {"", "", "fr_FR.UTF-8", "pt_BR", {}, {"fr-FR"}},
+        {"en", "C", "", "", {"pt-BR"}, {"pt-BR"}},
+        {"", "", "", "", {"es-ES", "es"}, {"es-ES", "es"}},
+        {"", "POSIX", "", "", {"it_IT"}, {"it-IT"}},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(uiLanguagesFromEnvironment(QString::fromLatin1(c.language), QString::fromLatin1(c.lcAll),
+                                             QString::fromLatin1(c.lcMessages), QString::fromLatin1(c.lang), c.fallback),
+                  c.expected)
+            << c.language << "|" << c.lcAll << "|" << c.lcMessages << "|" << c.lang;
+    }
+    setPreferredUILanguagesForTesting(QStringList{QStringLiteral("en-US")});
+    EXPECT_EQ(preferredUILanguages(), QStringList{QStringLiteral("en-US")});
+    setPreferredUILanguagesForTesting(std::nullopt);
+}
+
+TEST(Translations, BestLanguageAndLookup)
+{
+    const QStringList available = {QStringLiteral("en"), QStringLiteral("pt-BR")};
+    const std::pair<QStringList, const char *> cases[] = {
+        {{"en-US"}, "en"}, {{"pt-PT"}, "pt-BR"}, {{"pt_BR"}, "pt-BR"}, {{"PT-br"}, "pt-BR"},
+        {{"de", "en-GB"}, "en"}, {{"de"}, "pt-BR"}, {{}, "pt-BR"},
+    };
+    for (const auto &[preferred, expected] : cases) {
+        QStringList tags;
+        for (const QString &p : preferred)
+            tags.append(QString(p).replace(QLatin1Char('_'), QLatin1Char('-')));
+        EXPECT_EQ(Translations::bestLanguage(tags, available), QLatin1String(expected)) << preferred.join(',').toStdString();
+    }
+
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QDir(dir.path()).mkpath(QStringLiteral("xx.lproj"));
+    QDir(dir.path()).mkpath(QStringLiteral("yy.lproj"));
+    test::writeFile(dir.filePath(QStringLiteral("xx.lproj/Localizable.json")), R"({"Repouso":"Zzz","n":3})");
+    test::writeFile(dir.filePath(QStringLiteral("yy.lproj/Localizable.json")), "not json");
+    EXPECT_EQ(Translations::availableLanguages(dir.path()), (QStringList{QStringLiteral("xx"), QStringLiteral("yy")}));
+    EXPECT_EQ(Translations::lookup(QStringLiteral("Repouso"), QStringLiteral("xx"), dir.path()), QStringLiteral("Zzz"));
+    EXPECT_EQ(Translations::lookup(QStringLiteral("Desligar"), QStringLiteral("xx"), dir.path()), QStringLiteral("Desligar"));
+    EXPECT_EQ(Translations::lookup(QStringLiteral("n"), QStringLiteral("xx"), dir.path()), QStringLiteral("n"));
+    EXPECT_EQ(Translations::lookup(QStringLiteral("Repouso"), QStringLiteral("yy"), dir.path()), QStringLiteral("Repouso"));
+    EXPECT_FALSE(Translations::lookup(QStringLiteral("Repouso"), QStringLiteral("zz"), dir.path()));
+    EXPECT_FALSE(Translations::lookup(QStringLiteral("Repouso"), QStringLiteral("../xx"), dir.path()));
+}
+
+TEST(Translations, BundledTablesCoverEveryBuiltInText)
+{
+    const QString root = test::testsDir() + QStringLiteral("/../resources");
+    const auto pt = Translations::table(QStringLiteral("pt-BR"), root);
+    const auto en = Translations::table(QStringLiteral("en"), root);
+    ASSERT_TRUE(pt);
+    ASSERT_TRUE(en);
+    EXPECT_EQ(pt->keys().size(), en->keys().size());
+    for (auto it = pt->cbegin(); it != pt->cend(); ++it) {
+        EXPECT_EQ(it.key(), it.value());
+        EXPECT_TRUE(en->contains(it.key())) << it.key().toStdString();
+        EXPECT_NE(en->value(it.key()), it.key()) << it.key().toStdString();
+    }
+}
+
+TEST(DesktopApps, IdsAreResolvedOnlyInsideTheApplicationFolders)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString first = dir.filePath(QStringLiteral("a/applications"));
+    const QString second = dir.filePath(QStringLiteral("b/applications"));
+    QDir().mkpath(first);
+    QDir().mkpath(second);
+    test::writeFile(first + QStringLiteral("/org.example.One.desktop"), "[Desktop Entry]\nName=One\n");
+    test::writeFile(second + QStringLiteral("/org.example.One.desktop"), "[Desktop Entry]\nName=Other\n");
+    test::writeFile(second + QStringLiteral("/two_app-2.desktop"), "[Desktop Entry]\nName=Two\n");
+    test::writeFile(dir.filePath(QStringLiteral("a/evil.desktop")), "[Desktop Entry]\nName=Evil\n");
+    const QStringList folders = {first, second};
+    const std::pair<const char *, std::optional<QString>> cases[] = {
+        {"org.example.One", first + QStringLiteral("/org.example.One.desktop")},
+        {"org.example.One.desktop", first + QStringLiteral("/org.example.One.desktop")},
+        {"two_app-2", second + QStringLiteral("/two_app-2.desktop")},
+        {"../evil", std::nullopt},
+        {"..", std::nullopt},
+        {"a/b", std::nullopt},
+        {"evil", std::nullopt},
+        {"", std::nullopt},
+        {"org example", std::nullopt},
+        {"com.apple.calculator", std::nullopt},
+    };
+    for (const auto &[id, expected] : cases)
+        EXPECT_EQ(findDesktopFile(QString::fromLatin1(id), folders), expected) << id;
+
+    const QByteArray savedHome = qgetenv("XDG_DATA_HOME");
+    const QByteArray savedDirs = qgetenv("XDG_DATA_DIRS");
+    qputenv("XDG_DATA_HOME", dir.filePath(QStringLiteral("a")).toUtf8());
+    qputenv("XDG_DATA_DIRS", (dir.filePath(QStringLiteral("b")) + QStringLiteral(":relative:") + dir.filePath(QStringLiteral("a"))).toUtf8());
+    EXPECT_EQ(applicationFolders(), folders);
+    qputenv("XDG_DATA_HOME", savedHome);
+    qputenv("XDG_DATA_DIRS", savedDirs);
+    if (savedHome.isNull())
+        qunsetenv("XDG_DATA_HOME");
+    if (savedDirs.isNull())
+        qunsetenv("XDG_DATA_DIRS");
+}
+
+TEST(FileBookmark, ResolvesPresentItemsOutsideTheTrash)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray savedDataHome = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", dir.filePath(QStringLiteral("data")).toUtf8());
+    const QString file = dir.filePath(QStringLiteral("docs/a b.txt"));
+    test::writeFile(file, "x");
+    const QString xdgTrashed = dir.filePath(QStringLiteral("data/Trash/files/a.txt"));
+    test::writeFile(xdgTrashed, "x");
+    const QString macTrashed = dir.filePath(QStringLiteral(".Trash/a.txt"));
+    test::writeFile(macTrashed, "x");
+    const QString volumeTrashed = dir.filePath(QStringLiteral(".Trash-1000/files/a.txt"));
+    test::writeFile(volumeTrashed, "x");
+    const QString link = dir.filePath(QStringLiteral("docs/link"));
+    QFile::link(xdgTrashed, link);
+
+    const std::pair<QByteArray, bool> cases[] = {
+        {file.toUtf8(), true},
+        {dir.filePath(QStringLiteral("docs")).toUtf8(), true},
+        {xdgTrashed.toUtf8(), false},
+        {macTrashed.toUtf8(), false},
+        {volumeTrashed.toUtf8(), false},
+        {link.toUtf8(), false},
+        {dir.filePath(QStringLiteral("missing")).toUtf8(), false},
+        {QByteArray("relative/path"), false},
+        {QByteArray(), false},
+        {QByteArray("\xff\xfe/x"), false},
+    };
+    for (const auto &[bytes, present] : cases) {
+        const auto resolved = FileBookmark::resolve(bytes);
+        EXPECT_EQ(resolved.has_value(), present) << bytes.toStdString();
+        if (resolved) {
+            EXPECT_EQ(resolved->path.toUtf8(), bytes);
+            EXPECT_FALSE(resolved->isStale);
+        }
+    }
+    // A file moved into the trash is gone although it still exists.
+    const QString moved = dir.filePath(QStringLiteral("data/Trash/files/a b.txt"));
+    const QByteArray bookmark = *FileBookmark::make(file);
+    ASSERT_TRUE(FileBookmark::resolve(bookmark));
+    ASSERT_TRUE(QFile::rename(file, moved));
+    EXPECT_FALSE(FileBookmark::resolve(*FileBookmark::make(moved)));
+    EXPECT_FALSE(FileBookmark::make(QStringLiteral("relative")));
+
+    if (savedDataHome.isNull())
+        qunsetenv("XDG_DATA_HOME");
+    else
+        qputenv("XDG_DATA_HOME", savedDataHome);
+}
+
+} // namespace
+} // namespace brimtile
