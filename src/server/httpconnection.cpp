@@ -48,6 +48,11 @@ HTTPConnection::~HTTPConnection()
 
 QHostAddress HTTPConnection::normalizedPeer(const QHostAddress &address)
 {
+    // No TCP peer has the unspecified address; Qt gives it for a socket of
+    // another family. Such a peer is unknown.
+    if (address.isNull() || address == QHostAddress::AnyIPv4 || address == QHostAddress::AnyIPv6
+        || (address.protocol() != QAbstractSocket::IPv4Protocol && address.protocol() != QAbstractSocket::IPv6Protocol))
+        return QHostAddress();
     if (address.protocol() == QAbstractSocket::IPv6Protocol) {
         bool ok = false;
         const quint32 v4 = address.toIPv4Address(&ok);

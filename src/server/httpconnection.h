@@ -87,7 +87,8 @@ public:
     QHostAddress peerAddress() const { return m_peer; }
     QString eventStreamDeviceID() const { return m_deviceID; }
 
-    // An IPv4-mapped IPv6 address as the IPv4 address; others unchanged.
+    // An IPv4-mapped IPv6 address as the IPv4 address; an address that names
+    // no peer (null, unspecified, not IP) as null; others unchanged.
     static QHostAddress normalizedPeer(const QHostAddress &address);
 
 private:

@@ -44,8 +44,8 @@ void Server::start()
         return;
     if (!m_limitRaised) {
         m_limitRaised = true;
-        const long limit = raiseOpenFilesLimit();
-        qCDebug(lcServer) << "open files limit" << limit;
+        if (raiseOpenFilesLimit() < 0)
+            qCWarning(lcServer) << "cannot read the open-files limit";
     }
     setStatus(Status::starting());
     listen(m_options.firstPort);

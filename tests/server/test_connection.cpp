@@ -4,6 +4,9 @@
 #include <memory>
 #include <vector>
 
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -206,11 +209,51 @@ TEST(PeerAddress, MappedAddressesBecomeIPv4)
         {"2001:db8::7", "2001:db8::7"},
         {"fe80::1%lo", "fe80::1%lo"},
         {"192.168.1.20", "192.168.1.20"},
+        {"0.0.0.0", ""},
+        {"::", ""},
     };
     for (const MappedCase &c : cases) {
         const QHostAddress plain = HTTPConnection::normalizedPeer(QHostAddress(QString::fromLatin1(c.address)));
         EXPECT_EQ(plain.toString(), QString::fromLatin1(c.expected)) << c.address;
     }
+}
+
+TEST(PeerAddress, AConnectionWhosePeerCannotBeNamedIsRefusedAsNonLocal)
+{
+    // A local socket has no network address: the connection must not take it
+    // for a local peer.
+    int fds[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds), 0);
+    auto *socket = new QTcpSocket;
+    if (!socket->setSocketDescriptor(fds[0])) {
+        delete socket;
+        ::close(fds[0]);
+        ::close(fds[1]);
+        GTEST_SKIP() << "Qt does not take a local socket here";
+    }
+    FakeClock clock;
+    bool asked = false;
+    bool closed = false;
+    HTTPConnection connection(socket, clock, HTTPConnection::Limits {});
+    connection.setResponder([&](const HTTPRequest &, const QHostAddress &, HTTPConnection::Reply reply) {
+        asked = true;
+        reply(HTTPResponse::noContent());
+    });
+    connection.setOnClose([&](HTTPConnection *) { closed = true; });
+    connection.start();
+    EXPECT_TRUE(connection.peerAddress().isNull());
+
+    const QByteArray request = "GET /api/v1/info HTTP/1.1\r\n\r\n";
+    ASSERT_EQ(::write(fds[1], request.constData(), request.size()), request.size());
+    ASSERT_TRUE(test::waitUntil([&] { return closed; }));
+    QByteArray received(4096, '\0');
+    const auto n = ::read(fds[1], received.data(), received.size());
+    ::close(fds[1]);
+    received.resize(std::max<qsizetype>(n, 0));
+    EXPECT_FALSE(asked);
+    EXPECT_EQ(received, HTTPResponse::error(QStringLiteral("forbidden_network"),
+                                            QStringLiteral("O Brimtile só atende aparelhos da rede local."), 403)
+                            .serialized());
 }
 
 // ---------------------------------------------------------------------------
