@@ -239,7 +239,9 @@ void ActionRunner::callWebhook(const QString &urlText, const QString &method, co
                               && reply->hasRawHeader("Location");
         if (code >= 200 && !redirect && *status == 0) {
             *status = code;
-            reply->abort();
+            // Dropped from the event loop: aborting inside this signal
+            // confuses the reply's own bookkeeping.
+            QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
         }
     });
     connect(reply, &QNetworkReply::finished, reply, [reply, status, done] {

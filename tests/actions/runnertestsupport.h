@@ -1,12 +1,19 @@
 #pragma once
 
 #include <optional>
+#include <ostream>
 
 #include <QString>
 #include <QStringList>
 
 #include "actions/actionfailure.h"
 #include "platform/language.h"
+
+// Readable QStrings in test failure messages.
+inline void PrintTo(const QString &text, std::ostream *os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
 
 namespace brimtile::test {
 
