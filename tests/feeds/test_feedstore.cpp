@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
@@ -201,6 +202,16 @@ TEST_F(FeedFile, FlushWritesAWaitingSaveAndRetriesAFailedOne)
     ASSERT_TRUE(QFile::remove(blocker));
     EXPECT_TRUE(store.flush());
     EXPECT_EQ(Json::parse(test::readFile(file).toStdString())["sources"][0]["id"], "s");
+}
+
+TEST_F(FeedFile, AnOrderlyQuitWritesTheWaitingSave)
+{
+    FeedStore store(path(), m_clock);
+    ASSERT_EQ(store.apply(R"({"source":"s","items":[]})"), FeedStore::PostResult::Accepted);
+    ASSERT_FALSE(QFile::exists(path()));
+    ASSERT_TRUE(QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit", Qt::DirectConnection));
+    EXPECT_EQ(Json::parse(test::readFile(path()).toStdString())["sources"][0]["id"], "s");
+    EXPECT_FALSE(store.savePending());
 }
 
 TEST_F(FeedFile, WithoutAPathNothingIsWritten)
@@ -488,6 +499,11 @@ TEST_F(FeedGroups, GroupsAreListedOnceWithTheFirstTitle)
     EXPECT_EQ(groups.at(0).title, "a");
     EXPECT_EQ(groups.at(1).id, "k");
     EXPECT_EQ(m_store.sources(QStringLiteral("g")).size(), 3);
+    const QList<FeedInfo> infos = m_store.infos();
+    ASSERT_EQ(infos.size(), 4);
+    EXPECT_EQ(infos.at(2).id, "c");
+    EXPECT_EQ(infos.at(2).group, "k");
+    EXPECT_FALSE(m_store.info(QStringLiteral("zzz")));
 }
 
 TEST_F(FeedGroups, LastUpdateCoversItemsAndEveryActivity)
