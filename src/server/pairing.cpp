@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include <QCoreApplication>
 #include <QHostAddress>
 
 #include "server/logging.h"
@@ -54,6 +55,10 @@ Pairing::Pairing(std::optional<QString> storeURL, Clock &clock, QObject *parent)
     , m_file(new StoredFile(m_storeURL, this))
 {
     load();
+    // A change that could not be saved yet gets one more try at quit, so a
+    // removed device cannot come back after a restart.
+    if (auto *app = QCoreApplication::instance())
+        connect(app, &QCoreApplication::aboutToQuit, this, [this] { flush(); });
 }
 
 Pairing::~Pairing() = default;

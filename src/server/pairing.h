@@ -146,7 +146,7 @@ public:
     void remove(const QString &deviceID);
 
     // Writes devices.json. A failed write keeps the list in memory and is
-    // retried shortly and by flush().
+    // retried shortly, by flush() and when the application quits.
     void save();
     // Tries a failed save again now; false while it still fails.
     bool flush();

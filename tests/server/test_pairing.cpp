@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -502,8 +503,10 @@ TEST_F(PairingTest, FailedRemovalIsSavedLater)
     ASSERT_TRUE(QFile::remove(folder));
     ASSERT_TRUE(QDir().rename(folder + QStringLiteral("-away"), folder));
     EXPECT_EQ(make(storePath())->devices().size(), 1) << "the old file still lists it";
-    EXPECT_TRUE(pairing->flush());
+    // Quitting saves it.
+    ASSERT_TRUE(QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit", Qt::DirectConnection));
     EXPECT_FALSE(pairing->hasUnsavedChanges());
+    EXPECT_TRUE(pairing->flush());
     const auto restarted = make(storePath());
     EXPECT_TRUE(restarted->devices().isEmpty());
     EXPECT_EQ(restarted->device(token), std::nullopt);
