@@ -2,7 +2,9 @@
 # this machine and the visibility lists computed from them.
 brimtile_library(brimtile_deck
   SOURCES
+    deckconditions.cpp
     decksettings.cpp
+    deckvisibility.cpp
     widgetoptions.cpp
     ../platform/linux/sysfsmachinestate.cpp
-  LIBS brimtile_foundation brimtile_actions)
+  LIBS brimtile_foundation brimtile_actions brimtile_feeds)

@@ -70,6 +70,11 @@ DeckSettings::ActionKindLookup lookupIn(const std::map<QString, Action::Kind> &a
 
 } // namespace
 
+static void PrintTo(const QString &text, std::ostream *os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
+
 // MARK: defaults of keys
 
 struct DefaultCase {
@@ -79,6 +84,11 @@ struct DefaultCase {
     Show wired;       // with the lookup over kActions
     qint64 span;
 };
+
+static void PrintTo(const DefaultCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class DeckSettingsDefaults : public ::testing::TestWithParam<DefaultCase> {};
 
@@ -161,6 +171,11 @@ struct LinesCase {
     QStringList expected;
 };
 
+static void PrintTo(const LinesCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 class DeckSettingsLines : public ::testing::TestWithParam<LinesCase> {};
 
 TEST_P(DeckSettingsLines, PicksItemIdsInItemOrder)
@@ -199,6 +214,11 @@ struct SetterCase {
     std::function<void(DeckSettings &)> apply;
     std::function<bool(const DeckSettings::Values &)> holds;
 };
+
+static void PrintTo(const SetterCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class DeckSettingsSetters : public ::testing::TestWithParam<SetterCase> {};
 
@@ -394,6 +414,11 @@ struct FileCase {
     const char *text;
     bool decodes;
 };
+
+static void PrintTo(const FileCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class DeckSettingsFile : public ::testing::TestWithParam<FileCase> {};
 
