@@ -1,8 +1,19 @@
 # The action runner, its desktop backends and their fakes.
+
+# Stand-ins for the desktop's D-Bus services, run on a private bus.
+add_executable(brimtile_fake_desktop_services ${CMAKE_CURRENT_LIST_DIR}/fakedesktopservices.cpp)
+target_link_libraries(brimtile_fake_desktop_services PRIVATE Qt6::Core Qt6::DBus)
+set_target_properties(brimtile_fake_desktop_services PROPERTIES AUTOMOC ON)
+
 brimtile_test(test_runner
   SOURCES
     loopbackhttpserver.cpp
+    privatebus.cpp
     test_actionrunner.cpp
+    test_desktopbus.cpp
     test_keysandmedia.cpp
     test_monitorinput.cpp
   LIBS brimtile_runner)
+target_compile_definitions(test_runner PRIVATE
+  BRIMTILE_FAKE_DESKTOP_SERVICES="$<TARGET_FILE:brimtile_fake_desktop_services>")
+add_dependencies(test_runner brimtile_fake_desktop_services)

@@ -1,0 +1,94 @@
+#include "actions/privatebus.h"
+
+#include <QStandardPaths>
+
+#include "support/testsupport.h"
+
+namespace brimtile::test {
+
+PrivateBus::PrivateBus()
+{
+    const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
+    if (daemon.isEmpty()) {
+        m_problem = QStringLiteral("dbus-daemon is not installed");
+        return;
+    }
+    m_daemon.start(daemon, {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--nosyslog"),
+                            QStringLiteral("--print-address=1")});
+    if (!m_daemon.waitForStarted(5000)) {
+        m_problem = QStringLiteral("dbus-daemon did not start");
+        return;
+    }
+    waitUntil([&] { return m_daemon.canReadLine() || m_daemon.state() != QProcess::Running; }, std::chrono::seconds(10));
+    m_address = QString::fromUtf8(m_daemon.readLine()).trimmed();
+    if (m_address.isEmpty())
+        m_problem = QStringLiteral("dbus-daemon gave no address: ") + QString::fromUtf8(m_daemon.readAllStandardError());
+}
+
+PrivateBus::~PrivateBus()
+{
+    stopServices();
+    for (int i = 0; i < m_connections; ++i)
+        QDBusConnection::disconnectFromBus(QStringLiteral("privatebus-%1-%2").arg(quintptr(this)).arg(i));
+    if (m_daemon.state() != QProcess::NotRunning) {
+        m_daemon.terminate();
+        if (!m_daemon.waitForFinished(3000))
+            m_daemon.kill();
+        m_daemon.waitForFinished(1000);
+    }
+}
+
+bool PrivateBus::startServices(const QStringList &arguments)
+{
+    stopServices();
+    m_lines.clear();
+    m_services = std::make_unique<QProcess>();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_address);
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    m_services->setProcessEnvironment(env);
+    m_services->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_services->start(QStringLiteral(BRIMTILE_FAKE_DESKTOP_SERVICES), arguments);
+    if (!m_services->waitForStarted(5000))
+        return false;
+    return waitForLine(QStringLiteral("ready"));
+}
+
+void PrivateBus::stopServices()
+{
+    if (!m_services)
+        return;
+    if (m_services->state() != QProcess::NotRunning) {
+        m_services->kill();
+        m_services->waitForFinished(3000);
+    }
+    m_services.reset();
+}
+
+QStringList PrivateBus::serviceLines()
+{
+    if (m_services) {
+        while (m_services->canReadLine())
+            m_lines << QString::fromUtf8(m_services->readLine()).trimmed();
+    }
+    QStringList lines = m_lines;
+    lines.removeAll(QStringLiteral("ready"));
+    return lines;
+}
+
+bool PrivateBus::waitForLine(const QString &line)
+{
+    return waitUntil([&] {
+        if (m_services)
+            m_services->waitForReadyRead(5);
+        return serviceLines().contains(line) || m_lines.contains(line);
+    });
+}
+
+QDBusConnection PrivateBus::connect()
+{
+    return QDBusConnection::connectToBus(m_address,
+                                         QStringLiteral("privatebus-%1-%2").arg(quintptr(this)).arg(m_connections++));
+}
+
+} // namespace brimtile::test

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <memory>
+
+#include <QDBusConnection>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+namespace brimtile::test {
+
+// A private D-Bus session bus (its own dbus-daemon) with the fake desktop
+// services on it. Everything is stopped with the object.
+class PrivateBus final {
+public:
+    PrivateBus();
+    ~PrivateBus();
+    PrivateBus(const PrivateBus &) = delete;
+    PrivateBus &operator=(const PrivateBus &) = delete;
+
+    // Empty when the bus is running; else why it could not start.
+    const QString &problem() const { return m_problem; }
+    const QString &address() const { return m_address; }
+
+    // Starts the fake services with these arguments; false if they failed.
+    bool startServices(const QStringList &arguments);
+    void stopServices();
+    // Lines the services printed so far (without "ready").
+    QStringList serviceLines();
+    // Waits until a printed line equals line.
+    bool waitForLine(const QString &line);
+
+    // A new connection of this test process to the bus.
+    QDBusConnection connect();
+
+private:
+    QProcess m_daemon;
+    std::unique_ptr<QProcess> m_services;
+    QString m_address;
+    QString m_problem;
+    QStringList m_lines;
+    int m_connections = 0;
+};
+
+} // namespace brimtile::test

@@ -1,0 +1,146 @@
+#include <gtest/gtest.h>
+
+#include "actions/actionrunner.h"
+#include "actions/keepawake.h"
+#include "actions/privatebus.h"
+#include "actions/runnertestsupport.h"
+#include "platform/fake/fakeaudiooutput.h"
+#include "platform/fake/fakekeyinjector.h"
+#include "platform/linux/dbusidleinhibitor.h"
+#include "platform/linux/mprisplayers.h"
+#include "support/testsupport.h"
+
+using namespace brimtile;
+
+namespace {
+
+class DesktopBus : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        test::usePortuguese();
+        bus = std::make_unique<test::PrivateBus>();
+        if (!bus->problem().isEmpty())
+            GTEST_SKIP() << "no private session bus: " << bus->problem().toStdString();
+    }
+
+    MediaPlayers::Outcome send(MprisPlayers &players, MediaPlayers::Command command)
+    {
+        std::optional<MediaPlayers::Outcome> outcome;
+        players.send(command, [&](MediaPlayers::Outcome o) { outcome = o; });
+        EXPECT_TRUE(test::waitUntil([&] { return outcome.has_value(); }));
+        return outcome.value_or(MediaPlayers::Outcome::Failed);
+    }
+
+    std::unique_ptr<test::PrivateBus> bus;
+};
+
+struct PlayerCase {
+    const char *name;
+    QStringList players;
+    MediaPlayers::Command command;
+    MediaPlayers::Outcome expected;
+    QStringList expectedLines;
+};
+
+TEST_F(DesktopBus, MprisCommandsGoToThePlayingPlayerElseTheFirst)
+{
+    using C = MediaPlayers::Command;
+    using O = MediaPlayers::Outcome;
+    const PlayerCase cases[] = {
+        {"playingWins", {"alpha:Paused", "beta:Playing"}, C::PlayPause, O::Sent, {"beta PlayPause"}},
+        {"firstByName", {"zeta:Stopped", "alpha:Paused"}, C::Next, O::Sent, {"alpha Next"}},
+        {"onlyOne", {"solo:Stopped"}, C::Previous, O::Sent, {"solo Previous"}},
+        {"refusing", {"grumpy:Playing:refuse"}, C::Next, O::Failed, {"grumpy Next"}},
+        {"none", {}, C::PlayPause, O::NoPlayer, {}},
+    };
+    for (const PlayerCase &c : cases) {
+        QStringList arguments;
+        for (const QString &player : c.players)
+            arguments << QStringLiteral("--player") << player;
+        ASSERT_TRUE(bus->startServices(arguments)) << c.name;
+        MprisPlayers players(bus->connect());
+        EXPECT_EQ(send(players, c.command), c.expected) << c.name;
+        for (const QString &line : c.expectedLines)
+            EXPECT_TRUE(bus->waitForLine(line)) << c.name << ": " << line.toStdString();
+        EXPECT_EQ(bus->serviceLines(), c.expectedLines) << c.name;
+    }
+}
+
+TEST_F(DesktopBus, MediaButtonsReachThePlayerThroughTheRunner)
+{
+    ASSERT_TRUE(bus->startServices({QStringLiteral("--player"), QStringLiteral("deck:Playing")}));
+    ActionRunner::Backends backends;
+    backends.players = std::make_shared<MprisPlayers>(bus->connect());
+    backends.keys = std::make_shared<FakeKeyInjector>();
+    backends.audio = std::make_shared<FakeAudioOutput>();
+    ActionRunner runner(std::move(backends));
+    std::optional<ActionResult> result;
+    runner.run(Action::Kind::media(QStringLiteral("next")), [&](ActionResult r) { result = r; });
+    ASSERT_TRUE(test::waitUntil([&] { return result.has_value(); }));
+    EXPECT_EQ(test::describe(*result), QStringLiteral("ok"));
+    EXPECT_TRUE(bus->waitForLine(QStringLiteral("deck Next")));
+}
+
+TEST_F(DesktopBus, ADisconnectedBusHasNoPlayer)
+{
+    MprisPlayers players(QDBusConnection(QStringLiteral("never-connected")));
+    EXPECT_EQ(send(players, MediaPlayers::Command::PlayPause), MediaPlayers::Outcome::NoPlayer);
+}
+
+TEST_F(DesktopBus, KeepAwakeHoldsAScreenSaverInhibition)
+{
+    ASSERT_TRUE(bus->startServices({QStringLiteral("--screensaver")}));
+    auto inhibitor = std::make_shared<DBusIdleInhibitor>(bus->connect(), QDBusConnection(QStringLiteral("none")));
+    KeepAwake keepAwake(inhibitor);
+    ASSERT_TRUE(keepAwake.setActive(true));
+    EXPECT_TRUE(bus->waitForLine(QStringLiteral("ScreenSaver Inhibit Brimtile Brimtile: Manter acordado -> 7")));
+    ASSERT_TRUE(keepAwake.setActive(false));
+    EXPECT_TRUE(bus->waitForLine(QStringLiteral("ScreenSaver UnInhibit 7")));
+    EXPECT_FALSE(keepAwake.isActive());
+}
+
+TEST_F(DesktopBus, AServiceGoneBeforeTheReleaseCountsAsReleased)
+{
+    ASSERT_TRUE(bus->startServices({QStringLiteral("--screensaver")}));
+    auto inhibitor = std::make_shared<DBusIdleInhibitor>(bus->connect(), QDBusConnection(QStringLiteral("none")));
+    KeepAwake keepAwake(inhibitor);
+    ASSERT_TRUE(keepAwake.setActive(true));
+    bus->stopServices();
+    EXPECT_TRUE(keepAwake.setActive(false));
+    EXPECT_FALSE(keepAwake.isActive());
+}
+
+TEST_F(DesktopBus, ARefusedReleaseKeepsTheStateOn)
+{
+    ASSERT_TRUE(bus->startServices({QStringLiteral("--screensaver"), QStringLiteral("refuse-release")}));
+    auto inhibitor = std::make_shared<DBusIdleInhibitor>(bus->connect(), QDBusConnection(QStringLiteral("none")));
+    KeepAwake keepAwake(inhibitor);
+    ASSERT_TRUE(keepAwake.setActive(true));
+    EXPECT_FALSE(keepAwake.setActive(false));
+    EXPECT_TRUE(keepAwake.isActive());
+    EXPECT_TRUE(bus->waitForLine(QStringLiteral("ScreenSaver UnInhibit 7")));
+}
+
+TEST_F(DesktopBus, WithoutAScreenSaverLogindsIdleLockIsHeld)
+{
+    ASSERT_TRUE(bus->startServices({QStringLiteral("--login1")}));
+    // The private bus stands in for the system bus too.
+    DBusIdleInhibitor inhibitor(bus->connect(), bus->connect());
+    const auto cookie = inhibitor.inhibit(QStringLiteral("Brimtile: Manter acordado"));
+    ASSERT_TRUE(cookie);
+    EXPECT_TRUE(bus->waitForLine(QStringLiteral("login1 Inhibit idle Brimtile Brimtile: Manter acordado block")));
+    EXPECT_EQ(inhibitor.release(*cookie), IdleInhibitor::Release::Released);
+    EXPECT_TRUE(bus->waitForLine(QStringLiteral("login1 released")));
+}
+
+TEST_F(DesktopBus, NoServiceAtAllMeansNoInhibition)
+{
+    ASSERT_TRUE(bus->startServices({}));
+    auto inhibitor = std::make_shared<DBusIdleInhibitor>(bus->connect(), bus->connect());
+    KeepAwake keepAwake(inhibitor);
+    EXPECT_FALSE(keepAwake.setActive(true));
+    EXPECT_FALSE(keepAwake.isActive());
+}
+
+} // namespace
