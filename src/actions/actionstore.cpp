@@ -1,6 +1,7 @@
 #include "actions/actionstore.h"
 
 #include <QFileInfo>
+#include <QUuid>
 #include <QLoggingCategory>
 
 #include "actions/filebookmark.h"
@@ -379,6 +380,15 @@ bool ActionStore::save()
 bool ActionStore::flush()
 {
     return m_file->flush();
+}
+
+QString ActionStore::makeActionID() const
+{
+    for (;;) {
+        const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces).toLower().left(8);
+        if (!action(id))
+            return id;
+    }
 }
 
 bool ActionStore::isCoreOrCustom(const Action &action)

@@ -81,6 +81,10 @@ public:
     // Writes a pending save now (at quit). Returns false while it still fails.
     bool flush();
 
+    // A new id for an action made on this computer: the first 8 characters
+    // of a new lowercased UUID, drawn again until no stored action uses it.
+    QString makeActionID() const;
+
     // True for the core ids; false for the other protected ids and the
     // starters; true for every other (user-made) action.
     static bool isCoreOrCustom(const Action &action);

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -307,6 +308,21 @@ TEST_F(ActionStoreTest, AddRemovesEveryCopyAndNotifiesObservers)
     auto again = open();
     EXPECT_EQ(again->revision(), 4);
     EXPECT_EQ(again->actions(), ActionStore::portugueseDefaults());
+}
+
+TEST_F(ActionStoreTest, NewIdsAreShortLowercaseAndUnused)
+{
+    auto store = std::make_unique<ActionStore>(std::nullopt, ActionStore::portugueseDefaults(), QStringLiteral("pt-BR"));
+    static const QRegularExpression shape(QStringLiteral("\\A[0-9a-f]{8}\\z"));
+    QSet<QString> seen;
+    for (int i = 0; i < 200; ++i) {
+        const QString id = store->makeActionID();
+        EXPECT_TRUE(shape.match(id).hasMatch()) << id.toStdString();
+        EXPECT_FALSE(store->action(id)) << id.toStdString();
+        EXPECT_FALSE(seen.contains(id)) << id.toStdString();
+        seen.insert(id);
+        store->add(Action{id, QStringLiteral("x"), {}, QStringLiteral("red"), Action::Kind::copyText(id)});
+    }
 }
 
 TEST_F(ActionStoreTest, RefreshBookmarksLeavesFreshBookmarksAlone)
