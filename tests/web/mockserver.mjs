@@ -282,6 +282,18 @@ function broadcast(name, payload) {
   for (const s of streams) s.res.write(frame);
 }
 setInterval(() => { for (const s of streams) s.res.write(': ping\n\n'); }, 25000).unref();
+// Readings of the fake Mac while a deck listens: the first after 1 s, then every 2 s.
+let sampler = null;
+function startSampler() {
+  if (sampler) return;
+  const tick = () => { latest = reading; broadcast('stats', reading); refresh(); sampler = setTimeout(tick, 2000); };
+  sampler = setTimeout(tick, 1000);
+}
+function stopSampler() {
+  clearTimeout(sampler);
+  sampler = null;
+  latest = null;
+}
 
 // ---- HTTP
 const CORS = {
@@ -417,6 +429,7 @@ async function api(req, res, url, address) {
       return f.kind === 'unavailable' ? error(res, 503, 'unavailable', f.message) : error(res, 500, 'action_failed', f.message);
     }
     if (a.kind.keepAwake) setKeepAwake(!keepAwake);
+    if (result.afterMs) await new Promise((r) => setTimeout(r, result.afterMs));
     return json(res, { ok: true });
   }
   if (m === 'GET' && p === '/api/v1/widgets') {
@@ -439,7 +452,8 @@ async function api(req, res, url, address) {
     const s = { deviceId: d.id, res };
     streams.add(s);
     if (latest) res.write(`event: stats\ndata: ${JSON.stringify(latest)}\n\n`);
-    const drop = () => streams.delete(s);
+    startSampler();
+    const drop = () => { streams.delete(s); if (!streams.size) stopSampler(); };
     req.on('close', drop);
     res.on('close', drop);
     return undefined;
@@ -509,7 +523,8 @@ const commands = {
   removeDevice: ({ deviceId }) => { removeDevice(deviceId); return {}; },
   stats: ({ stats }) => { reading = stats; latest = stats; broadcast('stats', stats); refresh(); return {}; },
   feed: ({ post }) => ({ result: applyPost(post) }),
-  actionResult: ({ actionId, failure = null, delayMs = 0 }) => { results.set(actionId, { failure, delayMs }); return {}; },
+  // delayMs: before the action runs; afterMs: between running it and answering.
+  actionResult: ({ actionId, failure = null, delayMs = 0, afterMs = 0 }) => { results.set(actionId, { failure, delayMs, afterMs }); return {}; },
   runs: () => ({ runs }),
   keepAwake: ({ active }) => { setKeepAwake(active); return {}; },
   setShow: ({ key, value }) => { settings.show[key] = value; broadcast('widgets', {}); refresh(); return {}; },

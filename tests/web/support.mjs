@@ -98,16 +98,24 @@ export async function phonePage(browser, { width = 390, height = 844, colorSchem
   return page;
 }
 
-export async function screenshot(page, name) {
+// Saves what the viewport shows, after scrolling `scrollTo` (a locator) into view when given.
+export async function screenshot(page, name, scrollTo = null) {
   fs.mkdirSync(screenshotsDir, { recursive: true });
+  if (scrollTo) await scrollTo.scrollIntoViewIfNeeded();
   await page.screenshot({ path: path.join(screenshotsDir, `${name}.png`) });
 }
 
-// Pairs a page through a one-time code and waits for the deck.
+// Pairs a page through a one-time code and waits for the deck and its event stream.
 export async function pairWithCode(server, page) {
   const { code } = await server.send('code');
   await page.goto(`${server.url}#pair=${encodeURIComponent(code)}`);
   await page.locator('.grid .tile').first().waitFor();
+  await liveStream(page);
+}
+
+// Waits until the deck's event stream is open.
+export async function liveStream(page) {
+  await page.locator('body[data-live="open"]').waitFor({ state: 'attached' });
 }
 
 // Polls until fn() returns a truthy value (for state that lives in the server).

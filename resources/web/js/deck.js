@@ -35,6 +35,7 @@ export class Deck {
     this.data = new WidgetData();
     this.widgets = new Map();
     this.buttons = new Map();
+    this.stateEvents = new Map();
     this.editing = false;
     this.macName = '';
     this.tickTimer = null;
@@ -43,6 +44,7 @@ export class Deck {
       onEvent: (name, payload) => this.onEvent(name, payload),
       onOnline: (online) => this.setOffline(!online),
       onUnauthorized: () => this.onUnpaired(T.pairUnauthorized),
+      onStatus: (status) => { document.body.dataset.live = status; },
     });
   }
 
@@ -63,6 +65,7 @@ export class Deck {
 
   stop() {
     this.live.stop();
+    delete document.body.dataset.live;
     clearInterval(this.tickTimer);
     this.tickTimer = null;
     clear(this.root);
@@ -129,7 +132,7 @@ export class Deck {
     } else if (name === 'actions') {
       if (!payload || payload.revision !== this.revision) this.reloadActions();
     } else if (name === 'state') {
-      if (payload && typeof payload.id === 'string') this.setToggle(payload.id, payload.active === true);
+      if (payload && typeof payload.id === 'string') this.stateEvent(payload.id, payload.active === true);
     } else if (name === 'revoked') {
       this.onUnpaired(T.pairRevoked);
     }
@@ -250,7 +253,8 @@ export class Deck {
     else if (typeof icon.emoji === 'string' && icon.emoji) picture = h('span', { class: 'emoji', 'aria-hidden': 'true' }, icon.emoji);
     else picture = glyph('radio_button_checked', 'button-glyph');
     const stateText = h('span', { class: 'toggle-state' });
-    const btn = h('button', { type: 'button', class: `tile action ${colorClass(a.color)}`, 'data-action': a.id },
+    // In edit mode the tile is not a button, so that its edit controls are not nested in one.
+    const btn = h(this.editing ? 'div' : 'button', { type: this.editing ? null : 'button', class: `tile action ${colorClass(a.color)}`, 'data-action': a.id },
       picture,
       h('span', { class: 'label' }, String(a.label ?? '')),
       a.toggle ? stateText : null,
@@ -278,6 +282,12 @@ export class Deck {
     entry.stateText.textContent = active ? T.toggleOn : T.toggleOff;
   }
 
+  // A state event for a toggle; counted so that a run's own guess never overrides it.
+  stateEvent(id, active) {
+    this.stateEvents.set(id, (this.stateEvents.get(id) || 0) + 1);
+    this.setToggle(id, active);
+  }
+
   setToggle(id, active) {
     const a = this.actions.find((x) => x.id === id);
     if (a && a.toggle) a.state = { active };
@@ -302,6 +312,9 @@ export class Deck {
 
   async run(entry) {
     const el = entry.el;
+    const id = entry.action.id;
+    const wasActive = entry.active === true;
+    const events = this.stateEvents.get(id) || 0;
     entry.running = true;
     el.classList.remove('ok', 'failed');
     el.classList.add('running');
@@ -312,7 +325,8 @@ export class Deck {
     el.removeAttribute('aria-busy');
     if (res.status === 200) {
       this.flash(el, 'ok');
-      if (entry.action.toggle) this.setToggle(entry.action.id, !entry.active);
+      // Until the state event comes (it may already have), show the toggle switched.
+      if (entry.action.toggle && (this.stateEvents.get(id) || 0) === events) this.setToggle(id, !wasActive);
       return;
     }
     this.flash(el, 'failed');

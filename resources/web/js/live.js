@@ -7,8 +7,10 @@ const BACKOFF_MS = [0, 1000, 2000, 4000, 8000, 10000];
 
 export class Live {
   // resync() → 'ok' | 'unauthorized' | 'offline'; onEvent(name, payload); onOnline(bool); onUnauthorized().
-  constructor({ resync, onEvent, onOnline, onUnauthorized }) {
+  // onStatus(text) hears 'connecting', 'open' and 'offline'.
+  constructor({ resync, onEvent, onOnline, onUnauthorized, onStatus = () => {} }) {
     this.resync = resync;
+    this.onStatus = onStatus;
     this.onEvent = onEvent;
     this.onOnline = onOnline;
     this.onUnauthorized = onUnauthorized;
@@ -54,9 +56,11 @@ export class Live {
     if (!this.running) return;
     const es = new EventSource(api.eventsURL());
     this.source = es;
+    this.onStatus('connecting');
     es.onopen = () => {
       if (this.source !== es) return;
       this.attempt = 0;
+      this.onStatus('open');
       this.onOnline(true);
     };
     es.onerror = () => {
@@ -100,6 +104,7 @@ export class Live {
     if (!this.running) return;
     if (result === 'unauthorized') { this.stop(); this.onUnauthorized(); return; }
     if (result === 'ok') { this.open(); return; }
+    this.onStatus('offline');
     this.onOnline(false);
     this.schedule();
   }
