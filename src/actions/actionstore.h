@@ -24,6 +24,7 @@ class ActionStore final : public QObject {
     Q_DISABLE_COPY_MOVE(ActionStore)
     Q_PROPERTY(QList<brimtile::Action> actions READ actions NOTIFY actionsChanged FINAL)
     Q_PROPERTY(int revision READ revision NOTIFY revisionChanged FINAL)
+    Q_PROPERTY(QString language READ language CONSTANT FINAL)
 public:
     // What loading needs of the bundled resources.
     struct Resources final {
