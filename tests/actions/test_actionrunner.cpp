@@ -22,6 +22,8 @@
 #include "platform/fake/fakelauncher.h"
 #include "platform/fake/fakemediaplayers.h"
 #include "platform/linux/giolauncher.h"
+#include "platform/linux/pulseaudiooutput.h"
+#include "platform/linux/qtclipboard.h"
 #include "platform/mackeymap.h"
 #include "support/testsupport.h"
 
@@ -577,6 +579,39 @@ TEST(RunnerGio, AppsAreFoundOnlyInsideTheApplicationFolders)
         ASSERT_TRUE(test::waitUntil([&] { return result.has_value(); })) << id;
         EXPECT_EQ(!result->has_value(), found) << id;
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST(RunnerDesktopBackends, WithoutADisplayNothingIsCopied)
+{
+    test::usePortuguese();
+    ActionRunner::Backends backends;
+    backends.clipboard = std::make_shared<QtClipboard>();
+    ActionRunner runner(std::move(backends));
+    std::optional<ActionResult> result;
+    runner.run(Kind::copyText(QStringLiteral("x")), [&](ActionResult r) { result = r; });
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(test::describe(*result), text("unavailable: Não foi possível copiar o texto neste computador."));
+}
+
+TEST(RunnerDesktopBackends, WithoutASoundServerThereIsNoOutput)
+{
+    test::usePortuguese();
+    QTemporaryDir dir;
+    const QByteArray saved = qgetenv("PULSE_SERVER");
+    qputenv("PULSE_SERVER", "unix:" + dir.filePath(QStringLiteral("no-such-socket")).toUtf8());
+    auto audio = std::make_shared<PulseAudioOutput>(500ms);
+    EXPECT_EQ(audio->defaultOutput(), nullptr);
+    MediaController media(std::make_shared<FakeMediaPlayers>(), std::make_shared<FakeKeyInjector>(), audio);
+    EXPECT_EQ(test::describe(media.changeVolume(MediaControl::volumeUp)),
+              text("unavailable: O Mac não tem uma saída de som agora."));
+    if (saved.isNull())
+        qunsetenv("PULSE_SERVER");
+    else
+        qputenv("PULSE_SERVER", saved);
 }
 
 } // namespace
