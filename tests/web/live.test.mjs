@@ -144,6 +144,16 @@ describe('live deck', () => {
     await screenshot(page, 'revoked');
   });
 
+  it('returns to pairing when the Mac no longer knows the token', async () => {
+    await page.evaluate(() => localStorage.setItem('brimtile.token', 'not-a-token-of-this-mac'));
+    await page.reload();
+    const message = page.locator('[data-pair-message]');
+    await message.waitFor();
+    assert.equal(await message.innerText(), 'Este aparelho não está mais conectado a este Mac. Conecte de novo.');
+    assert.equal(await page.evaluate(() => localStorage.getItem('brimtile.token')), null);
+    assert.ok(await page.evaluate(() => localStorage.getItem('brimtile.deviceId')), 'the device id is kept');
+  });
+
   it('shows the offline banner while the Mac is away and resynchronises when it is back', async () => {
     await server.send('keepAwake', { active: true });
     await page.locator('[data-action="keep-awake"][aria-pressed="true"]').waitFor();

@@ -56,6 +56,7 @@ export class Deck {
     const [first, layout] = await Promise.all([this.resync(), api.request('GET', '/api/v1/layout')]);
     if (first === 'unauthorized' || layout.status === 401) { this.onUnpaired(T.pairUnauthorized); return; }
     if (layout.status === 200) this.layout = parseLayout(layout.body);
+    this.layoutRead = layout.status === 200 || layout.status === 404;
     this.grid.removeAttribute('aria-busy');
     if (first === 'offline') this.setOffline(true);
     this.render();
@@ -90,6 +91,12 @@ export class Deck {
     if (actions.status !== 200 || widgets.status !== 200) return 'offline';
     this.applyActions(actions.body);
     this.applyWidgets(widgets.body);
+    if (this.layoutRead === false) {
+      // The layout could not be read at start: read it now, before anything can overwrite it.
+      const layout = await api.request('GET', '/api/v1/layout');
+      if (layout.status === 200) this.layout = parseLayout(layout.body);
+      this.layoutRead = layout.status === 200 || layout.status === 404;
+    }
     if (this.grid) this.render();
     return 'ok';
   }
@@ -209,7 +216,7 @@ export class Deck {
       this.grid.append(el);
       if (!t.macHidden) shown += 1;
     }
-    this.status.textContent = shown || this.editing ? '' : T.empty;
+    this.status.textContent = shown || this.editing ? '' : this.widgetList ? T.empty : T.loading;
     this.renderHiddenHere(tiles, hiddenHere);
     for (const w of this.widgets.values()) {
       if (isStatsWidget(w.key)) w.updateStats(this.data.stats); else w.updateFeeds();
@@ -422,6 +429,7 @@ export class Deck {
   }
 
   async saveLayout() {
+    if (this.layoutRead === false) { this.toast({ kind: 'failed', title: T.runFailed, message: T.layoutSaveFailed }); return; }
     const body = { version: 1, order: this.currentOrder(), hidden: [...this.layout.hidden] };
     const res = await api.request('PUT', '/api/v1/layout', { body });
     if (res.status === 401) { this.onUnpaired(T.pairUnauthorized); return; }

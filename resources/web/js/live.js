@@ -4,6 +4,9 @@ import * as api from './api.js';
 
 const EVENTS = ['stats', 'feed', 'widgets', 'actions', 'state', 'revoked'];
 const BACKOFF_MS = [0, 1000, 2000, 4000, 8000, 10000];
+// The Mac sends stats every 2 s to an open stream; a visible page that hears nothing for this
+// long has a dead connection (a phone that changed networks, say) and starts again.
+const SILENCE_MS = 30000;
 
 export class Live {
   // resync() → 'ok' | 'unauthorized' | 'offline'; onEvent(name, payload); onOnline(bool); onUnauthorized().
@@ -21,6 +24,8 @@ export class Live {
     this.busy = false;
     this.onVisible = () => { if (document.visibilityState === 'visible') this.wake(); };
     this.onNetwork = () => this.wake();
+    this.heardAt = 0;
+    this.watchdog = null;
   }
 
   start() {
@@ -29,6 +34,10 @@ export class Live {
     document.addEventListener('visibilitychange', this.onVisible);
     window.addEventListener('online', this.onNetwork);
     window.addEventListener('pageshow', this.onNetwork);
+    this.watchdog = setInterval(() => {
+      const open = this.source && this.source.readyState === EventSource.OPEN;
+      if (open && document.visibilityState === 'visible' && Date.now() - this.heardAt > SILENCE_MS) this.wake();
+    }, 5000);
     this.open();
   }
 
@@ -40,6 +49,8 @@ export class Live {
     this.closeSource();
     clearTimeout(this.timer);
     this.timer = null;
+    clearInterval(this.watchdog);
+    this.watchdog = null;
   }
 
   closeSource() {
@@ -60,6 +71,7 @@ export class Live {
     es.onopen = () => {
       if (this.source !== es) return;
       this.attempt = 0;
+      this.heardAt = Date.now();
       this.onStatus('open');
       this.onOnline(true);
     };
@@ -72,6 +84,7 @@ export class Live {
     for (const name of EVENTS) {
       es.addEventListener(name, (ev) => {
         if (this.source !== es) return;
+        this.heardAt = Date.now();
         let payload = {};
         try { payload = ev.data ? JSON.parse(ev.data) : {}; } catch { payload = {}; }
         this.onEvent(name, payload);

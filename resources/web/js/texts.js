@@ -91,4 +91,5 @@ export const T = {
     done: 'Concluída',
   },
   sinceText: (t) => `há ${t}`,
+  sinceNow: 'agora mesmo',
 };

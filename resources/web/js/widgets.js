@@ -411,7 +411,7 @@ class SessionsWidget extends Widget {
         h('span', { class: 'session-label' }, act.label || T.sessionFallback,
           many ? h('span', { class: 'session-source' }, ` · ${entry.info.name}`) : null),
         h('span', { class: 'session-state' }, state),
-        h('span', { class: 'session-since' }, T.sinceText(fmt.duration(since)))));
+        h('span', { class: 'session-since' }, since < 60 ? T.sinceNow : T.sinceText(fmt.duration(since)))));
     }
     if (!rows.length) this.list.append(h('li', { class: 'feed-empty' }, T.noSessions));
   }
