@@ -131,7 +131,7 @@ void ActionRunner::openApp(const QString &bundleID, Done done)
 {
     done = guarded(this, std::move(done));
     const std::optional<QString> file = m_backends.findApp ? m_backends.findApp(bundleID) : std::nullopt;
-    if (!file) {
+    if (!file || !m_backends.launcher) {
         done(Failure::unavailable(appNotInstalledMessage()));
         return;
     }
@@ -146,6 +146,10 @@ void ActionRunner::openURL(const QString &link, Done done)
     // QUrl reports the scheme in lower case, so "FILE:" is refused too.
     if (!url.isValid() || url.scheme().isEmpty() || url.scheme() == QLatin1String("file")) {
         done(Failure::failed(invalidLinkMessage()));
+        return;
+    }
+    if (!m_backends.launcher) {
+        done(Failure::unavailable(noAppForLinkMessage()));
         return;
     }
     m_backends.launcher->open(url, [done](Launcher::Outcome outcome) {
@@ -166,7 +170,7 @@ void ActionRunner::openFile(const QByteArray &bookmark, Done done)
 {
     done = guarded(this, std::move(done));
     const std::optional<QString> path = m_backends.resolveFile ? m_backends.resolveFile(bookmark) : std::nullopt;
-    if (!path) {
+    if (!path || !m_backends.launcher) {
         done(Failure::unavailable(fileGoneMessage()));
         return;
     }

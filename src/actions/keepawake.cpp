@@ -20,6 +20,8 @@ bool KeepAwake::setActive(bool on)
 {
     if (on == m_active)
         return true;
+    if (!m_inhibitor)
+        return false;
     if (on) {
         const auto cookie = m_inhibitor->inhibit(m_reason);
         if (!cookie)

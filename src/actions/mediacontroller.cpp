@@ -60,7 +60,7 @@ void MediaController::pressMediaKey(int keyType, ActionDone done)
         return;
     }
     auto keys = m_keys;
-    m_players->send(command, [keys, keysym, done = std::move(done)](MediaPlayers::Outcome outcome) {
+    auto handle = [keys, keysym, done = std::move(done)](MediaPlayers::Outcome outcome) {
         switch (outcome) {
         case MediaPlayers::Outcome::Sent:
             done(std::nullopt);
@@ -83,7 +83,11 @@ void MediaController::pressMediaKey(int keyType, ActionDone done)
         const bool released = keys->keyUp(keysym);
         const bool flushed = keys->flush();
         done(released && flushed ? ActionResult() : ActionResult(ActionFailure::failed(mediaKeyFailedMessage())));
-    });
+    };
+    if (m_players)
+        m_players->send(command, std::move(handle));
+    else
+        handle(MediaPlayers::Outcome::NoPlayer);
 }
 
 double MediaController::steppedVolume(double volume, bool up)

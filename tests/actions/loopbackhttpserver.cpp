@@ -51,6 +51,10 @@ void LoopbackHttpServer::serve(QTcpSocket *socket)
         if (answer.silent)
             return;
         QByteArray response = "HTTP/1.1 " + QByteArray::number(answer.status) + " Answer\r\n";
+        if (answer.endlessBody) {
+            socket->write(response + "Content-Length: 1000000000\r\n\r\n" + QByteArray(256 * 1024, 'x'));
+            return;
+        }
         if (!answer.location.isEmpty())
             response += "Location: " + answer.location + "\r\n";
         response += "Content-Length: 0\r\nConnection: close\r\n\r\n";

@@ -22,6 +22,7 @@ public:
         int status = 200;
         QByteArray location; // sent with a redirect status
         bool silent = false;
+        bool endlessBody = false; // announces a huge body and never finishes it
     };
 
     LoopbackHttpServer();

@@ -476,6 +476,18 @@ TEST(RunnerWebhookLimits, ASilentServerIsUnreachableAfterTheTimeout)
     EXPECT_EQ(server.requests().size(), 1);
 }
 
+TEST(RunnerWebhookLimits, TheAnswerBodyIsNeverAwaited)
+{
+    Rig rig;
+    rig.runner->setWebhookTimeout(60s);
+    test::LoopbackHttpServer server;
+    test::LoopbackHttpServer::Answer endless;
+    endless.endlessBody = true;
+    server.answer("/hook", endless);
+    EXPECT_EQ(test::describe(rig.run(Kind::webhook(QString::fromLatin1(server.url("/hook")), QStringLiteral("GET")))),
+              QStringLiteral("ok"));
+}
+
 TEST(RunnerWebhookLimits, TheSchemeIsCheckedWithoutTrafficAndIgnoringCase)
 {
     Rig rig;
@@ -612,6 +624,34 @@ TEST(RunnerDesktopBackends, WithoutASoundServerThereIsNoOutput)
         qunsetenv("PULSE_SERVER");
     else
         qputenv("PULSE_SERVER", saved);
+}
+
+} // namespace
+
+namespace {
+
+TEST(RunnerDesktopBackends, AMissingFacilityIsNeverASuccess)
+{
+    test::usePortuguese();
+    const Kind kinds[] = {
+        Kind::openApp(QStringLiteral("org.example.App")),
+        Kind::openURL(QStringLiteral("https://example.com")),
+        Kind::copyText(QStringLiteral("x")),
+        Kind::openFile(QByteArrayLiteral("/etc/hostname"), QStringLiteral("hostname")),
+        Kind::keepAwake(),
+        Kind::shortcut(0, 0, QStringLiteral("A")),
+        Kind::media(QStringLiteral("playPause")),
+        Kind::media(QStringLiteral("volumeUp")),
+        Kind::power(QStringLiteral("sleep")),
+        Kind::monitorInput(15, 18),
+    };
+    ActionRunner runner(ActionRunner::Backends{});
+    for (const Kind &kind : kinds) {
+        std::optional<ActionResult> result;
+        runner.run(kind, [&](ActionResult r) { result = r; });
+        ASSERT_TRUE(test::waitUntil([&] { return result.has_value(); })) << kind.caseName().toStdString();
+        EXPECT_TRUE(result->has_value()) << kind.caseName().toStdString();
+    }
 }
 
 } // namespace
