@@ -61,6 +61,34 @@ describe('deck layout', () => {
     }
   });
 
+  it('moves a tile by dragging it in edit mode', async () => {
+    const server = await startServer();
+    const page = await phonePage(browser);
+    try {
+      await pairWithCode(server, page);
+      await page.getByRole('button', { name: 'Editar' }).click();
+      const from = await page.locator('.tile[data-key="action:music"]').boundingBox();
+      const to = await page.locator('.tile[data-key="action:calculator"]').boundingBox();
+      await page.mouse.move(from.x + from.width / 2, from.y + 20);
+      await page.mouse.down();
+      for (let i = 1; i <= 10; i += 1) {
+        await page.mouse.move(from.x + from.width / 2 + ((to.x + 10) - (from.x + from.width / 2)) * (i / 10), from.y + 20);
+      }
+      await page.mouse.up();
+      await page.getByRole('button', { name: 'Concluído' }).click();
+      assert.deepEqual((await tileKeys(page)).slice(0, 3), ['action:music', 'action:calculator', 'action:notes']);
+      const deviceId = (await server.send('devices')).devices[0].id;
+      const { layout } = await eventually(async () => {
+        const reply = await server.send('layout', { deviceId });
+        return reply.layout && reply;
+      });
+      assert.deepEqual(JSON.parse(layout).order.slice(0, 3), ['action:music', 'action:calculator', 'action:notes']);
+    } finally {
+      await page.context().close();
+      await server.stop();
+    }
+  });
+
   it('loads under 100 KiB besides icons, and asks no other host', async () => {
     const server = await startServer();
     const page = await phonePage(browser);

@@ -473,12 +473,10 @@ async function api(req, res, url, address) {
     try { parsed = JSON.parse(bytes.toString('utf8')); } catch { parsed = null; }
     if (!parsed || typeof parsed !== 'object' || Array.isArray(parsed)) return error(res, 400, 'bad_request', 'Deck inválido.');
     fs.writeFileSync(layoutFile(d.id), bytes);
-    layoutWrites += 1;
     return send(res, 204);
   }
   return error(res, 404, 'not_found', 'Endereço desconhecido.');
 }
-let layoutWrites = 0;
 
 const server = http.createServer((req, res) => {
   const address = req.socket.remoteAddress ? req.socket.remoteAddress.replace(/^::ffff:/, '') : 'local';
@@ -492,11 +490,9 @@ const server = http.createServer((req, res) => {
   if (req.headers.host !== undefined && !localHost(hostPart(req.headers.host))) return error(res, 403, 'forbidden_origin', 'Abra o deck pelo endereço que o Brimtile mostra no Mac, com .local ou o número.');
   if (req.method === 'OPTIONS') return send(res, 204);
   const url = new URL(req.url, 'http://localhost');
-  served.push({ method: req.method, path: url.pathname });
   if (url.pathname.startsWith('/api/')) return api(req, res, url, address).catch(() => error(res, 400, 'bad_request', 'Pedido de conexão inválido.'));
   return staticFile(req, res, url.pathname);
 });
-const served = [];
 
 function setKeepAwake(active) {
   if (keepAwake === active) return;
@@ -531,9 +527,7 @@ const commands = {
   setSetting: ({ name, value }) => { settings[name] = value; broadcast('widgets', {}); refresh(); return {}; },
   setSpan: ({ key, value }) => { settings.span[key] = value; broadcast('widgets', {}); refresh(); return {}; },
   setGroupOptions: ({ group, options }) => { settings.groups[group] = options; broadcast('widgets', {}); refresh(); return {}; },
-  streams: () => ({ count: streams.size }),
   layout: ({ deviceId }) => { try { return { layout: fs.readFileSync(layoutFile(deviceId), 'utf8') }; } catch { return { layout: null }; } },
-  served: () => ({ served }),
 };
 
 server.listen(Number(args.port || 0), host, () => {

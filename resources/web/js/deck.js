@@ -37,6 +37,7 @@ export class Deck {
     this.buttons = new Map();
     this.stateEvents = new Map();
     this.editing = false;
+    this.drag = null;
     this.macName = '';
     this.tickTimer = null;
     this.live = new Live({
@@ -380,6 +381,63 @@ export class Deck {
       h('button', { type: 'button', class: 'edit-move', 'data-move': 'back', 'aria-label': `${T.moveBack}: ${name}`, onclick: (ev) => { ev.stopPropagation(); this.move(t.key, -1); } }, '‹'),
       h('button', { type: 'button', class: 'edit-hide', 'data-hide': '', 'aria-label': `${T.hideHere}: ${name}`, onclick: (ev) => { ev.stopPropagation(); this.hide(t.key); } }, glyph('visibility_off')),
       h('button', { type: 'button', class: 'edit-move', 'data-move': 'forward', 'aria-label': `${T.moveForward}: ${name}`, onclick: (ev) => { ev.stopPropagation(); this.move(t.key, 1); } }, '›')));
+    this.enableDrag(el);
+  }
+
+  // Dragging a tile in edit mode: at once with a mouse or pen, after a short hold with a finger
+  // (so that a swipe still scrolls the page). The grid's DOM order is the new order.
+  enableDrag(el) {
+    el.addEventListener('touchmove', (ev) => { if (this.drag && this.drag.active) ev.preventDefault(); }, { passive: false });
+    el.addEventListener('pointerdown', (ev) => {
+      if (!this.editing || this.drag || ev.button > 0 || ev.target.closest('.edit-controls')) return;
+      const drag = { el, id: ev.pointerId, x: ev.clientX, y: ev.clientY, active: false, armed: ev.pointerType !== 'touch' };
+      this.drag = drag;
+      if (!drag.armed) drag.timer = setTimeout(() => { drag.armed = true; el.classList.add('lifted'); }, 300);
+      const move = (e) => {
+        if (e.pointerId !== drag.id) return;
+        const dx = e.clientX - drag.x;
+        const dy = e.clientY - drag.y;
+        if (!drag.active) {
+          if (Math.hypot(dx, dy) < 6) return;
+          if (!drag.armed) { end(false); return; }
+          drag.active = true;
+          el.classList.add('dragging');
+        }
+        e.preventDefault();
+        el.style.transform = `translate(${dx}px, ${dy}px)`;
+        el.style.pointerEvents = 'none';
+        const under = document.elementFromPoint(e.clientX, e.clientY);
+        el.style.pointerEvents = '';
+        const target = under && under.closest('.grid > .tile');
+        if (!target || target === el) return;
+        const box = target.getBoundingClientRect();
+        const after = e.clientX > box.left + box.width / 2;
+        const before = { left: el.offsetLeft, top: el.offsetTop };
+        this.grid.insertBefore(el, after ? target.nextSibling : target);
+        drag.x += el.offsetLeft - before.left;
+        drag.y += el.offsetTop - before.top;
+        el.style.transform = `translate(${e.clientX - drag.x}px, ${e.clientY - drag.y}px)`;
+      };
+      const end = (commit) => {
+        clearTimeout(drag.timer);
+        window.removeEventListener('pointermove', move);
+        window.removeEventListener('pointerup', up);
+        window.removeEventListener('pointercancel', cancel);
+        el.classList.remove('lifted', 'dragging');
+        el.style.transform = '';
+        this.drag = null;
+        if (commit && drag.active) {
+          const shown = [...this.grid.children].map((c) => c.dataset.key).filter(Boolean);
+          this.layout.order = [...shown, ...this.currentOrder().filter((k) => !shown.includes(k))];
+          this.render();
+        }
+      };
+      const up = (e) => { if (e.pointerId === drag.id) end(true); };
+      const cancel = (e) => { if (e.pointerId === drag.id) end(false); };
+      window.addEventListener('pointermove', move, { passive: false });
+      window.addEventListener('pointerup', up);
+      window.addEventListener('pointercancel', cancel);
+    });
   }
 
   move(key, delta) {
