@@ -10,7 +10,7 @@ PACKAGES=(
   qml6-module-qtquick-window qml6-module-qtquick-controls qml6-module-qtquick-templates
   qml6-module-qtquick-layouts qml6-module-qttest qml6-module-qtquick-dialogs
   nlohmann-json3-dev libqrencode-dev libavahi-compat-libdnssd-dev
-  libxtst-dev libx11-dev libpulse-dev libicu-dev
+  libxtst-dev libx11-dev libpulse-dev libicu-dev libglib2.0-bin
   libgtest-dev libgmock-dev
   jq curl dbus dbus-daemon dbus-x11 avahi-daemon avahi-utils iproute2 util-linux
   xvfb xauth x11-utils xdotool
