@@ -201,6 +201,8 @@ export class Deck {
 
   render() {
     if (!this.grid) return;
+    if (this.drag) { this.renderLater = true; return; }
+    this.renderLater = false;
     const tiles = this.tiles();
     const hiddenHere = new Set(this.layout.hidden);
     clear(this.grid);
@@ -429,6 +431,8 @@ export class Deck {
         if (commit && drag.active) {
           const shown = [...this.grid.children].map((c) => c.dataset.key).filter(Boolean);
           this.layout.order = [...shown, ...this.currentOrder().filter((k) => !shown.includes(k))];
+          this.render();
+        } else if (this.renderLater) {
           this.render();
         }
       };
