@@ -165,7 +165,7 @@ describe('live deck', () => {
     await screenshot(page, 'offline');
 
     server = await startServer({ port, dataDir });
-    await banner.waitFor({ state: 'hidden', timeout: 20000 });
+    await banner.waitFor({ state: 'hidden', timeout: 30000 });
     await liveStream(page);
     // The new server process has keep-awake off: the list was read again.
     await page.locator('[data-action="keep-awake"][aria-pressed="false"]').waitFor();

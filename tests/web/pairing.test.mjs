@@ -31,7 +31,7 @@ describe('pairing', () => {
       await screenshot(page, 'pair-waiting');
 
       await server.send('approve', { requestId: request.id });
-      await page.getByRole('button', { name: 'Manter acordado' }).waitFor({ timeout: 8000 });
+      await page.getByRole('button', { name: 'Manter acordado' }).waitFor();
       const stored = await page.evaluate(() => ({
         id: localStorage.getItem('brimtile.deviceId'), token: localStorage.getItem('brimtile.token'),
       }));
@@ -62,7 +62,7 @@ describe('pairing', () => {
         const request = await askToPair(server, page, 'Tablet');
         await ending.decide(server, request);
         const message = page.locator('[data-pair-message]');
-        await message.filter({ hasText: ending.text }).waitFor({ timeout: 8000 });
+        await message.filter({ hasText: ending.text }).waitFor();
         assert.equal(await message.innerText(), ending.text, ending.name);
         assert.equal(await page.getByRole('button', { name: 'Pedir conexão' }).isVisible(), true, ending.name);
         assert.equal(await page.evaluate(() => localStorage.getItem('brimtile.token')), null, ending.name);

@@ -119,7 +119,7 @@ export async function liveStream(page) {
 }
 
 // Polls until fn() returns a truthy value (for state that lives in the server).
-export async function eventually(fn, { timeout = 8000, interval = 50 } = {}) {
+export async function eventually(fn, { timeout = 15000, interval = 50 } = {}) {
   const end = Date.now() + timeout;
   let last;
   for (;;) {

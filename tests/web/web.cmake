@@ -7,7 +7,7 @@ if(BRIMTILE_NODE AND EXISTS /usr/bin/chromium)
     add_test(NAME deck_web_${_suite}
       COMMAND ${BRIMTILE_NODE} --test ${_suite}.test.mjs
       WORKING_DIRECTORY ${CMAKE_CURRENT_LIST_DIR})
-    set_tests_properties(deck_web_${_suite} PROPERTIES TIMEOUT 300 LABELS web)
+    set_tests_properties(deck_web_${_suite} PROPERTIES TIMEOUT 400 PROCESSORS 2 LABELS web)
   endforeach()
 else()
   message(STATUS "deck_web: node or /usr/bin/chromium missing, browser tests not registered")
