@@ -1,0 +1,203 @@
+#include "claude/childprocess.h"
+
+#include <cerrno>
+#include <csignal>
+#include <vector>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QElapsedTimer>
+#include <QProcessEnvironment>
+
+extern char **environ;
+
+namespace brimtile {
+
+namespace {
+
+struct CStrings {
+    std::vector<QByteArray> storage;
+    std::vector<char *> pointers;
+
+    void add(const QByteArray &text) { storage.push_back(text); }
+    char **finish()
+    {
+        pointers.clear();
+        for (QByteArray &item : storage)
+            pointers.push_back(item.data());
+        pointers.push_back(nullptr);
+        return pointers.data();
+    }
+};
+
+// Waits up to `wait` for pid to end; true when it was reaped.
+bool reapWithin(pid_t pid, int *status, std::chrono::milliseconds wait)
+{
+    QElapsedTimer timer;
+    timer.start();
+    for (;;) {
+        const pid_t done = ::waitpid(pid, status, WNOHANG);
+        if (done == pid || (done < 0 && errno != EINTR))
+            return true;
+        if (timer.elapsed() >= wait.count())
+            return false;
+        ::usleep(10000);
+    }
+}
+
+// Ends the child's whole process group: a polite request first, then force.
+void endGroup(pid_t pid, bool reaped)
+{
+    ::kill(-pid, SIGTERM);
+    int status = 0;
+    if (!reaped && reapWithin(pid, &status, std::chrono::milliseconds(1000)))
+        reaped = true;
+    ::kill(-pid, SIGKILL);
+    if (!reaped) {
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    }
+}
+
+} // namespace
+
+ChildRun ChildRun::run(const QString &program, const QStringList &arguments, const Options &options)
+{
+    ChildRun result;
+
+    CStrings argv;
+    argv.add(program.toLocal8Bit());
+    for (const QString &argument : arguments)
+        argv.add(argument.toUtf8());
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const QString &name : options.unsetEnvironment)
+        environment.remove(name);
+    for (const QString &pair : options.setEnvironment) {
+        const qsizetype eq = pair.indexOf(QLatin1Char('='));
+        if (eq > 0)
+            environment.insert(pair.left(eq), pair.mid(eq + 1));
+    }
+    CStrings envp;
+    for (const QString &pair : environment.toStringList())
+        envp.add(pair.toLocal8Bit());
+
+    int pipeFds[2];
+    if (::pipe2(pipeFds, O_CLOEXEC) != 0)
+        return result;
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t noSignals;
+    sigemptyset(&noSignals);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    sigaddset(&defaults, SIGTERM);
+    sigaddset(&defaults, SIGINT);
+    sigaddset(&defaults, SIGCHLD);
+    posix_spawnattr_setsigmask(&attributes, &noSignals);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setpgroup(&attributes, 0);
+    posix_spawnattr_setflags(&attributes,
+                             POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+
+    pid_t pid = -1;
+    const int spawned = ::posix_spawn(&pid, argv.storage.front().constData(), &actions, &attributes, argv.finish(),
+                                      envp.finish());
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    ::close(pipeFds[1]);
+    if (spawned != 0) {
+        ::close(pipeFds[0]);
+        return result;
+    }
+
+    QElapsedTimer timer;
+    timer.start();
+    int status = 0;
+    bool reaped = false;
+    bool open = true;
+    enum class Stop { None, Timeout, TooLarge } stop = Stop::None;
+    char buffer[65536];
+    while (open) {
+        const qint64 left = options.timeout.count() - timer.elapsed();
+        if (left <= 0) {
+            stop = Stop::Timeout;
+            break;
+        }
+        pollfd fd{pipeFds[0], POLLIN, 0};
+        const int ready = ::poll(&fd, 1, int(std::min<qint64>(left, 50)));
+        if (ready < 0 && errno != EINTR)
+            break;
+        if (ready > 0) {
+            const ssize_t got = ::read(pipeFds[0], buffer, sizeof buffer);
+            if (got > 0) {
+                result.output.append(buffer, got);
+                if (result.output.size() > options.maxOutput) {
+                    stop = Stop::TooLarge;
+                    break;
+                }
+            } else if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
+                open = false;
+            }
+        }
+        if (!reaped) {
+            const pid_t done = ::waitpid(pid, &status, WNOHANG);
+            if (done == pid) {
+                reaped = true;
+                // Take what is already written, then stop even if a
+                // grandchild still holds the pipe.
+                for (;;) {
+                    pollfd rest{pipeFds[0], POLLIN, 0};
+                    if (::poll(&rest, 1, 0) <= 0)
+                        break;
+                    const ssize_t more = ::read(pipeFds[0], buffer, sizeof buffer);
+                    if (more <= 0)
+                        break;
+                    result.output.append(buffer, more);
+                    if (result.output.size() > options.maxOutput) {
+                        stop = Stop::TooLarge;
+                        break;
+                    }
+                }
+                open = false;
+            }
+        }
+    }
+    ::close(pipeFds[0]);
+
+    if (stop == Stop::None && !reaped) {
+        // Output closed: wait for the exit within what is left of the time.
+        const qint64 left = std::max<qint64>(0, options.timeout.count() - timer.elapsed());
+        if (reapWithin(pid, &status, std::chrono::milliseconds(left)))
+            reaped = true;
+        else
+            stop = Stop::Timeout;
+    }
+    if (stop != Stop::None) {
+        endGroup(pid, reaped);
+        result.status = stop == Stop::Timeout ? Status::TimedOut : Status::TooMuchOutput;
+        result.output.clear();
+        return result;
+    }
+    if (WIFEXITED(status)) {
+        result.status = Status::Exited;
+        result.exitCode = WEXITSTATUS(status);
+    } else {
+        result.status = Status::Signalled;
+    }
+    return result;
+}
+
+} // namespace brimtile

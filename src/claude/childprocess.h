@@ -1,0 +1,44 @@
+#pragma once
+
+#include <chrono>
+#include <optional>
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+namespace brimtile {
+
+// One short-lived helper program run to its end (or its time limit) without a
+// shell: standard input and standard error on /dev/null, standard output
+// collected while it runs. The child leads a process group of its own, so
+// that at the time limit the whole group (grandchildren included) is ended
+// and reaped. Blocking; safe to call from any thread.
+struct ChildRun final {
+    enum class Status {
+        Exited,        // exitCode holds its status
+        FailedToStart, // the program could not be started
+        TimedOut,      // still running at the limit: ended and reaped
+        TooMuchOutput, // printed more than the limit: ended and reaped
+        Signalled,     // ended by a signal of someone else
+    };
+
+    struct Options {
+        std::chrono::milliseconds timeout{5000};
+        qsizetype maxOutput = 4 * 1024 * 1024;
+        // Variables to set (name=value) and names to remove, applied to the
+        // current environment.
+        QStringList setEnvironment;
+        QStringList unsetEnvironment;
+    };
+
+    Status status = Status::FailedToStart;
+    int exitCode = -1;
+    QByteArray output;
+
+    bool succeeded() const { return status == Status::Exited && exitCode == 0; }
+
+    static ChildRun run(const QString &program, const QStringList &arguments, const Options &options);
+};
+
+} // namespace brimtile

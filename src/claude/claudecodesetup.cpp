@@ -1,0 +1,658 @@
+#include "claude/claudecodesetup.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <set>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QStringDecoder>
+#include <QTemporaryFile>
+
+#include <nlohmann/json.hpp>
+
+#include "claude/childprocess.h"
+#include "claude/claudecodefacts.h"
+#include "claude/claudecodescripts.h"
+#include "claude/claudefiles.h"
+#include "server/tokens.h"
+
+namespace brimtile {
+
+namespace {
+
+const QString kBackupFirst = QStringLiteral(".antes-do-brimtile");
+const QString kBackupUpdate = QStringLiteral(".antes-da-atualizacao");
+
+QString fromView(std::string_view text)
+{
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
+
+std::optional<QString> utf8Text(const QByteArray &bytes)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = decoder.decode(bytes);
+    if (decoder.hasError())
+        return std::nullopt;
+    return text;
+}
+
+std::optional<QString> stringMember(const Json &object, const char *name)
+{
+    if (!object.is_object())
+        return std::nullopt;
+    const auto it = object.find(name);
+    if (it == object.end() || !it->is_string())
+        return std::nullopt;
+    return QString::fromStdString(it->get<std::string>());
+}
+
+std::optional<Json> readObject(const QString &path)
+{
+    const auto bytes = claudefiles::readAll(path);
+    if (!bytes)
+        return std::nullopt;
+    auto json = parseJson(*bytes);
+    if (!json || !json->is_object())
+        return std::nullopt;
+    return json;
+}
+
+// The expected hooks, from the one table that also builds the hooks program.
+const std::set<ClaudeCodeSetup::Found> &expectedHooks()
+{
+    static const std::set<ClaudeCodeSetup::Found> expected = [] {
+        std::set<ClaudeCodeSetup::Found> set;
+        for (const auto &hook : claudecode::kHookEvents) {
+            set.insert({fromView(hook.event),
+                        hook.matcher ? std::optional<QString>(fromView(*hook.matcher)) : std::nullopt, kHookCommand});
+        }
+        return set;
+    }();
+    return expected;
+}
+
+bool isAppHookCommand(const QString &command)
+{
+    return command.contains(QStringLiteral(".config/brimtile/send\""))
+        || command.contains(QStringLiteral(".config/brimtile/feed.curl"));
+}
+
+// A list all of whose elements are objects; nothing for anything else.
+const Json *objectList(const Json *value)
+{
+    if (!value || !value->is_array())
+        return nullptr;
+    for (const Json &element : *value) {
+        if (!element.is_object())
+            return nullptr;
+    }
+    return value;
+}
+
+// The settings object with the members the app edits taken out, compared
+// without regard to member order.
+nlohmann::json untouchedMembers(const QByteArray &bytes)
+{
+    nlohmann::json value = nlohmann::json::parse(bytes.constData(), bytes.constData() + bytes.size(), nullptr, false);
+    if (value.is_object()) {
+        value.erase("statusLine");
+        value.erase("hooks");
+    }
+    return value;
+}
+
+} // namespace
+
+bool ClaudeCodeSetup::Found::operator<(const Found &other) const
+{
+    if (event != other.event)
+        return event < other.event;
+    if (matcher != other.matcher)
+        return matcher < other.matcher;
+    return command < other.command;
+}
+
+QString ClaudeCodeSetup::text(Change change)
+{
+    switch (change) {
+    case Change::StatuslineWrapped:
+        return claudeText("A statusline passa pelo Brimtile.");
+    case Change::StatuslineAlreadyWrapped:
+        return claudeText("A statusline já passava pelo Brimtile.");
+    case Change::StatuslineSendsByItself:
+        return claudeText("A statusline já mandava pelo script.");
+    case Change::HooksAdded:
+        return claudeText("Avisos das sessões ligados.");
+    case Change::HooksAlreadyThere:
+        return claudeText("Os avisos das sessões já estavam ligados.");
+    case Change::HooksUpdated:
+        return claudeText("Avisos das sessões atualizados.");
+    case Change::StatuslineRestored:
+        return claudeText("A statusline voltou a ser a sua.");
+    case Change::ScriptLineRemoved:
+        return claudeText("A linha do Brimtile saiu do script da statusline.");
+    case Change::HooksRemoved:
+        return claudeText("Os avisos das sessões saíram.");
+    case Change::NotJSON:
+        return claudeText("O settings.json não é um JSON que o Brimtile entenda: não mexi nele.");
+    }
+    return {};
+}
+
+ClaudeCodeSetup::ClaudeCodeSetup(QString home, std::optional<QString> jq, QString filterPath)
+    : m_home(QDir::cleanPath(std::move(home)))
+    , m_jq(std::move(jq))
+    , m_filterPath(filterPath.isEmpty() ? defaultFilterPath() : std::move(filterPath))
+{
+}
+
+std::optional<QString> ClaudeCodeSetup::findJQ()
+{
+    QStringList candidates = {QStringLiteral("/usr/bin/jq"), QStringLiteral("/opt/homebrew/bin/jq"),
+                              QStringLiteral("/usr/local/bin/jq")};
+    for (const QString &folder : qEnvironmentVariable("PATH").split(QLatin1Char(':'), Qt::SkipEmptyParts)) {
+        if (folder.startsWith(QLatin1Char('/')))
+            candidates.append(QDir(folder).filePath(QStringLiteral("jq")));
+    }
+    for (const QString &path : candidates) {
+        // The path goes into a script line: no control characters.
+        if (std::any_of(path.begin(), path.end(), [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7f; }))
+            continue;
+        const QFileInfo info(path);
+        if (info.isFile() && info.isExecutable())
+            return path;
+    }
+    return std::nullopt;
+}
+
+bool ClaudeCodeSetup::folderPrecedes(const QString &a, const QString &b)
+{
+    const QString main = fromView(claudecode::kConfigFolderName);
+    if (a == main || b == main)
+        return a == main && b != main;
+    return a.toUcs4() < b.toUcs4();
+}
+
+QList<ClaudeCodeSetup::Place> ClaudeCodeSetup::places() const
+{
+    const QString prefix = fromView(claudecode::kConfigFolderPrefix);
+    const QString main = fromView(claudecode::kConfigFolderName);
+    QStringList names;
+    const QDir home(m_home);
+    for (const QFileInfo &entry : home.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+        if (entry.fileName().startsWith(prefix) && entry.isDir())
+            names.append(entry.fileName());
+    }
+    std::sort(names.begin(), names.end(), folderPrecedes);
+
+    QList<QPair<QString, QStringList>> found;
+    for (const QString &name : names) {
+        const QString settings = home.filePath(name + QLatin1Char('/') + fromView(claudecode::kSettingsFileName));
+        if (name != main && !QFileInfo(settings).isFile())
+            continue;
+        std::error_code error;
+        const auto resolved = std::filesystem::weakly_canonical(QFile::encodeName(settings).toStdString(), error);
+        const QString path = error ? settings : QFile::decodeName(QByteArray::fromStdString(resolved.string()));
+        auto it = std::find_if(found.begin(), found.end(), [&](const auto &pair) { return pair.first == path; });
+        if (it != found.end())
+            it->second.append(name);
+        else
+            found.append({path, {name}});
+    }
+    QList<Place> result;
+    for (const auto &[path, folders] : found)
+        result.append(Place::read(path, folders, m_home));
+    return result;
+}
+
+ClaudeCodeSetup::Place ClaudeCodeSetup::Place::read(const QString &settings, const QStringList &folders,
+                                                    const QString &home)
+{
+    Place place;
+    place.settings = settings;
+    place.folders = folders;
+    place.exists = QFileInfo::exists(settings);
+    if (!place.exists)
+        return place;
+    const auto object = readObject(settings);
+    if (!object) {
+        place.isReadable = false;
+        return place;
+    }
+    const auto line = object->find("statusLine");
+    if (line != object->end() && line->is_object()) {
+        if (const auto command = stringMember(*line, "command")) {
+            if (command->contains(QStringLiteral(".config/brimtile/statusline.sh"))) {
+                place.statusline = Statusline::wrapped();
+            } else {
+                place.statusline = Statusline::wrappable(*command);
+                if (const auto script = scriptFile(*command, home)) {
+                    const auto bytes = claudefiles::readAll(*script);
+                    const auto text = bytes ? utf8Text(*bytes) : std::nullopt;
+                    if (text && text->contains(QStringLiteral("brimtile/feed.curl")))
+                        place.statusline = Statusline::sendsByItself();
+                }
+            }
+        }
+    }
+    const auto hooks = object->find("hooks");
+    place.hooks = hooksState(hooks != object->end() ? *hooks : Json());
+    return place;
+}
+
+std::optional<QString> ClaudeCodeSetup::scriptFile(const QString &command, const QString &home)
+{
+    const QStringList pieces = command.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (pieces.isEmpty())
+        return std::nullopt;
+    QString path = pieces.last();
+    auto isQuote = [](QChar c) { return c == QLatin1Char('"') || c == QLatin1Char('\''); };
+    while (!path.isEmpty() && isQuote(path.front()))
+        path.remove(0, 1);
+    while (!path.isEmpty() && isQuote(path.back()))
+        path.chop(1);
+    for (const QString &prefix : {QStringLiteral("~/"), QStringLiteral("$HOME/"), QStringLiteral("${HOME}/")}) {
+        if (path.startsWith(prefix))
+            path = QDir(home).filePath(path.mid(prefix.size()));
+    }
+    if (!path.startsWith(QLatin1Char('/')) || !QFileInfo::exists(path))
+        return std::nullopt;
+    return path;
+}
+
+ClaudeCodeSetup::Hooks ClaudeCodeSetup::hooksState(const Json &hooks)
+{
+    std::vector<Found> records;
+    if (hooks.is_object()) {
+        for (const auto &[event, groups] : hooks.items()) {
+            const Json *groupList = objectList(&groups);
+            if (!groupList)
+                continue;
+            for (const Json &group : *groupList) {
+                const auto member = group.find("hooks");
+                const Json *hookList = objectList(member != group.end() ? &*member : nullptr);
+                if (!hookList)
+                    continue;
+                for (const Json &hook : *hookList) {
+                    const auto command = stringMember(hook, "command");
+                    if (!command || !isAppHookCommand(*command))
+                        continue;
+                    records.push_back({QString::fromStdString(event), stringMember(group, "matcher"), *command});
+                }
+            }
+        }
+    }
+    if (records.empty())
+        return Hooks::None;
+    if (records.size() != expectedHooks().size())
+        return Hooks::Outdated;
+    const std::set<Found> found(records.begin(), records.end());
+    return found == expectedHooks() ? Hooks::Current : Hooks::Outdated;
+}
+
+std::optional<QString> ClaudeCodeSetup::accountName(const QString &folder) const
+{
+    const QString main = fromView(claudecode::kConfigFolderName);
+    const QString name = fromView(claudecode::kAccountFileName);
+    const QDir home(m_home);
+    const QStringList candidates = folder == main
+        ? QStringList{home.filePath(name), home.filePath(folder + QLatin1Char('/') + name)}
+        : QStringList{home.filePath(folder + QLatin1Char('/') + name)};
+    for (const QString &candidate : candidates) {
+        const auto object = readObject(candidate);
+        if (!object)
+            continue;
+        const auto account = object->find("oauthAccount");
+        if (account == object->end() || !account->is_object())
+            continue;
+        const auto email = stringMember(*account, "emailAddress");
+        if (!email || email->isEmpty())
+            continue;
+        const auto organization = stringMember(*account, "organizationName");
+        if (organization && !organization->isEmpty() && !organization->startsWith(*email))
+            return *email + QStringLiteral(" · ") + *organization;
+        return *email;
+    }
+    return std::nullopt;
+}
+
+QString ClaudeCodeSetup::statuslineKey(const QString &settingsPath)
+{
+    return sha256Hex(settingsPath.toUtf8()).left(12);
+}
+
+QString ClaudeCodeSetup::folder() const
+{
+    return QDir(m_home).filePath(QStringLiteral(".config/brimtile"));
+}
+
+QString ClaudeCodeSetup::file(const QString &name) const
+{
+    return folder() + QLatin1Char('/') + name;
+}
+
+QString ClaudeCodeSetup::statuslineFolder() const
+{
+    return file(QStringLiteral("statusline"));
+}
+
+std::optional<ClaudeCodeSetup::Failure> ClaudeCodeSetup::writeScripts(const QString &filter) const
+{
+    if (auto error = claudefiles::makeFolder(folder(), 0700))
+        return Failure{Problem::FileError, *error};
+    if (auto error = claudefiles::replaceFile(file(QStringLiteral("claude-code.jq")),
+                                              (filter.trimmed() + QLatin1Char('\n')).toUtf8(),
+                                              claudefiles::defaultFileMode()))
+        return Failure{Problem::FileError, *error};
+    if (auto error = claudefiles::replaceFile(file(QStringLiteral("send")),
+                                              hookScript(m_jq.value_or(QStringLiteral("jq"))).toUtf8(), 0755))
+        return Failure{Problem::FileError, *error};
+    return std::nullopt;
+}
+
+std::optional<ClaudeCodeSetup::Failure> ClaudeCodeSetup::install(quint16 port, const QString &token,
+                                                                 bool writeStatusline) const
+{
+    const auto filter = claudeCodeFilter(m_filterPath);
+    if (!filter)
+        return Failure{Problem::NoFilter, {}};
+    if (auto error = claudefiles::makeFolder(folder(), 0700))
+        return Failure{Problem::FileError, *error};
+    if (auto error = claudefiles::replaceFile(file(QStringLiteral("feed.curl")), feedCurlConfig(port, token).toUtf8(), 0600))
+        return Failure{Problem::FileError, *error};
+    if (auto failure = writeScripts(*filter))
+        return failure;
+    const QString wrapper = file(QStringLiteral("statusline.sh"));
+    if (!writeStatusline && !QFileInfo::exists(wrapper))
+        return std::nullopt;
+    if (auto error = claudefiles::replaceFile(wrapper, statuslineScript().toUtf8(), 0755))
+        return Failure{Problem::FileError, *error};
+    return std::nullopt;
+}
+
+std::optional<QString> ClaudeCodeSetup::token() const
+{
+    const auto bytes = claudefiles::readAll(file(QStringLiteral("feed.curl")));
+    if (!bytes)
+        return std::nullopt;
+    static const QRegularExpression pattern(QStringLiteral("Authorization: Bearer ([A-Za-z0-9_-]+)"));
+    const auto match = pattern.match(QString::fromUtf8(*bytes));
+    if (!match.hasMatch())
+        return std::nullopt;
+    return match.captured(1);
+}
+
+ClaudeCodeSetup::UpdateResult ClaudeCodeSetup::update() const
+{
+    if (!m_jq)
+        return {Failure{Problem::NoJQ, {}}, {}};
+    if (!token())
+        return {Failure{Problem::NotConnected, {}}, {}};
+    const auto filter = claudeCodeFilter(m_filterPath);
+    if (!filter)
+        return {Failure{Problem::NoFilter, {}}, {}};
+    if (auto failure = writeScripts(*filter))
+        return {failure, {}};
+    UpdateResult result;
+    for (const Place &place : places()) {
+        if (!place.isReadable || place.hooks != Hooks::Outdated)
+            continue;
+        const bool edited = apply(place, {Program{hooksInstallFilter(), {{QStringLiteral("command"), kHookCommand}}}},
+                                  kBackupUpdate);
+        result.outcomes.append({place.settings, {edited ? Change::HooksUpdated : Change::NotJSON}});
+    }
+    return result;
+}
+
+ClaudeCodeSetup::Place ClaudeCodeSetup::reread(const Place &place) const
+{
+    return Place::read(place.settings, place.folders, m_home);
+}
+
+ClaudeCodeSetup::Outcome ClaudeCodeSetup::connect(const Place &given, bool limits, bool sessions) const
+{
+    const Place place = reread(given);
+    const Outcome failed{place.settings, {Change::NotJSON}};
+    if (!place.isReadable)
+        return failed;
+    QList<Program> programs;
+    QList<Change> changes;
+    if (limits) {
+        switch (place.statusline.kind) {
+        case Statusline::Kind::Wrapped:
+            changes.append(Change::StatuslineAlreadyWrapped);
+            break;
+        case Statusline::Kind::SendsByItself:
+            changes.append(Change::StatuslineSendsByItself);
+            break;
+        case Statusline::Kind::Wrappable: {
+            // The wrapper shows the previous status line from this file and
+            // disconnect restores it: without it the status line stays as is.
+            if (claudefiles::makeFolder(statuslineFolder(), 0700))
+                return failed;
+            const QString key = statuslineKey(place.settings);
+            if (claudefiles::replaceFile(statuslineFolder() + QLatin1Char('/') + key,
+                                         place.statusline.original.value_or(QString()).toUtf8(), 0600))
+                return failed;
+            programs.append({kWrapProgram, {{QStringLiteral("command"), statuslineCommand(key)}}});
+            changes.append(Change::StatuslineWrapped);
+            break;
+        }
+        }
+    }
+    if (sessions) {
+        switch (place.hooks) {
+        case Hooks::None:
+            programs.append({hooksInstallFilter(), {{QStringLiteral("command"), kHookCommand}}});
+            changes.append(Change::HooksAdded);
+            break;
+        case Hooks::Current:
+            changes.append(Change::HooksAlreadyThere);
+            break;
+        case Hooks::Outdated:
+            programs.append({hooksInstallFilter(), {{QStringLiteral("command"), kHookCommand}}});
+            changes.append(Change::HooksUpdated);
+            break;
+        }
+    }
+    if (!programs.isEmpty() && !apply(place, programs))
+        return failed;
+    return {place.settings, changes};
+}
+
+std::optional<QString> ClaudeCodeSetup::keyInCommand(const Place &place) const
+{
+    const auto object = readObject(place.settings);
+    if (!object)
+        return std::nullopt;
+    const auto line = object->find("statusLine");
+    if (line == object->end())
+        return std::nullopt;
+    const auto command = stringMember(*line, "command");
+    if (!command)
+        return std::nullopt;
+    static const QRegularExpression pattern(QStringLiteral("\\.config/brimtile/statusline\\.sh\"? +([0-9a-f]{12})\\b"));
+    const auto match = pattern.match(*command);
+    if (!match.hasMatch())
+        return std::nullopt;
+    return match.captured(1);
+}
+
+std::optional<ClaudeCodeSetup::Outcome> ClaudeCodeSetup::disconnect(const Place &given) const
+{
+    const Place place = reread(given);
+    if (!place.isReadable || !place.exists)
+        return std::nullopt;
+    QList<Program> programs;
+    QList<Change> changes;
+    switch (place.statusline.kind) {
+    case Statusline::Kind::SendsByItself:
+        if (removeScriptLine(place))
+            changes.append(Change::ScriptLineRemoved);
+        break;
+    case Statusline::Kind::Wrapped: {
+        const QString key = keyInCommand(place).value_or(statuslineKey(place.settings));
+        const auto bytes = claudefiles::readAll(statuslineFolder() + QLatin1Char('/') + key);
+        const QString previous = bytes ? QString::fromUtf8(*bytes) : QString();
+        if (!previous.isEmpty())
+            programs.append({kRestoreProgram, {{QStringLiteral("command"), previous}}});
+        else
+            programs.append({kUnwrapProgram, {}});
+        changes.append(Change::StatuslineRestored);
+        break;
+    }
+    case Statusline::Kind::Wrappable:
+        break;
+    }
+    if (place.hooks != Hooks::None) {
+        programs.append({unhookProgram(), {}});
+        changes.append(Change::HooksRemoved);
+    }
+    if (!programs.isEmpty() && !apply(place, programs))
+        return Outcome{place.settings, {Change::NotJSON}};
+    if (changes.isEmpty())
+        return std::nullopt;
+    return Outcome{place.settings, changes};
+}
+
+QList<ClaudeCodeSetup::Outcome> ClaudeCodeSetup::disconnect() const
+{
+    QList<Outcome> outcomes;
+    for (const Place &place : places()) {
+        if (auto outcome = disconnect(place))
+            outcomes.append(*outcome);
+    }
+    // A place still running the wrapper or the hooks keeps the scripts and
+    // its saved status line; only feed.curl goes, so nothing is posted.
+    QStringList keysInUse;
+    for (const Place &place : places()) {
+        if (place.statusline.kind == Statusline::Kind::Wrapped) {
+            keysInUse.append(keyInCommand(place).value_or(statuslineKey(place.settings)));
+            keysInUse.append(statuslineKey(place.settings));
+        } else if (place.hooks != Hooks::None) {
+            keysInUse.append(QString()); // refers to send
+        }
+    }
+    if (keysInUse.isEmpty()) {
+        QDir(folder()).removeRecursively();
+        return outcomes;
+    }
+    QFile::remove(file(QStringLiteral("feed.curl")));
+    const QDir saved(statuslineFolder());
+    for (const QString &name : saved.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        if (!keysInUse.contains(name))
+            QFile::remove(saved.filePath(name));
+    }
+    return outcomes;
+}
+
+QString ClaudeCodeSetup::fragment(const Program &program, int index, std::map<QString, QString> &args)
+{
+    QString text = program.text;
+    for (const auto &[name, value] : program.args) {
+        const QString indexed = name + QString::number(index);
+        args[indexed] = value;
+        text.replace(QLatin1Char('$') + name, QLatin1Char('$') + indexed);
+    }
+    return QLatin1Char('(') + text + QLatin1Char(')');
+}
+
+std::optional<QByteArray> ClaudeCodeSetup::runJQ(const QString &program, const QString &path,
+                                                 const std::map<QString, QString> &args, bool raw) const
+{
+    if (!m_jq)
+        return std::nullopt;
+    QStringList arguments;
+    if (raw)
+        arguments.append(QStringLiteral("-r"));
+    for (const auto &[name, value] : args)
+        arguments << QStringLiteral("--arg") << name << value;
+    arguments << program << path;
+    ChildRun::Options options;
+    options.timeout = kJQTimeout;
+    options.maxOutput = 64 * 1024 * 1024;
+    const ChildRun run = ChildRun::run(*m_jq, arguments, options);
+    if (!run.succeeded())
+        return std::nullopt;
+    return run.output;
+}
+
+bool ClaudeCodeSetup::apply(const Place &place, const QList<Program> &programs,
+                            const std::optional<QString> &extraBackup) const
+{
+    const QString &path = place.settings;
+    const bool existed = QFileInfo::exists(path);
+    if (!existed) {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile created(path);
+        if (!created.open(QIODevice::WriteOnly | QIODevice::NewOnly) || created.write("{}\n") != 3)
+            return false;
+        created.close();
+    }
+    const auto original = claudefiles::readAll(path);
+    if (!original)
+        return false;
+    const auto parsed = parseJson(*original);
+    if (!parsed || !parsed->is_object())
+        return false;
+
+    std::map<QString, QString> args;
+    QStringList pieces;
+    for (int i = 0; i < programs.size(); ++i)
+        pieces.append(fragment(programs[i], i, args));
+
+    // jq reads a private copy of the bytes read here, so that what is checked,
+    // backed up and replaced is one and the same version of the file.
+    QTemporaryFile copy(QDir::tempPath() + QStringLiteral("/brimtile-settings-XXXXXX.json"));
+    if (!copy.open() || copy.write(*original) != original->size() || !copy.flush())
+        return false;
+    const auto output = runJQ(pieces.join(QStringLiteral(" | ")), copy.fileName(), args, false);
+    if (!output)
+        return false;
+    const auto edited = parseJson(*output);
+    if (!edited || !edited->is_object())
+        return false;
+    if (untouchedMembers(*original) != untouchedMembers(*output))
+        return false;
+
+    const unsigned mode = claudefiles::fileMode(path).value_or(claudefiles::defaultFileMode());
+    if (existed) {
+        const QString first = path + kBackupFirst;
+        if (!QFileInfo::exists(first))
+            claudefiles::replaceFile(first, *original, mode);
+        if (extraBackup) {
+            const QString extra = path + *extraBackup;
+            QFile::remove(extra);
+            if (claudefiles::replaceFile(extra, *original, mode))
+                return false;
+        }
+    }
+    return !claudefiles::replaceFile(path, *output, mode);
+}
+
+bool ClaudeCodeSetup::removeScriptLine(const Place &place) const
+{
+    const auto output = runJQ(kCommandQuery, place.settings, {}, true);
+    if (!output)
+        return false;
+    const QString command = QString::fromUtf8(*output).trimmed();
+    const auto script = scriptFile(command, m_home);
+    if (!script)
+        return false;
+    const auto bytes = claudefiles::readAll(*script);
+    const auto text = bytes ? utf8Text(*bytes) : std::nullopt;
+    if (!text)
+        return false;
+    QStringList lines = text->split(QLatin1Char('\n'));
+    const qsizetype removed = lines.removeAll(kOldScriptLine);
+    if (removed == 0)
+        return false;
+    const unsigned mode = claudefiles::fileMode(*script).value_or(0755);
+    return !claudefiles::replaceFile(*script, lines.join(QLatin1Char('\n')).toUtf8(), mode);
+}
+
+} // namespace brimtile

@@ -1,0 +1,134 @@
+#pragma once
+
+#include <functional>
+#include <map>
+#include <optional>
+
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+
+#include "claude/claudecodesetup.h"
+#include "claude/claudecodewatch.h"
+
+namespace brimtile {
+
+class FeedStore;
+
+// The running server's port, or nothing while it does not listen.
+using RunningPort = std::function<std::optional<quint16>()>;
+
+// The connect sheet's model: the places to choose from with their accounts
+// and plans, the ticked ones, and the connection itself (a new feed token,
+// the scripts, each chosen place). Choosing until a connection succeeds;
+// done afterwards.
+class ClaudeConnectSheet final : public QObject {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(ClaudeConnectSheet)
+    Q_PROPERTY(QVariantList places READ placeList NOTIFY placesChanged FINAL)
+    Q_PROPERTY(QStringList chosen READ chosenList NOTIFY chosenChanged FINAL)
+    Q_PROPERTY(bool isDone READ isDone NOTIFY outcomesChanged FINAL)
+    Q_PROPERTY(QVariantList outcomes READ outcomeList NOTIFY outcomesChanged FINAL)
+    Q_PROPERTY(QString problem READ problem NOTIFY problemChanged FINAL)
+    Q_PROPERTY(bool hasJQ READ hasJQ NOTIFY placesChanged FINAL)
+public:
+    using Place = ClaudeCodeSetup::Place;
+
+    ClaudeConnectSheet(FeedStore &feeds, RunningPort runningPort, ClaudeConnectRequest request,
+                       ClaudeCodeWatch &watch, ClaudeCodeWatch::MakeSetup makeSetup, QObject *parent = nullptr);
+
+    // Discovers the places again (while choosing; on showing and on every
+    // activation of the app), with a fresh setup.
+    Q_INVOKABLE void load();
+    Q_INVOKABLE void choose(const QString &settingsPath, bool ticked);
+    Q_INVOKABLE bool canConnect() const;
+    Q_INVOKABLE void connectChosen();
+
+    const QList<Place> &places() const { return m_places; }
+    const std::map<QString, QString> &accounts() const { return m_accounts; }
+    const QSet<QString> &chosen() const { return m_chosen; }
+    const std::optional<QList<ClaudeCodeSetup::Outcome>> &outcomes() const { return m_outcomes; }
+    bool isDone() const { return m_outcomes.has_value(); }
+    QString problem() const { return m_problem; }
+    bool hasJQ() const { return m_setup.jq().has_value(); }
+    QStringList planLines(const Place &place) const;
+
+    QVariantList placeList() const;
+    QStringList chosenList() const;
+    QVariantList outcomeList() const;
+
+    static QString installFailedText();
+
+Q_SIGNALS:
+    void placesChanged();
+    void chosenChanged();
+    void outcomesChanged();
+    void problemChanged();
+
+private:
+    void setProblem(const QString &problem);
+    void setChosen(QSet<QString> chosen);
+
+    FeedStore &m_feeds;
+    RunningPort m_runningPort;
+    ClaudeConnectRequest m_request;
+    ClaudeCodeWatch &m_watch;
+    ClaudeCodeWatch::MakeSetup m_makeSetup;
+    ClaudeCodeSetup m_setup;
+    QList<Place> m_places;
+    std::map<QString, QString> m_accounts;
+    QSet<QString> m_chosen;
+    std::optional<QList<ClaudeCodeSetup::Outcome>> m_outcomes;
+    QString m_problem;
+};
+
+// The notices list's model: the update action with its problem text, and the
+// requests its buttons make.
+class ClaudeCodeNotices final : public QObject {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(ClaudeCodeNotices)
+    Q_PROPERTY(QString problem READ problem NOTIFY problemChanged FINAL)
+    Q_PROPERTY(bool needsConnecting READ needsConnecting NOTIFY needsConnectingChanged FINAL)
+public:
+    ClaudeCodeNotices(ClaudeCodeWatch &watch, ClaudeCodeWatch::MakeSetup makeSetup, QObject *parent = nullptr);
+
+    // The notices the list shows: all but "found".
+    QList<ClaudeCodeWatch::Notice> shown() const;
+    QString title(const ClaudeCodeWatch::Notice &notice) const;
+    QString secondaryLine(const ClaudeCodeWatch::Notice &notice) const;
+    static QString brokenText(bool limits, bool sessions);
+    // The request of a notice's connect button.
+    ClaudeConnectRequest request(const ClaudeCodeWatch::Notice &notice) const;
+
+    // Rewrites the scripts and updates outdated hooks, then refreshes.
+    Q_INVOKABLE void updateConnection();
+
+    QString problem() const { return m_problem; }
+    bool needsConnecting() const { return m_needsConnecting; }
+
+Q_SIGNALS:
+    void problemChanged();
+    void needsConnectingChanged();
+
+private:
+    void setProblem(const QString &problem);
+
+    ClaudeCodeWatch &m_watch;
+    ClaudeCodeWatch::MakeSetup m_makeSetup;
+    QString m_problem;
+    bool m_needsConnecting = false;
+};
+
+// The Claude Code page's connection actions.
+// A new feed token: its hash pending in the store (saved at once), the scripts
+// rewritten with it. Nothing happens while the server does not listen.
+// Returns whether the scripts were written.
+bool changeFeedToken(FeedStore &feeds, std::optional<quint16> runningPort, const ClaudeCodeSetup &setup);
+// Takes out what the app added to Claude Code, then clears the feed store and
+// tells the watch, in that order.
+void disconnectClaudeCode(const ClaudeCodeSetup &setup, FeedStore &feeds, ClaudeCodeWatch &watch);
+
+} // namespace brimtile

@@ -1,0 +1,128 @@
+#include "claude/claudefiles.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include "server/tokens.h"
+
+namespace brimtile::claudefiles {
+
+namespace {
+
+QString errorText(const QString &what, const QString &path, int error)
+{
+    return QStringLiteral("%1 %2: %3").arg(what, path, QString::fromLocal8Bit(std::strerror(error)));
+}
+
+bool writeAllTo(int fd, const QByteArray &bytes)
+{
+    const char *data = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t wrote = ::write(fd, data, size_t(left));
+        if (wrote < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += wrote;
+        left -= wrote;
+    }
+    return true;
+}
+
+} // namespace
+
+std::optional<unsigned> fileMode(const QString &path)
+{
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return std::nullopt;
+    return unsigned(info.st_mode & 07777);
+}
+
+unsigned defaultFileMode()
+{
+    const mode_t mask = ::umask(077);
+    ::umask(mask);
+    return 0666u & ~unsigned(mask);
+}
+
+std::optional<QByteArray> readAll(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return std::nullopt;
+    return bytes;
+}
+
+std::optional<QString> makeFolder(const QString &path, unsigned mode)
+{
+    const QFileInfo info(path);
+    if (info.isDir())
+        return std::nullopt;
+    const QString parent = info.absolutePath();
+    if (!QDir().mkpath(parent))
+        return errorText(QStringLiteral("Cannot create"), parent, errno);
+    if (::mkdir(QFile::encodeName(path).constData(), mode_t(mode)) != 0 && errno != EEXIST)
+        return errorText(QStringLiteral("Cannot create"), path, errno);
+    if (!QFileInfo(path).isDir())
+        return errorText(QStringLiteral("Cannot create"), path, ENOTDIR);
+    ::chmod(QFile::encodeName(path).constData(), mode_t(mode));
+    return std::nullopt;
+}
+
+std::optional<QString> replaceFile(const QString &path, const QByteArray &bytes, unsigned mode)
+{
+    const QByteArray target = QFile::encodeName(path);
+    struct stat info {};
+    if (::lstat(target.constData(), &info) == 0 && S_ISREG(info.st_mode) && info.st_nlink > 1) {
+        const int fd = ::open(target.constData(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOFOLLOW);
+        if (fd < 0)
+            return errorText(QStringLiteral("Cannot write"), path, errno);
+        const bool ok = writeAllTo(fd, bytes) && ::fsync(fd) == 0;
+        const int error = errno;
+        ::close(fd);
+        if (!ok)
+            return errorText(QStringLiteral("Cannot write"), path, error);
+        return std::nullopt;
+    }
+
+    const QFileInfo where(path);
+    QByteArray temporary;
+    int fd = -1;
+    for (int attempt = 0; attempt < 8 && fd < 0; ++attempt) {
+        temporary = QFile::encodeName(where.absolutePath() + QStringLiteral("/.") + where.fileName()
+                                      + QStringLiteral(".tmp-") + randomToken(6));
+        fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode_t(mode & 0600));
+        if (fd < 0 && errno != EEXIST)
+            return errorText(QStringLiteral("Cannot write"), path, errno);
+    }
+    if (fd < 0)
+        return errorText(QStringLiteral("Cannot write"), path, EEXIST);
+    bool ok = ::fchmod(fd, mode_t(mode)) == 0 && writeAllTo(fd, bytes) && ::fsync(fd) == 0;
+    int error = errno;
+    ::close(fd);
+    if (ok && ::rename(temporary.constData(), target.constData()) != 0) {
+        ok = false;
+        error = errno;
+    }
+    if (!ok) {
+        ::unlink(temporary.constData());
+        return errorText(QStringLiteral("Cannot write"), path, error);
+    }
+    return std::nullopt;
+}
+
+} // namespace brimtile::claudefiles
