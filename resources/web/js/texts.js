@@ -8,7 +8,6 @@ export const T = {
   pairNameHint: 'É assim que ele aparece na lista de aparelhos do Mac.',
   pairButton: 'Pedir conexão',
   pairCancel: 'Cancelar',
-  pairAgain: 'Tentar de novo',
   pairWaitingTitle: 'Esperando a aprovação no Mac',
   pairWaitingText: 'Clique em “Permitir” na janela que abriu no Mac.',
   pairTimeLeft: (text) => `O pedido vence em ${text}.`,
@@ -45,7 +44,6 @@ export const T = {
   layoutSaveFailed: 'Não deu para salvar a ordem no Mac. Ela vale só até recarregar.',
   cancel: 'Cancelar',
 
-  runOk: 'Feito',
   runUnavailable: 'Indisponível',
   runFailed: 'Não deu certo',
   runGone: 'Esta ação não existe mais.',
