@@ -7,4 +7,4 @@ BUILD=${BUILD_DIR:-$PWD/build}
 bash scripts/deps.sh
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRIMTILE_BUILD_TESTS=OFF >/dev/null
 cmake --build "$BUILD" -j"$(nproc)" --target brimtile
-exec "$BUILD/src/brimtile" "$@"
+exec "$BUILD/brimtile" "$@"

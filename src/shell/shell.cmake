@@ -1,4 +1,14 @@
-# The app itself: tray shell and application entry.
+# The app itself: application entry, delegate, single-instance guard and the
+# window stand-ins.
+brimtile_library(brimtile_shell
+  SOURCES
+    appdelegate.cpp
+    appwindows.cpp
+    quitsignals.cpp
+    shelllogging.cpp
+    singleinstance.cpp
+    updates.cpp
+  LIBS brimtile_core Qt6::Widgets Qt6::Network)
+
 qt_add_executable(brimtile ${CMAKE_CURRENT_LIST_DIR}/main.cpp)
-target_include_directories(brimtile PRIVATE ${PROJECT_SOURCE_DIR}/src)
-target_link_libraries(brimtile PRIVATE Qt6::Widgets brimtile_foundation)
+target_link_libraries(brimtile PRIVATE brimtile_shell)

@@ -1,0 +1,209 @@
+#include "shell/appdelegate.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QMessageBox>
+
+#include "actions/actionrunner.h"
+#include "actions/actionstore.h"
+#include "actions/launchatlogin.h"
+#include "platform/clock.h"
+#include "platform/hostnames.h"
+#include "platform/linux/dnssdpublisher.h"
+#include "platform/linux/settingsuserdefaults.h"
+#include "platform/resources.h"
+#include "platform/systemreaders.h"
+#include "server/appcore.h"
+#include "server/appdata.h"
+#include "server/computeridentity.h"
+#include "server/deckconditions.h"
+#include "shell/appwindows.h"
+#include "shell/shelllogging.h"
+#include "shell/updates.h"
+
+namespace brimtile {
+
+namespace {
+
+// The ports tried after the first one.
+constexpr quint16 kPortSpan = 20;
+
+} // namespace
+
+AppDelegate::StartInfo AppDelegate::StartInfo::fromEnvironment()
+{
+    StartInfo info;
+    info.loginStart = LaunchAtLogin::isLoginStart();
+    const QString platform = QGuiApplication::platformName();
+    info.hasDisplay = !platform.isEmpty() && platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
+    bool ok = false;
+    const uint first = qEnvironmentVariable("BRIMTILE_FIRST_PORT").toUInt(&ok);
+    if (ok && first >= 1 && first <= 65535 - kPortSpan)
+        info.firstPort = static_cast<quint16>(first);
+    return info;
+}
+
+AppDelegate::AppDelegate(StartInfo start, QObject *parent)
+    : QObject(parent)
+    , m_start(start)
+{
+    AppData &data = AppData::standard();
+    m_defaults = std::make_unique<SettingsUserDefaults>();
+    data.migrateFromSandbox(*m_defaults);
+    m_storageDisabled = data.storageDisabled();
+
+    m_hostNames = makeSystemHostNames();
+    m_readers = makeSystemReaders();
+    Clock &clock = systemClock();
+    m_publisher = std::make_unique<DnsSdPublisher>(clock);
+
+    AppCore::Environment env;
+    env.dataFolder = m_storageDisabled ? std::nullopt : data.folderURL();
+    env.clock = &clock;
+    env.identity = ComputerIdentity(*m_defaults, *m_hostNames);
+    env.runnerBackends = ActionRunner::linuxBackends();
+    env.readers = m_readers.get();
+    env.conditions = DeckConditions::live(clock);
+    env.publisher = m_publisher.get();
+    if (m_start.firstPort) {
+        env.serverOptions.firstPort = *m_start.firstPort;
+        env.serverOptions.lastPort = static_cast<quint16>(*m_start.firstPort + kPortSpan);
+    }
+    const QString web = resourcePath(QStringLiteral("web"));
+    if (QFileInfo(web).isDir())
+        env.webRoot = web;
+    env.os = operatingSystemName();
+    env.version = QStringLiteral(BRIMTILE_VERSION);
+    env.language = ActionStore::preferredLanguage();
+    m_core = std::make_unique<AppCore>(std::move(env));
+
+    connect(&m_core->server(), &Server::statusChanged, this, &AppDelegate::logStatus);
+}
+
+AppDelegate::~AppDelegate() = default;
+
+void AppDelegate::applicationDidFinishLaunching()
+{
+    m_core->start();
+    startClaudeAgents();
+    Updates::shared().start();
+    refreshClaudeFeedPort();
+    m_windows = std::make_unique<AppWindows>(m_core->server());
+    if (m_storageDisabled)
+        showMigrationFailedAlert();
+    if (m_start.loginStart) {
+        qCInfo(lcShell) << "started at login: no window";
+        return;
+    }
+    std::optional<WindowSection> section;
+    if (m_core->pairing().devices().isEmpty())
+        section = WindowSection::devices;
+    m_windows->showMainWindow(section);
+}
+
+bool AppDelegate::applicationShouldHandleReopen()
+{
+    Updates &updates = Updates::shared();
+    if (updates.isShowingScheduledUpdate() && updates.hasController()) {
+        updates.checkForUpdates();
+        return false;
+    }
+    if (m_windows)
+        m_windows->showMainWindow();
+    return false;
+}
+
+bool AppDelegate::isDeckWatching() const
+{
+    return m_core && m_core->isDeckWatching();
+}
+
+void AppDelegate::refreshClaudeFeedPort()
+{
+    pollForPort(0);
+}
+
+void AppDelegate::pollForPort(int counter)
+{
+    const ServerStatus status = m_core->server().status();
+    if (status.isRunning()) {
+        const bool written = writeClaudeFeedPort(status.port);
+        Q_EMIT launchTaskFinished(written ? status.port : 0);
+        return;
+    }
+    systemClock().schedule(std::chrono::milliseconds(kPortPollIntervalMs), this, [this, counter] {
+        if (counter == kPortPolls - 1) {
+            Q_EMIT launchTaskFinished(0);
+            return;
+        }
+        pollForPort(counter + 1);
+    });
+}
+
+void AppDelegate::startClaudeAgents()
+{
+    // The Claude Code poller joins here once it exists; it is given
+    // isDeckWatching() as its test.
+}
+
+bool AppDelegate::writeClaudeFeedPort(quint16 port)
+{
+    // Rewrites the Claude Code feed configuration with port when a feed
+    // token is installed; nothing to do until the Claude Code setup exists.
+    Q_UNUSED(port);
+    return false;
+}
+
+void AppDelegate::showMigrationFailedAlert()
+{
+    if (!m_start.hasDisplay) {
+        qCWarning(lcShell).noquote() << migrationFailedTitle() << "—" << migrationFailedText();
+        return;
+    }
+    QMessageBox box;
+    box.setIcon(QMessageBox::Warning);
+    box.setText(migrationFailedTitle());
+    box.setInformativeText(migrationFailedText());
+    box.setStandardButtons(QMessageBox::Ok);
+    box.setWindowModality(Qt::ApplicationModal);
+    box.exec();
+}
+
+bool AppDelegate::flush()
+{
+    const bool ok = m_core->flush();
+    if (!ok)
+        qCWarning(lcShell) << "some data could not be saved before quitting";
+    return ok;
+}
+
+QString AppDelegate::migrationFailedTitle()
+{
+    return tr("Os seus aparelhos e botões ficaram na versão anterior");
+}
+
+QString AppDelegate::migrationFailedText()
+{
+    return tr("O Brimtile não conseguiu trazê-los e, desta vez, funciona sem eles, sem guardar nada. "
+              "Saia e abra o Brimtile de novo para tentar outra vez.");
+}
+
+void AppDelegate::logStatus()
+{
+    const ServerStatus status = m_core->server().status();
+    switch (status.kind) {
+    case ServerStatus::Kind::Running:
+        qCInfo(lcShell) << "deck server listening on port" << status.port;
+        break;
+    case ServerStatus::Kind::Failed:
+        qCWarning(lcShell) << "deck server: every port from" << m_core->server().options().firstPort << "to"
+                           << m_core->server().options().lastPort << "is busy";
+        break;
+    case ServerStatus::Kind::Stopped:
+    case ServerStatus::Kind::Starting:
+        break;
+    }
+}
+
+} // namespace brimtile

@@ -1,0 +1,90 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+
+#include <QObject>
+
+namespace brimtile {
+
+class AppCore;
+class AppWindows;
+class DnsSdPublisher;
+class HostNames;
+class SettingsUserDefaults;
+class SystemReaders;
+
+// The app itself: builds the deck server's object graph over this desktop
+// once, and on launch starts the listener, the Claude Code poller and the
+// updater, refreshes the Claude Code feed configuration with the port, makes
+// the status item and shows the main window unless started at login.
+class AppDelegate final : public QObject {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(AppDelegate)
+public:
+    // What the process knows about its own start.
+    struct StartInfo {
+        bool loginStart = false; // started by the autostart entry
+        bool hasDisplay = false; // a real window system (not offscreen)
+        // The first port tried (the range then spans 21 ports); nothing for
+        // the standard 7272.
+        std::optional<quint16> firstPort;
+
+        // From the environment: the autostart marker, the Qt platform and
+        // BRIMTILE_FIRST_PORT (a test hook; ignored unless 1...65515).
+        static StartInfo fromEnvironment();
+    };
+
+    // The launch task's polls of the listener and their spacing.
+    static constexpr int kPortPolls = 50;
+    static constexpr int kPortPollIntervalMs = 100;
+
+    // Builds and wires the graph: the data folder with its one-time
+    // migration, the identity, every store and the server. Starts nothing.
+    explicit AppDelegate(StartInfo start, QObject *parent = nullptr);
+    ~AppDelegate() override;
+
+    // The launch steps.
+    void applicationDidFinishLaunching();
+    // The app was opened again: the pending update check, or the main
+    // window. Always answers false.
+    bool applicationShouldHandleReopen();
+    // True while at least one deck listens to the event stream.
+    bool isDeckWatching() const;
+    // The launch task: waits up to kPortPolls × kPortPollIntervalMs for the
+    // listener, then writes the Claude Code feed configuration with its port.
+    void refreshClaudeFeedPort();
+    // The alert shown when the older version's data could not be brought
+    // over (logged instead when there is no display).
+    void showMigrationFailedAlert();
+    // Writes what is waiting to be saved; called on quit.
+    bool flush();
+
+    AppCore &core() { return *m_core; }
+    AppWindows *windows() { return m_windows.get(); }
+    bool storageDisabled() const { return m_storageDisabled; }
+
+    static QString migrationFailedTitle();
+    static QString migrationFailedText();
+
+Q_SIGNALS:
+    // The launch task ended; port is the one written, or 0 when nothing was.
+    void launchTaskFinished(quint16 port);
+
+private:
+    void pollForPort(int counter);
+    void startClaudeAgents();
+    bool writeClaudeFeedPort(quint16 port);
+    void logStatus();
+
+    StartInfo m_start;
+    bool m_storageDisabled = false;
+    std::unique_ptr<SettingsUserDefaults> m_defaults;
+    std::unique_ptr<HostNames> m_hostNames;
+    std::unique_ptr<SystemReaders> m_readers;
+    std::unique_ptr<DnsSdPublisher> m_publisher;
+    std::unique_ptr<AppCore> m_core;
+    std::unique_ptr<AppWindows> m_windows;
+};
+
+} // namespace brimtile

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+class QLocalServer;
+
+namespace brimtile {
+
+// One running app per user. The first start listens on a local socket in the
+// user's runtime folder; a later start finds it there, asks it to reopen (show
+// its main window) and leaves, so that two processes never serve the deck or
+// write the same files.
+class SingleInstance final : public QObject {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(SingleInstance)
+public:
+    enum class Role {
+        Primary,    // this process is the app; it now listens for later starts
+        HandedOver, // another process is the app and was asked to reopen
+        Unanswered, // another process holds the socket but did not answer
+        Alone,      // the socket could not be set up: run without the guard
+    };
+
+    // socketPath: a full path; see defaultSocketPath().
+    explicit SingleInstance(QString socketPath, QObject *parent = nullptr);
+    ~SingleInstance() override;
+
+    // $XDG_RUNTIME_DIR/brimtile.instance, or a per-user name in the
+    // temporary folder when there is no runtime folder.
+    static QString defaultSocketPath();
+
+    // Decides this process's role. Starts that race are serialised through a
+    // lock file beside the socket.
+    Role claim();
+
+    QString socketPath() const { return m_path; }
+
+Q_SIGNALS:
+    // A later start asked the running app to reopen.
+    void reopenRequested();
+
+private:
+    enum class HandOver { NoOne, Done, Unanswered };
+    HandOver handOver();
+    void acceptPending();
+
+    QString m_path;
+    QLocalServer *m_server = nullptr;
+};
+
+} // namespace brimtile
