@@ -50,7 +50,7 @@ def unix_seconds:
                    | (if $z[0:1] == "-" then -1 else 1 end)
                      * (($z[1:3] | tonumber) * 3600 + ($z[3:5] | tonumber) * 60)
                  end) as $offset
-                | $base - $offset
+                | $base - $offset + (if $m.f == null then 0 else (("0" + $m.f) | tonumber) end)
               end
           end
       end
