@@ -4,10 +4,13 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMessageBox>
+#include <QPointer>
 
 #include "actions/actionrunner.h"
 #include "actions/actionstore.h"
 #include "actions/launchatlogin.h"
+#include "claude/claudeagents.h"
+#include "claude/claudecodesetup.h"
 #include "platform/clock.h"
 #include "platform/hostnames.h"
 #include "platform/linux/dnssdpublisher.h"
@@ -143,16 +146,27 @@ void AppDelegate::pollForPort(int counter)
 
 void AppDelegate::startClaudeAgents()
 {
-    // The Claude Code poller joins here once it exists; it is given
-    // isDeckWatching() as its test.
+    auto agents = std::make_unique<ClaudeAgents>(m_core->feeds(), QDir::homePath(), systemClock());
+    QPointer<AppDelegate> self(this);
+    agents->setIsWatched([self] { return self && self->isDeckWatching(); });
+    agents->start();
+    m_claudeAgents = std::move(agents);
 }
 
 bool AppDelegate::writeClaudeFeedPort(quint16 port)
 {
-    // Rewrites the Claude Code feed configuration with port when a feed
-    // token is installed; nothing to do until the Claude Code setup exists.
-    Q_UNUSED(port);
-    return false;
+    const ClaudeCodeSetup setup(QDir::homePath(), ClaudeCodeSetup::findJQ());
+    const auto token = setup.token();
+    if (!token) {
+        qCInfo(lcShell) << "no Claude Code feed token: nothing to rewrite";
+        return false;
+    }
+    if (const auto failure = setup.install(port, *token, false)) {
+        qCWarning(lcShell) << "could not write the Claude Code feed configuration for port" << port;
+        return false;
+    }
+    qCInfo(lcShell) << "Claude Code feed configuration now posts to port" << port;
+    return true;
 }
 
 void AppDelegate::showMigrationFailedAlert()

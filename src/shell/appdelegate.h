@@ -9,6 +9,7 @@ namespace brimtile {
 
 class AppCore;
 class AppWindows;
+class ClaudeAgents;
 class DnsSdPublisher;
 class HostNames;
 class SettingsUserDefaults;
@@ -62,6 +63,7 @@ public:
 
     AppCore &core() { return *m_core; }
     AppWindows *windows() { return m_windows.get(); }
+    ClaudeAgents *claudeAgents() { return m_claudeAgents.get(); }
     bool storageDisabled() const { return m_storageDisabled; }
 
     static QString migrationFailedTitle();
@@ -85,6 +87,7 @@ private:
     std::unique_ptr<DnsSdPublisher> m_publisher;
     std::unique_ptr<AppCore> m_core;
     std::unique_ptr<AppWindows> m_windows;
+    std::unique_ptr<ClaudeAgents> m_claudeAgents;
 };
 
 } // namespace brimtile

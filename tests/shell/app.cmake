@@ -1,0 +1,10 @@
+# End-to-end tests of the app: the real brimtile executable started with a
+# home and XDG folders of its own on the offscreen platform, driven with curl
+# and signals. BRIMTILE_FIRST_PORT moves its port range so that tests running
+# side by side do not meet.
+brimtile_test(test_app
+  SOURCES apptesting.cpp test_app.cpp
+  LIBS brimtile_pairing brimtile_foundation Qt6::Network
+  TIMEOUT 180)
+add_dependencies(test_app brimtile)
+target_compile_definitions(test_app PRIVATE BRIMTILE_APP_EXECUTABLE="$<TARGET_FILE:brimtile>")

@@ -1,0 +1,167 @@
+#include "shell/apptesting.h"
+
+#include <csignal>
+#include <random>
+
+#include <QDir>
+#include <QRegularExpression>
+#include <QTcpServer>
+
+#include "support/testsupport.h"
+
+namespace brimtile::test {
+
+quint16 probeFirstPort()
+{
+    std::random_device device;
+    std::uniform_int_distribution<int> pick(20000, 60000);
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        const auto first = static_cast<quint16>(pick(device));
+        QTcpServer probe;
+        if (probe.listen(QHostAddress::Any, first))
+            return first;
+    }
+    return 0;
+}
+
+AppUnderTest::AppUnderTest()
+    : m_firstPort(probeFirstPort())
+{
+    for (const char *sub : {"home", "data", "config", "cache", "runtime"})
+        QDir(m_root.path()).mkpath(QString::fromLatin1(sub));
+    QFile::setPermissions(m_root.filePath(QStringLiteral("runtime")),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    m_env.insert(QStringLiteral("PATH"), qEnvironmentVariable("PATH", QStringLiteral("/usr/bin:/bin")));
+    m_env.insert(QStringLiteral("HOME"), home());
+    m_env.insert(QStringLiteral("XDG_DATA_HOME"), m_root.filePath(QStringLiteral("data")));
+    m_env.insert(QStringLiteral("XDG_CONFIG_HOME"), configFolder());
+    m_env.insert(QStringLiteral("XDG_CACHE_HOME"), m_root.filePath(QStringLiteral("cache")));
+    m_env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_root.filePath(QStringLiteral("runtime")));
+    m_env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    m_env.insert(QStringLiteral("AVAHI_COMPAT_NOWARN"), QStringLiteral("1"));
+    m_env.insert(QStringLiteral("BRIMTILE_FIRST_PORT"), QString::number(m_firstPort));
+}
+
+AppUnderTest::~AppUnderTest()
+{
+    if (m_process && m_process->state() != QProcess::NotRunning) {
+        m_process->kill();
+        m_process->waitForFinished(5000);
+    }
+}
+
+bool AppUnderTest::start()
+{
+    m_err.clear();
+    m_port = 0;
+    m_process = std::make_unique<QProcess>();
+    m_process->setProcessEnvironment(m_env);
+    m_process->setWorkingDirectory(home());
+    m_process->start(QStringLiteral(BRIMTILE_APP_EXECUTABLE), {});
+    if (!m_process->waitForStarted(5000))
+        return false;
+    static const QRegularExpression listening(QStringLiteral("deck server listening on port (\\d+)"));
+    const bool ok = waitUntil(
+        [this] {
+            const auto match = listening.match(QString::fromUtf8(errorOutput()));
+            if (match.hasMatch())
+                m_port = static_cast<quint16>(match.captured(1).toUInt());
+            return m_port != 0 || m_process->state() == QProcess::NotRunning;
+        },
+        std::chrono::seconds(15));
+    return ok && m_port != 0;
+}
+
+std::optional<int> AppUnderTest::startSecond(QByteArray *err)
+{
+    QProcess second;
+    second.setProcessEnvironment(m_env);
+    second.start(QStringLiteral(BRIMTILE_APP_EXECUTABLE), {});
+    if (!second.waitForStarted(5000))
+        return std::nullopt;
+    // The first process answers from its event loop, so keep it turning.
+    const bool ended = waitUntil([&second] { return second.state() == QProcess::NotRunning; }, std::chrono::seconds(15));
+    if (!ended) {
+        second.kill();
+        second.waitForFinished(5000);
+        return std::nullopt;
+    }
+    if (err)
+        *err = second.readAllStandardError();
+    if (second.exitStatus() != QProcess::NormalExit)
+        return std::nullopt;
+    return second.exitCode();
+}
+
+QString AppUnderTest::baseURL() const
+{
+    return QStringLiteral("http://127.0.0.1:%1").arg(m_port);
+}
+
+QByteArray AppUnderTest::errorOutput()
+{
+    if (m_process)
+        m_err += m_process->readAllStandardError();
+    return m_err;
+}
+
+bool AppUnderTest::waitForLog(const QByteArray &needle, int count, std::chrono::milliseconds timeout)
+{
+    return waitUntil([&] { return errorOutput().count(needle) >= count; }, timeout);
+}
+
+std::optional<int> AppUnderTest::stop(int signalNumber)
+{
+    if (!m_process || m_process->state() == QProcess::NotRunning)
+        return std::nullopt;
+    ::kill(static_cast<pid_t>(m_process->processId()), signalNumber);
+    if (!m_process->waitForFinished(10000))
+        return std::nullopt;
+    errorOutput();
+    if (m_process->exitStatus() != QProcess::NormalExit)
+        return std::nullopt;
+    return m_process->exitCode();
+}
+
+bool AppUnderTest::isRunning() const
+{
+    return m_process && m_process->state() != QProcess::NotRunning;
+}
+
+CurlResult curl(const QStringList &arguments)
+{
+    QProcess process;
+    QStringList args{QStringLiteral("-sS"), QStringLiteral("--max-time"), QStringLiteral("10"),
+                     QStringLiteral("-D"), QStringLiteral("-")};
+    args += arguments;
+    process.start(QStringLiteral("curl"), args);
+    CurlResult result;
+    if (!process.waitForFinished(15000)) {
+        process.kill();
+        process.waitForFinished();
+        return result;
+    }
+    result.exitCode = process.exitCode();
+    const QByteArray out = process.readAllStandardOutput();
+    // The last header block (after any 100 Continue) ends at the first blank
+    // line that is followed by the body.
+    qsizetype start = 0;
+    for (;;) {
+        const qsizetype end = out.indexOf("\r\n\r\n", start);
+        if (end < 0) {
+            result.headers = out.mid(start);
+            break;
+        }
+        result.headers = out.mid(start, end - start);
+        result.body = out.mid(end + 4);
+        if (!result.headers.startsWith("HTTP/1.1 100"))
+            break;
+        start = end + 4;
+    }
+    const QList<QByteArray> statusLine = result.headers.left(result.headers.indexOf("\r\n")).split(' ');
+    if (statusLine.size() >= 2)
+        result.status = statusLine.at(1).toInt();
+    return result;
+}
+
+} // namespace brimtile::test

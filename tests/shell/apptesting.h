@@ -1,0 +1,73 @@
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <optional>
+
+#include <QByteArray>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include "server/jsoncoding.h"
+
+namespace brimtile::test {
+
+// A free-looking port with the 20 after it, picked at random away from the
+// standard range; the app moves on by itself when one is taken meanwhile.
+quint16 probeFirstPort();
+
+// One run of the real app executable in folders of its own: home, data,
+// config and runtime folders under one temporary folder.
+class AppUnderTest {
+public:
+    AppUnderTest();
+    ~AppUnderTest();
+
+    QString home() const { return m_root.filePath(QStringLiteral("home")); }
+    QString dataFolder() const { return m_root.filePath(QStringLiteral("data/Brimtile")); }
+    QString configFolder() const { return m_root.filePath(QStringLiteral("config")); }
+    quint16 firstPort() const { return m_firstPort; }
+    QProcessEnvironment &environment() { return m_env; }
+
+    // Starts the app and waits until its listener runs; false when it did
+    // not start or did not listen in time.
+    bool start();
+    // Starts another process of the same executable with the same
+    // environment and waits for it to end; its exit code, or nothing.
+    std::optional<int> startSecond(QByteArray *err = nullptr);
+
+    quint16 port() const { return m_port; }
+    QString baseURL() const;
+    // Everything the app wrote to standard error so far.
+    QByteArray errorOutput();
+    // Waits until the app's standard error holds needle count times.
+    bool waitForLog(const QByteArray &needle, int count = 1, std::chrono::milliseconds timeout = std::chrono::seconds(10));
+
+    // Sends a signal and waits for the exit; the exit code, or nothing when
+    // it did not end normally in time.
+    std::optional<int> stop(int signalNumber);
+    bool isRunning() const;
+
+private:
+    QTemporaryDir m_root;
+    QProcessEnvironment m_env;
+    quint16 m_firstPort = 0;
+    std::unique_ptr<QProcess> m_process;
+    QByteArray m_err;
+    quint16 m_port = 0;
+};
+
+// One curl run: the status of the last response, its headers and body.
+struct CurlResult {
+    int exitCode = -1;
+    int status = 0;
+    QByteArray headers;
+    QByteArray body;
+    std::optional<Json> json() const { return parseJson(body); }
+};
+CurlResult curl(const QStringList &arguments);
+
+} // namespace brimtile::test

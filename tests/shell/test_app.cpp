@@ -1,0 +1,280 @@
+#include <csignal>
+
+#include <gtest/gtest.h>
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+#include <QTcpServer>
+
+#include "platform/resources.h"
+#include "server/pairing.h"
+#include "server/tokens.h"
+#include "shell/apptesting.h"
+#include "support/testsupport.h"
+
+using namespace brimtile;
+using namespace brimtile::test;
+
+namespace {
+
+const QByteArray kShown = "showing the main window on";
+
+// A paired device written into the data folder before the app starts; the
+// token it was given.
+QString seedDevice(AppUnderTest &app)
+{
+    const QString token = randomToken(32);
+    PairedDevice device;
+    device.id = QStringLiteral("phone-1");
+    device.name = QStringLiteral("Telefone");
+    device.platform = QStringLiteral("web");
+    device.tokenHash = sha256Hex(token);
+    device.pairedAt = QDateTime::currentDateTimeUtc();
+    device.lastSeen = device.pairedAt;
+    QDir().mkpath(app.dataFolder());
+    writeFile(app.dataFolder() + QStringLiteral("/devices.json"), QByteArray::fromStdString(encodeJson(Json::array({device.toJson()}))));
+    return token;
+}
+
+QString seedFeedToken(AppUnderTest &app)
+{
+    const QString token = randomToken(32);
+    QDir().mkpath(app.dataFolder());
+    Json feeds = Json::object();
+    feeds["tokenHash"] = sha256Hex(token).toStdString();
+    feeds["sources"] = Json::array();
+    writeFile(app.dataFolder() + QStringLiteral("/feeds.json"), QByteArray::fromStdString(encodeJson(feeds)));
+    return token;
+}
+
+std::string errorCode(const CurlResult &result)
+{
+    const auto json = result.json();
+    if (!json || !json->contains("error"))
+        return {};
+    return (*json)["error"].value("code", std::string());
+}
+
+} // namespace
+
+// What a deck that is not paired yet can reach, from outside the process.
+struct ReachableCase {
+    const char *name;
+    QStringList args; // after the base URL's path is substituted for %1
+    int status;
+    const char *errorCode; // "" when the answer is not an error
+};
+
+class AppReachable : public ::testing::TestWithParam<ReachableCase> {
+protected:
+    static void SetUpTestSuite()
+    {
+        s_app = new AppUnderTest;
+        s_token = new QString(seedDevice(*s_app));
+        ASSERT_TRUE(s_app->start()) << s_app->errorOutput().constData();
+    }
+    static void TearDownTestSuite()
+    {
+        if (s_app)
+            s_app->stop(SIGTERM);
+        delete s_app;
+        delete s_token;
+        s_app = nullptr;
+        s_token = nullptr;
+    }
+    static AppUnderTest *s_app;
+    static QString *s_token;
+};
+AppUnderTest *AppReachable::s_app = nullptr;
+QString *AppReachable::s_token = nullptr;
+
+const ReachableCase reachableCases[] = {
+    {"info", {QStringLiteral("%1/api/v1/info")}, 200, ""},
+    {"actionsWithoutToken", {QStringLiteral("%1/api/v1/actions")}, 401, "unauthorized"},
+    {"actionsWithUnknownToken", {QStringLiteral("-H"), QStringLiteral("Authorization: Bearer nope"), QStringLiteral("%1/api/v1/actions")}, 401, "unauthorized"},
+    {"actionsWithPairedToken", {QStringLiteral("-H"), QStringLiteral("Authorization: Bearer %2"), QStringLiteral("%1/api/v1/actions")}, 200, ""},
+    {"widgetsWithTokenInQuery", {QStringLiteral("%1/api/v1/widgets?token=%2")}, 200, ""},
+    {"feedWithoutToken", {QStringLiteral("-X"), QStringLiteral("POST"), QStringLiteral("--data-binary"), QStringLiteral("{}"), QStringLiteral("%1/api/v1/feed")}, 401, "unauthorized"},
+    {"preflight", {QStringLiteral("-X"), QStringLiteral("OPTIONS"), QStringLiteral("%1/api/v1/actions")}, 204, ""},
+    {"foreignHost", {QStringLiteral("-H"), QStringLiteral("Host: deck.example.com"), QStringLiteral("%1/api/v1/info")}, 403, "forbidden_origin"},
+    {"foreignOrigin", {QStringLiteral("-H"), QStringLiteral("Origin: https://example.com"), QStringLiteral("%1/api/v1/info")}, 403, "forbidden_origin"},
+    {"unknownRoute", {QStringLiteral("%1/api/v1/nothing")}, 404, "not_found"},
+    {"traversal", {QStringLiteral("--path-as-is"), QStringLiteral("%1/../../etc/passwd")}, 404, "not_found"},
+};
+
+TEST_P(AppReachable, AnswersFromTheRunningApp)
+{
+    const ReachableCase &c = GetParam();
+    QStringList args;
+    for (const QString &arg : c.args)
+        args << QString(arg).replace(QStringLiteral("%1"), s_app->baseURL()).replace(QStringLiteral("%2"), *s_token);
+    const CurlResult result = curl(args);
+    ASSERT_EQ(result.exitCode, 0) << c.name;
+    EXPECT_EQ(result.status, c.status) << c.name << "\n" << result.headers.constData() << "\n" << result.body.constData();
+    EXPECT_EQ(errorCode(result), c.errorCode) << c.name;
+    EXPECT_TRUE(result.headers.contains("Access-Control-Allow-Origin: *")) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, AppReachable, ::testing::ValuesIn(reachableCases),
+                         [](const ::testing::TestParamInfo<ReachableCase> &info) { return std::string(info.param.name); });
+
+TEST(App, InfoNamesThisComputerAndSystem)
+{
+    AppUnderTest app;
+    ASSERT_TRUE(app.start()) << app.errorOutput().constData();
+    const CurlResult result = curl({app.baseURL() + QStringLiteral("/api/v1/info")});
+    const auto json = result.json();
+    ASSERT_TRUE(json && json->is_object()) << result.body.constData();
+    EXPECT_EQ((*json)["app"], "brimtile");
+    EXPECT_EQ((*json)["os"], "linux");
+    EXPECT_EQ((*json)["version"], BRIMTILE_VERSION);
+    // The id is the one the app stored in its user defaults on first start.
+    QSettings defaults(app.configFolder() + QStringLiteral("/marlo/Brimtile.conf"), QSettings::IniFormat);
+    const QString stored = defaults.value(QStringLiteral("computerID")).toString();
+    EXPECT_FALSE(stored.isEmpty());
+    EXPECT_EQ(QString::fromStdString((*json)["id"].get<std::string>()), stored);
+    EXPECT_EQ(app.stop(SIGTERM), 0);
+}
+
+TEST(App, ServesTheDeckWebApp)
+{
+    AppUnderTest app;
+    ASSERT_TRUE(app.start()) << app.errorOutput().constData();
+    const CurlResult result = curl({app.baseURL() + QStringLiteral("/")});
+    EXPECT_EQ(result.status, 200);
+    EXPECT_TRUE(result.headers.contains("Content-Type: text/html")) << result.headers.constData();
+    EXPECT_EQ(result.body, readFile(resourcePath(QStringLiteral("web/index.html"))));
+}
+
+TEST(App, PairingRequestWaitsForApproval)
+{
+    AppUnderTest app;
+    ASSERT_TRUE(app.start()) << app.errorOutput().constData();
+    const CurlResult asked = curl({QStringLiteral("-H"), QStringLiteral("Content-Type: application/json"), QStringLiteral("--data-binary"),
+                                   QStringLiteral(R"({"deviceId":"tablet-7","deviceName":"Tablet","platform":"android"})"),
+                                   app.baseURL() + QStringLiteral("/api/v1/pair")});
+    ASSERT_EQ(asked.status, 202) << asked.body.constData();
+    const auto json = asked.json();
+    ASSERT_TRUE(json && json->contains("requestId")) << asked.body.constData();
+    const QString requestID = QString::fromStdString((*json)["requestId"].get<std::string>());
+    const CurlResult status = curl({app.baseURL() + QStringLiteral("/api/v1/pair/") + requestID});
+    EXPECT_EQ(status.status, 200);
+    const auto statusJson = status.json();
+    ASSERT_TRUE(statusJson);
+    EXPECT_EQ((*statusJson)["status"], "pending");
+    EXPECT_FALSE(statusJson->contains("token"));
+}
+
+// Where the main window opens at launch.
+struct LaunchCase {
+    const char *name;
+    bool pairedDevice;
+    bool loginStart;
+    const char *shown; // the page logged, or "" when no window opens
+};
+
+class AppLaunch : public ::testing::TestWithParam<LaunchCase> {};
+
+const LaunchCase launchCases[] = {
+    {"firstLaunchOpensDevices", false, false, "devices"},
+    {"pairedOpensGeneral", true, false, "general"},
+    {"loginStartShowsNoWindow", false, true, ""},
+};
+
+TEST_P(AppLaunch, OpensTheMainWindowOnItsPage)
+{
+    const LaunchCase &c = GetParam();
+    AppUnderTest app;
+    if (c.pairedDevice)
+        seedDevice(app);
+    if (c.loginStart)
+        app.environment().insert(QStringLiteral("BRIMTILE_LOGIN_START"), QStringLiteral("1"));
+    ASSERT_TRUE(app.start()) << app.errorOutput().constData();
+    // The window is shown, or not, before the listener becomes ready.
+    const QByteArray err = app.errorOutput();
+    if (*c.shown)
+        EXPECT_TRUE(err.contains(kShown + ' ' + c.shown)) << c.name << err.constData();
+    EXPECT_EQ(err.count(kShown), *c.shown ? 1 : 0) << c.name << err.constData();
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, AppLaunch, ::testing::ValuesIn(launchCases),
+                         [](const ::testing::TestParamInfo<LaunchCase> &info) { return std::string(info.param.name); });
+
+TEST(App, SecondStartReopensTheFirstAndLeaves)
+{
+    AppUnderTest app;
+    ASSERT_TRUE(app.start()) << app.errorOutput().constData();
+    ASSERT_TRUE(app.waitForLog(kShown, 1));
+    QByteArray secondErr;
+    EXPECT_EQ(app.startSecond(&secondErr), 0);
+    EXPECT_FALSE(secondErr.contains("listening")) << secondErr.constData();
+    EXPECT_TRUE(app.waitForLog(kShown, 2)) << app.errorOutput().constData();
+    EXPECT_TRUE(app.isRunning());
+    EXPECT_EQ(curl({app.baseURL() + QStringLiteral("/api/v1/info")}).status, 200);
+}
+
+TEST(App, StartsAfterAnEarlierRunDiedWithoutCleaningUp)
+{
+    AppUnderTest app;
+    ASSERT_TRUE(app.start()) << app.errorOutput().constData();
+    ASSERT_EQ(app.stop(SIGKILL), std::nullopt); // killed: its socket file stays behind
+    ASSERT_TRUE(app.start()) << app.errorOutput().constData();
+    EXPECT_EQ(curl({app.baseURL() + QStringLiteral("/api/v1/info")}).status, 200);
+}
+
+class AppQuit : public ::testing::TestWithParam<int> {};
+
+TEST_P(AppQuit, SignalWritesTheWaitingFeedSave)
+{
+    AppUnderTest app;
+    const QString token = seedFeedToken(app);
+    ASSERT_TRUE(app.start()) << app.errorOutput().constData();
+    const CurlResult posted = curl({QStringLiteral("-H"), QStringLiteral("Authorization: Bearer ") + token,
+                                    QStringLiteral("-H"), QStringLiteral("Content-Type: application/json"),
+                                    QStringLiteral("--data-binary"),
+                                    QStringLiteral(R"({"source":"quit-check","items":[{"id":"five","kind":"percent","label":"5 h","value":42}]})"),
+                                    app.baseURL() + QStringLiteral("/api/v1/feed")});
+    ASSERT_EQ(posted.status, 204) << posted.body.constData();
+    // The store waits before saving; the quit must not lose that change.
+    const QString feedsFile = app.dataFolder() + QStringLiteral("/feeds.json");
+    ASSERT_FALSE(readFile(feedsFile).contains("quit-check"));
+    EXPECT_EQ(app.stop(GetParam()), 0) << app.errorOutput().constData();
+    const auto stored = parseJson(readFile(feedsFile));
+    ASSERT_TRUE(stored && stored->is_object());
+    ASSERT_EQ((*stored)["sources"].size(), 1u);
+    EXPECT_EQ((*stored)["sources"][0]["id"], "quit-check");
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, AppQuit, ::testing::Values(SIGTERM, SIGINT, SIGHUP),
+                         [](const ::testing::TestParamInfo<int> &info) { return std::string(sigabbrev_np(info.param)); });
+
+TEST(App, LaunchTaskRewritesClaudeFeedPortWhenATokenIsInstalled)
+{
+    AppUnderTest app;
+    // The first port of the range is taken, so the app listens on another.
+    QTcpServer blocker;
+    ASSERT_TRUE(blocker.listen(QHostAddress::Any, app.firstPort()));
+    const QString folder = app.home() + QStringLiteral("/.config/brimtile");
+    QDir().mkpath(folder);
+    const QString token = randomToken(32);
+    writeFile(folder + QStringLiteral("/feed.curl"),
+              QStringLiteral("url = \"http://127.0.0.1:1/api/v1/feed\"\nheader = \"Authorization: Bearer %1\"\n").arg(token).toUtf8());
+    ASSERT_TRUE(app.start()) << app.errorOutput().constData();
+    EXPECT_NE(app.port(), app.firstPort());
+    ASSERT_TRUE(app.waitForLog("Claude Code feed configuration now posts to port")) << app.errorOutput().constData();
+    const QByteArray config = readFile(folder + QStringLiteral("/feed.curl"));
+    EXPECT_TRUE(config.contains(QStringLiteral("127.0.0.1:%1/api/v1/feed").arg(app.port()).toUtf8())) << config.constData();
+    EXPECT_TRUE(config.contains(token.toUtf8()));
+    // The status line wrapper is never installed by this path.
+    EXPECT_FALSE(QFile::exists(folder + QStringLiteral("/statusline.sh")));
+}
+
+TEST(App, LaunchTaskWritesNothingWithoutAToken)
+{
+    AppUnderTest app;
+    ASSERT_TRUE(app.start()) << app.errorOutput().constData();
+    ASSERT_TRUE(app.waitForLog("no Claude Code feed token")) << app.errorOutput().constData();
+    EXPECT_FALSE(QFileInfo::exists(app.home() + QStringLiteral("/.config/brimtile")));
+}
