@@ -6,8 +6,52 @@ namespace brimtile {
 
 namespace {
 
+// Whole numbers stored as floating point are written without a fraction
+// ("12", not "12.0"), as the app's other JSON writers and readers expect.
+bool hasWholeFloat(const Json &value)
+{
+    switch (value.type()) {
+    case Json::value_t::number_float: {
+        const double d = value.get<double>();
+        return std::isfinite(d) && std::trunc(d) == d && std::fabs(d) <= 9007199254740992.0;
+    }
+    case Json::value_t::object:
+    case Json::value_t::array:
+        for (const auto &element : value)
+            if (hasWholeFloat(element))
+                return true;
+        return false;
+    default:
+        return false;
+    }
+}
+
+void wholeFloatsToIntegers(Json &value)
+{
+    switch (value.type()) {
+    case Json::value_t::number_float: {
+        const double d = value.get<double>();
+        if (std::isfinite(d) && std::trunc(d) == d && std::fabs(d) <= 9007199254740992.0)
+            value = static_cast<std::int64_t>(d);
+        break;
+    }
+    case Json::value_t::object:
+    case Json::value_t::array:
+        for (auto &element : value)
+            wholeFloatsToIntegers(element);
+        break;
+    default:
+        break;
+    }
+}
+
 std::string dumpCompact(const Json &value)
 {
+    if (hasWholeFloat(value)) {
+        Json copy = value;
+        wholeFloatsToIntegers(copy);
+        return copy.dump(-1, ' ', false, Json::error_handler_t::replace);
+    }
     return value.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 

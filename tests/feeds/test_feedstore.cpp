@@ -94,7 +94,7 @@ TEST_F(FeedFile, RoundTripsByteForByte)
                               R"({"id":"principal","title":"Claude Code","customName":"Trabalho\/casa","group":{"id":"claude-code","title":"Claude Code","icon":"bolt"},)"
                               R"("items":[{"id":"five-hour","kind":"percent","label":"Uso em 5h","short":"5h","value":42.5,"until":1766000000.5,"compare":true,"receivedAt":757000000.25},)"
                               R"({"id":"notes","kind":"text","label":"Notas","lines":["um","dois"],"receivedAt":757000001.5}],)"
-                              R"("activity":[{"id":"s-1","state":"working","ttl":900.0,"label":"Editando","at":12.0,"receivedAt":757000000.25,"since":756999880.5}]},)"
+                              R"("activity":[{"id":"s-1","state":"working","ttl":900,"label":"Editando","at":12,"receivedAt":757000000.25,"since":756999880.5}]},)"
                               R"({"id":"other","title":"Other","items":[],"activity":[]}]})";
     test::writeFile(path(), stored);
     FeedStore store(path(), m_clock);

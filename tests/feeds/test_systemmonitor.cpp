@@ -123,9 +123,9 @@ TEST(MonitorReading, FirstReadingHasNoCpuOrNetworkAndJsonLeavesOutTheAbsent)
     readers.gpuBusy = 37;
     clock.advance(2s);
     EXPECT_EQ(encodeJson(monitor.read().toJson()),
-              R"({"cpu":{"usage":50.0},"memory":{"total":1000,"used":550,"apps":300,"wired":200,"compressed":50},)"
+              R"({"cpu":{"usage":50},"memory":{"total":1000,"used":550,"apps":300,"wired":200,"compressed":50},)"
               R"("disk":{"total":5000,"used":3500},"network":{"down":2048,"up":512},)"
-              R"("battery":{"level":57,"charging":true,"plugged":true,"minutesLeft":72},"gpu":{"usage":37.0}})");
+              R"("battery":{"level":57,"charging":true,"plugged":true,"minutesLeft":72},"gpu":{"usage":37}})");
 
     readers.diskCapacity = DiskCapacity{0, 0};
     EXPECT_FALSE(monitor.disk()) << "a volume without capacity";
@@ -138,7 +138,7 @@ TEST(MonitorReading, NonFiniteNumbersNeverReachTheJson)
     stats.gpu = Stats::GPU{INFINITY, std::nullopt, std::nullopt, std::nan("")};
     EXPECT_EQ(encodeJson(stats.toJson()), "{}");
     stats.gpu = Stats::GPU{12, std::nullopt, std::nullopt, INFINITY};
-    EXPECT_EQ(encodeJson(stats.toJson()), R"({"gpu":{"usage":12.0}})");
+    EXPECT_EQ(encodeJson(stats.toJson()), R"({"gpu":{"usage":12}})");
 }
 
 TEST(MonitorReading, KindsReadBatteryAndGpuAfreshEachTime)

@@ -16,6 +16,13 @@ TEST(JsonCoding, EncodesCompactInInsertionOrderWithEscapedSlashes)
     EXPECT_EQ(encodeJsonUnescapedSlashes(j["nested"]), R"({"url":"http://x/y","text":"ação"})");
 }
 
+TEST(JsonCoding, WholeFloatsAreWrittenWithoutFraction)
+{
+    Json j = {{"a", 12.0}, {"b", -0.0}, {"c", 0.5}, {"d", Json::array({787654321.0, 1e300, 3})}};
+    EXPECT_EQ(encodeJson(j), R"({"a":12,"b":0,"c":0.5,"d":[787654321,1e+300,3]})");
+    EXPECT_TRUE(j["a"].is_number_float()); // the value itself is left alone
+}
+
 TEST(JsonCoding, EscapedSlashesRoundTrip)
 {
     const Json j = {{"path", "/a//b/"}};
