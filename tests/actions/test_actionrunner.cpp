@@ -561,6 +561,24 @@ TEST(RunnerGio, ExitStatusDecidesAndErrorsKeepGiosText)
     }
 }
 
+TEST(RunnerGio, ALauncherThatHangsIsStoppedAndReportedAsAFailure)
+{
+    QTemporaryDir scripts;
+    const QString pidFile = scripts.filePath(QStringLiteral("pid"));
+    const QString gio = writeScript(scripts.filePath(QStringLiteral("gio")),
+                                    "echo $$ > '" + pidFile.toUtf8() + "'\nexec sleep 30\n");
+    GioLauncher launcher(gio, 200ms);
+    std::optional<Launcher::Outcome> outcome;
+    launcher.open(QUrl(QStringLiteral("https://example.com")), [&](Launcher::Outcome o) { outcome = o; });
+    ASSERT_TRUE(test::waitUntil([&] { return outcome.has_value(); }));
+    EXPECT_FALSE(outcome->ok);
+    EXPECT_FALSE(outcome->error.isEmpty());
+    const QByteArray pid = test::readFile(pidFile).trimmed();
+    ASSERT_FALSE(pid.isEmpty());
+    EXPECT_TRUE(test::waitUntil([&] { return !QFile::exists(QStringLiteral("/proc/") + QString::fromLatin1(pid)); }))
+        << "the hanging launcher was not stopped";
+}
+
 TEST(RunnerGio, AMissingLauncherIsAFailureNotASuccess)
 {
     Rig rig(std::make_shared<GioLauncher>(QStringLiteral("/nonexistent/gio")));
