@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include <QLoggingCategory>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -11,6 +12,8 @@
 #include "actions/translations.h"
 
 namespace brimtile {
+
+Q_LOGGING_CATEGORY(lcRunner, "marlo.brimtile.runner")
 
 namespace {
 
@@ -72,7 +75,14 @@ ActionRunner::~ActionRunner() = default;
 
 void ActionRunner::run(const Action::Kind &kind, Done done)
 {
-    done = guarded(this, std::move(done));
+    // Only the kind and the outcome are logged: the data may hold secrets
+    // (a webhook address with a token, copied text).
+    done = guarded(this, [caseName = kind.caseName(), done = std::move(done)](Result result) {
+        if (result)
+            qCInfo(lcRunner) << caseName << (result->kind == Failure::Kind::Unavailable ? "unavailable:" : "failed:")
+                             << result->message;
+        done(std::move(result));
+    });
     switch (kind.kind()) {
     case Action::Kind::Case::openApp:
         openApp(kind.get<Action::Kind::OpenApp>()->bundleID, std::move(done));
