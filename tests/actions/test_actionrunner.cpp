@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QTcpServer>
 #include <QTemporaryDir>
 
@@ -577,6 +578,24 @@ TEST(RunnerGio, ALauncherThatHangsIsStoppedAndReportedAsAFailure)
     ASSERT_FALSE(pid.isEmpty());
     EXPECT_TRUE(test::waitUntil([&] { return !QFile::exists(QStringLiteral("/proc/") + QString::fromLatin1(pid)); }))
         << "the hanging launcher was not stopped";
+}
+
+TEST(RunnerGio, TheRealGioReportsWhatItCannotOpen)
+{
+    if (!QFileInfo(QString::fromLatin1(GioLauncher::kDefaultProgram)).isExecutable())
+        GTEST_SKIP() << "gio is not installed";
+    QTemporaryDir dir;
+    const QString missing = dir.filePath(QStringLiteral("missing.txt"));
+    GioLauncher launcher;
+    std::optional<Launcher::Outcome> opened, launched;
+    launcher.open(QUrl::fromLocalFile(missing), [&](Launcher::Outcome o) { opened = o; });
+    launcher.launchDesktopFile(dir.filePath(QStringLiteral("missing.desktop")), [&](Launcher::Outcome o) { launched = o; });
+    ASSERT_TRUE(test::waitUntil([&] { return opened && launched; }));
+    EXPECT_FALSE(opened->ok);
+    EXPECT_TRUE(opened->error.contains(missing)) << opened->error.toStdString();
+    EXPECT_FALSE(opened->error.startsWith(QStringLiteral("gio:"))) << opened->error.toStdString();
+    EXPECT_FALSE(launched->ok);
+    EXPECT_TRUE(launched->error.contains(QStringLiteral("missing.desktop"))) << launched->error.toStdString();
 }
 
 TEST(RunnerGio, AMissingLauncherIsAFailureNotASuccess)
