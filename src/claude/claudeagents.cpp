@@ -68,14 +68,11 @@ void ClaudeAgents::start()
 
 void ClaudeAgents::schedule()
 {
+    // The next poll is scheduled when this one has finished (finishPoll), so
+    // a poll already running (a direct tick()) schedules it instead.
     m_clock.schedule(m_options.interval, this, [this] {
-        if (m_polling) {
-            schedule();
-            return;
-        }
-        tick();
         if (!m_polling)
-            schedule();
+            tick();
     });
 }
 

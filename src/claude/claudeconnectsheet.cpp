@@ -353,6 +353,12 @@ bool changeFeedToken(FeedStore &feeds, std::optional<quint16> runningPort, const
     return !setup.install(*runningPort, *token, true);
 }
 
+bool reinstallWithPort(const ClaudeCodeSetup &setup, quint16 port)
+{
+    const auto token = setup.token();
+    return token && !setup.install(port, *token, false);
+}
+
 void disconnectClaudeCode(const ClaudeCodeSetup &setup, FeedStore &feeds, ClaudeCodeWatch &watch)
 {
     setup.disconnect();

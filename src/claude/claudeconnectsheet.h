@@ -127,6 +127,10 @@ private:
 // rewritten with it. Nothing happens while the server does not listen.
 // Returns whether the scripts were written.
 bool changeFeedToken(FeedStore &feeds, std::optional<quint16> runningPort, const ClaudeCodeSetup &setup);
+// At launch, once the server runs: when a feed token is installed, writes the
+// files again with the current port (the wrapper only if it exists).
+// Returns whether anything was written.
+bool reinstallWithPort(const ClaudeCodeSetup &setup, quint16 port);
 // Takes out what the app added to Claude Code, then clears the feed store and
 // tells the watch, in that order.
 void disconnectClaudeCode(const ClaudeCodeSetup &setup, FeedStore &feeds, ClaudeCodeWatch &watch);

@@ -324,6 +324,12 @@ TEST(ClaudeAgentsPoll, StartPollsOneIntervalLaterAndAgainAfterEachPoll)
     ASSERT_TRUE(test::waitUntil([&] { return !p.agents->isPolling() && p.runs().size() == 1; }));
     p.clock.advance(30s);
     ASSERT_TRUE(test::waitUntil([&] { return !p.agents->isPolling() && p.runs().size() == 2; }));
+    p.agents->tick(); // a poll between two scheduled ones
+    ASSERT_TRUE(test::waitUntil([&] { return !p.agents->isPolling() && p.runs().size() == 3; }));
+    p.clock.advance(30s);
+    ASSERT_TRUE(test::waitUntil([&] { return !p.agents->isPolling(); }));
+    test::spin(std::chrono::milliseconds(200));
+    EXPECT_EQ(p.runs().size(), 4) << "one poll per interval, never two";
 }
 
 } // namespace
