@@ -82,12 +82,8 @@ Json FeedInfo::toJson() const
             i["value"] = *item.value;
         if (item.until && std::isfinite(*item.until))
             i["until"] = *item.until;
-        if (item.lines) {
-            Json lines = Json::array();
-            for (const QString &line : *item.lines)
-                lines.push_back(line.toStdString());
-            i["lines"] = std::move(lines);
-        }
+        if (item.lines)
+            i["lines"] = jsonArray(*item.lines);
         if (item.compare)
             i["compare"] = *item.compare;
         i["age"] = item.age;

@@ -4,33 +4,6 @@
 
 namespace brimtile {
 
-namespace {
-
-std::optional<QStringList> stringListFrom(const Json &json)
-{
-    if (!json.is_array())
-        return std::nullopt;
-    QStringList list;
-    list.reserve(static_cast<qsizetype>(json.size()));
-    for (const Json &element : json) {
-        auto text = jsonAs<QString>(element);
-        if (!text)
-            return std::nullopt;
-        list.append(*text);
-    }
-    return list;
-}
-
-Json stringListJson(const QStringList &list)
-{
-    Json array = Json::array();
-    for (const QString &line : list)
-        array.push_back(line.toStdString());
-    return array;
-}
-
-} // namespace
-
 QDateTime distantPast()
 {
     return QDateTime(QDate(1, 1, 1), QTime(0, 0), Qt::UTC);
@@ -92,7 +65,7 @@ Json toStoredJson(const FeedItem &item)
     if (item.until)
         json["until"] = *item.until;
     if (item.lines)
-        json["lines"] = stringListJson(*item.lines);
+        json["lines"] = jsonArray(*item.lines);
     if (item.compare)
         json["compare"] = *item.compare;
     json["receivedAt"] = toReferenceSeconds(item.receivedAt);
@@ -164,11 +137,7 @@ std::optional<FeedItem> feedItemFromStoredJson(const Json &json)
     item.icon = reader.optional<QString>("icon");
     item.value = reader.optional<double>("value");
     item.until = reader.optional<double>("until");
-    if (const Json *lines = reader.member("lines")) {
-        item.lines = stringListFrom(*lines);
-        if (!item.lines)
-            reader.fail("lines", "is not an array of strings");
-    }
+    item.lines = reader.optional<QStringList>("lines");
     item.compare = reader.optional<bool>("compare");
     item.receivedAt = reader.required<QDateTime>("receivedAt");
     if (!reader.ok())

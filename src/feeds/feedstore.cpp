@@ -18,21 +18,6 @@ Q_LOGGING_CATEGORY(lcFeeds, "marlo.brimtile.feeds")
 
 namespace {
 
-std::optional<QStringList> decodeLines(const Json &json)
-{
-    if (!json.is_array())
-        return std::nullopt;
-    QStringList lines;
-    lines.reserve(static_cast<qsizetype>(json.size()));
-    for (const Json &element : json) {
-        auto line = jsonAs<QString>(element);
-        if (!line)
-            return std::nullopt;
-        lines.append(std::move(*line));
-    }
-    return lines;
-}
-
 std::optional<FeedStore::Post::Item> decodeItem(const Json &json)
 {
     if (!json.is_object())
@@ -46,11 +31,7 @@ std::optional<FeedStore::Post::Item> decodeItem(const Json &json)
     item.icon = reader.optional<QString>("icon");
     item.value = reader.optional<double>("value");
     item.until = reader.optional<double>("until");
-    if (const Json *lines = reader.member("lines")) {
-        item.lines = decodeLines(*lines);
-        if (!item.lines)
-            return std::nullopt;
-    }
+    item.lines = reader.optional<QStringList>("lines");
     item.compare = reader.optional<bool>("compare");
     if (!reader.ok())
         return std::nullopt;

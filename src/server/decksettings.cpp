@@ -48,12 +48,8 @@ std::optional<DeckSettings::Show> DeckSettings::showFromRawValue(QStringView raw
 Json DeckSettings::GroupOptions::toJson() const
 {
     Json json = Json::object();
-    if (lines) {
-        Json list = Json::array();
-        for (const QString &id : *lines)
-            list.push_back(id.toStdString());
-        json["lines"] = std::move(list);
-    }
+    if (lines)
+        json["lines"] = jsonArray(*lines);
     json["compare"] = compare;
     if (source)
         json["source"] = source->toStdString();
@@ -67,22 +63,7 @@ std::optional<DeckSettings::GroupOptions> DeckSettings::GroupOptions::fromJson(c
 {
     JsonReader reader(json, "group options");
     GroupOptions options;
-    if (const Json *lines = reader.member("lines")) {
-        if (!lines->is_array()) {
-            reader.fail("lines", "is not a list");
-        } else {
-            QStringList ids;
-            for (const Json &id : *lines) {
-                const auto text = jsonAs<QString>(id);
-                if (!text) {
-                    reader.fail("lines", "holds a value that is not a string");
-                    break;
-                }
-                ids.append(*text);
-            }
-            options.lines = std::move(ids);
-        }
-    }
+    options.lines = reader.optional<QStringList>("lines");
     options.compare = reader.required<bool>("compare");
     options.source = reader.optional<QString>("source");
     options.yellow = reader.required<qint64>("yellow");

@@ -117,6 +117,14 @@ QDateTime fromReferenceSeconds(double seconds)
     return QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(ms), Qt::UTC);
 }
 
+Json jsonArray(const QStringList &texts)
+{
+    Json array = Json::array();
+    for (const QString &text : texts)
+        array.push_back(text.toStdString());
+    return array;
+}
+
 JsonReader::JsonReader(const Json &object, std::string context)
     : m_object(object)
     , m_context(std::move(context))

@@ -11,6 +11,7 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 #include <nlohmann/json.hpp>
 
@@ -107,6 +108,17 @@ std::optional<T> jsonAs(const Json &value)
         if (!value.is_string())
             return std::nullopt;
         return QString::fromStdString(value.get_ref<const std::string &>());
+    } else if constexpr (std::is_same_v<T, QStringList>) {
+        if (!value.is_array())
+            return std::nullopt;
+        QStringList list;
+        list.reserve(static_cast<qsizetype>(value.size()));
+        for (const Json &element : value) {
+            if (!element.is_string())
+                return std::nullopt;
+            list.append(QString::fromStdString(element.get_ref<const std::string &>()));
+        }
+        return list;
     } else if constexpr (std::is_same_v<T, QDateTime>) {
         if (!value.is_number())
             return std::nullopt;
@@ -118,6 +130,9 @@ std::optional<T> jsonAs(const Json &value)
         static_assert(sizeof(T) == 0, "no strict JSON conversion for this type");
     }
 }
+
+// A JSON array of the texts, in order.
+Json jsonArray(const QStringList &texts);
 
 // Reads the members of one JSON object strictly, remembering the first
 // problem. A member that is absent or null is missing; required() records

@@ -49,14 +49,6 @@ qsizetype graphemeCount(const QString &text)
     return count;
 }
 
-Json stringArray(const QStringList &list)
-{
-    Json array = Json::array();
-    for (const QString &s : list)
-        array.push_back(s.toStdString());
-    return array;
-}
-
 } // namespace
 
 Router::Router(Parts parts)
@@ -281,7 +273,7 @@ HTTPResponse Router::widgetList() const
     widgets += m_parts.feeds->widgetIDs();
     Json body;
     body["interval"] = kStatsInterval;
-    body["widgets"] = stringArray(widgets);
+    body["widgets"] = jsonArray(widgets);
     if (!m_parts.feeds->sources().isEmpty()) {
         Json feeds = Json::array();
         for (const FeedInfo &info : m_parts.feeds->infos())
@@ -295,9 +287,9 @@ HTTPResponse Router::widgetList() const
         body["groups"] = std::move(list);
     }
     if (!snapshot.hiddenWidgets.isEmpty())
-        body["hidden"] = stringArray(snapshot.hiddenWidgets);
+        body["hidden"] = jsonArray(snapshot.hiddenWidgets);
     if (!snapshot.offWidgets.isEmpty())
-        body["off"] = stringArray(snapshot.offWidgets);
+        body["off"] = jsonArray(snapshot.offWidgets);
     body["options"] = widgetOptionsJson(m_parts.visibility->widgetOptions());
     return HTTPResponse::json(body);
 }

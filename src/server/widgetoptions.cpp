@@ -14,12 +14,8 @@ Json WidgetOptions::toJson() const
         json["unit"] = unit->toStdString();
     if (warnBelow)
         json["warnBelow"] = *warnBelow;
-    if (lines) {
-        Json list = Json::array();
-        for (const QString &id : *lines)
-            list.push_back(id.toStdString());
-        json["lines"] = std::move(list);
-    }
+    if (lines)
+        json["lines"] = jsonArray(*lines);
     if (compare)
         json["compare"] = *compare;
     if (source)
@@ -40,20 +36,7 @@ std::optional<WidgetOptions> WidgetOptions::fromJson(const Json &json, std::stri
     options.number = reader.optional<QString>("number");
     options.unit = reader.optional<QString>("unit");
     options.warnBelow = reader.optional<qint64>("warnBelow");
-    if (const Json *lines = reader.member("lines")) {
-        QStringList ids;
-        if (!lines->is_array())
-            reader.fail("lines", "is not a list");
-        for (const Json &id : lines->is_array() ? *lines : Json::array()) {
-            const auto text = jsonAs<QString>(id);
-            if (!text) {
-                reader.fail("lines", "holds a value that is not a string");
-                break;
-            }
-            ids.append(*text);
-        }
-        options.lines = std::move(ids);
-    }
+    options.lines = reader.optional<QStringList>("lines");
     options.compare = reader.optional<bool>("compare");
     options.source = reader.optional<QString>("source");
     options.yellow = reader.optional<qint64>("yellow");
