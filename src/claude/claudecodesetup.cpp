@@ -651,8 +651,12 @@ bool ClaudeCodeSetup::removeScriptLine(const Place &place) const
     const qsizetype removed = lines.removeAll(kOldScriptLine);
     if (removed == 0)
         return false;
-    const unsigned mode = claudefiles::fileMode(*script).value_or(0755);
-    return !claudefiles::replaceFile(*script, lines.join(QLatin1Char('\n')).toUtf8(), mode);
+    // Through a link (dotfiles), the file it points at is rewritten.
+    const QString target = QFileInfo(*script).canonicalFilePath();
+    if (target.isEmpty())
+        return false;
+    const unsigned mode = claudefiles::fileMode(target).value_or(0755);
+    return !claudefiles::replaceFile(target, lines.join(QLatin1Char('\n')).toUtf8(), mode);
 }
 
 } // namespace brimtile

@@ -51,9 +51,19 @@ std::optional<unsigned> fileMode(const QString &path)
 
 unsigned defaultFileMode()
 {
-    const mode_t mask = ::umask(077);
-    ::umask(mask);
-    return 0666u & ~unsigned(mask);
+    // Read without changing it: other threads may be creating files.
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray &line : status.readAll().split('\n')) {
+            if (line.startsWith("Umask:")) {
+                bool ok = false;
+                const unsigned mask = line.mid(6).trimmed().toUInt(&ok, 8);
+                if (ok)
+                    return 0666u & ~mask;
+            }
+        }
+    }
+    return 0644u;
 }
 
 std::optional<QByteArray> readAll(const QString &path)

@@ -477,13 +477,15 @@ TEST(ClaudeCodeDisconnect, KeyComesFromTheInstalledCommand)
 TEST(ClaudeCodeDisconnect, RemovesTheOldLineFromTheUsersScript)
 {
     Connected c;
-    c.home.write("bin/line.sh", kUserScriptWithOldLine + kOldScriptLine.toUtf8() + "\n", test::kExecutable);
+    c.home.write("dotfiles/line.sh", kUserScriptWithOldLine + kOldScriptLine.toUtf8() + "\n", test::kExecutable);
+    link(c.home.file("dotfiles/line.sh"), c.home.file("bin/line.sh"));
     c.home.write(".claude/settings.json", R"({"statusLine":{"type":"command","command":"sh ~/bin/line.sh"}})");
     ASSERT_EQ(c.place().statusline.kind, Kind::SendsByItself);
     const auto outcomes = c.setup.disconnect();
     EXPECT_EQ(outcomes, (QList<Cs::Outcome>{{c.settings(), {Change::ScriptLineRemoved}}}));
     EXPECT_EQ(c.home.read("bin/line.sh"), "#!/bin/sh\ninput=$(cat)\necho hi\n");
-    EXPECT_EQ(modeOf(c.home.file("bin/line.sh")), 0750u);
+    EXPECT_TRUE(QFileInfo(c.home.file("bin/line.sh")).isSymLink()) << "the user's link stays";
+    EXPECT_EQ(modeOf(c.home.file("dotfiles/line.sh")), 0750u);
     EXPECT_EQ(c.place().statusline.kind, Kind::Wrappable);
 }
 
