@@ -84,8 +84,12 @@ void StoredFile::keepAsideIfDamaged()
         m_damaged = false;
         return;
     }
-    const QString aside = *m_path + QStringLiteral(".unreadable-") + QString::number(QDateTime::currentSecsSinceEpoch());
-    if (QFile::exists(aside) || QFile::rename(*m_path, aside)) {
+    // Two damaged files within one second get their own names.
+    QString aside = *m_path + QStringLiteral(".unreadable-") + QString::number(QDateTime::currentSecsSinceEpoch());
+    for (int n = 2; QFileInfo::exists(aside) && n < 100; ++n)
+        aside = *m_path + QStringLiteral(".unreadable-") + QString::number(QDateTime::currentSecsSinceEpoch())
+            + QLatin1Char('-') + QString::number(n);
+    if (!QFileInfo::exists(aside) && QFile::rename(*m_path, aside)) {
         qCWarning(lcData) << "kept the unreadable file aside as" << aside;
         m_damaged = false;
     } else {

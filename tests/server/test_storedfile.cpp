@@ -43,6 +43,25 @@ TEST(StoredFile, DamagedFileIsKeptAsideOnceBeforeTheFirstSave)
     EXPECT_EQ(test::readFile(path), QByteArray("[1]"));
 }
 
+TEST(StoredFile, TwoDamagedFilesInOneSecondAreBothKept)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("actions.json"));
+    for (const QByteArray &damaged : {QByteArray("first"), QByteArray("second")}) {
+        test::writeFile(path, damaged);
+        StoredFile file(path);
+        file.read();
+        file.markDamaged();
+        EXPECT_TRUE(file.save("[]"));
+    }
+    const QStringList aside = QDir(dir.path()).entryList({QStringLiteral("actions.json.unreadable-*")}, QDir::Files);
+    ASSERT_EQ(aside.size(), 2);
+    QByteArrayList kept;
+    for (const QString &name : aside)
+        kept << test::readFile(dir.filePath(name));
+    EXPECT_TRUE(kept.contains("first") && kept.contains("second"));
+}
+
 TEST(StoredFile, UnreadableFileIsNeverOverwrittenInPlace)
 {
     QTemporaryDir dir;

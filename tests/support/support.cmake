@@ -32,8 +32,17 @@ function(brimtile_test name)
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 120)
   endif()
-  set(_props TIMEOUT ${ARG_TIMEOUT}
-             ENVIRONMENT "QT_QPA_PLATFORM=offscreen;AVAHI_COMPAT_NOWARN=1;${ARG_ENV}")
+  # The environment each case runs in is compiled into the test program
+  # (testmain.cpp sets it before anything else runs), so that it holds however
+  # the cases are started.
+  set(_env QT_QPA_PLATFORM=offscreen AVAHI_COMPAT_NOWARN=1 ${ARG_ENV})
+  list(JOIN _env "\\n" _env)
+  set(_envsrc ${CMAKE_CURRENT_BINARY_DIR}/${name}_environment.cpp)
+  file(CONFIGURE OUTPUT ${_envsrc}
+       CONTENT "extern const char *const brimtileTestEnvironment;\nconst char *const brimtileTestEnvironment = \"@_env@\";\n"
+       @ONLY)
+  target_sources(${name} PRIVATE ${_envsrc})
+  set(_props TIMEOUT ${ARG_TIMEOUT})
   if(ARG_LABELS)
     list(APPEND _props LABELS "${ARG_LABELS}")
   endif()
