@@ -20,6 +20,13 @@ QStringList applicationFolders();
 // The desktop file of the application with this id, searched only inside
 // folders (a file "<id>.desktop" directly in one of them), or nothing when
 // the id is not valid or no folder holds it.
+// The desktop's own apps that stand in for an app id of the built-in
+// buttons ("com.apple.calculator" and the like), most common first; empty for
+// any other id.
+QStringList counterpartDesktopFileIds(const QString &id);
+
+// The desktop file of an app id inside the application folders: the id's own
+// file, or else the first installed counterpart of a built-in button's app.
 std::optional<QString> findDesktopFile(const QString &id, const QStringList &folders = applicationFolders());
 
 } // namespace brimtile

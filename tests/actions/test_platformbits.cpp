@@ -112,6 +112,16 @@ TEST(DesktopApps, IdsAreResolvedOnlyInsideTheApplicationFolders)
     for (const auto &[id, expected] : cases)
         EXPECT_EQ(findDesktopFile(QString::fromLatin1(id), folders), expected) << id;
 
+    // A built-in button's Mac app id finds the desktop's counterpart, the
+    // most common one first; an app of that very id would win.
+    test::writeFile(second + QStringLiteral("/galculator.desktop"), "[Desktop Entry]\nName=Galculator\n");
+    EXPECT_EQ(findDesktopFile(QStringLiteral("com.apple.calculator"), folders), second + QStringLiteral("/galculator.desktop"));
+    test::writeFile(second + QStringLiteral("/org.gnome.Calculator.desktop"), "[Desktop Entry]\nName=Calculadora\n");
+    EXPECT_EQ(findDesktopFile(QStringLiteral("com.apple.calculator"), folders), second + QStringLiteral("/org.gnome.Calculator.desktop"));
+    test::writeFile(first + QStringLiteral("/com.apple.calculator.desktop"), "[Desktop Entry]\nName=Own\n");
+    EXPECT_EQ(findDesktopFile(QStringLiteral("com.apple.calculator"), folders), first + QStringLiteral("/com.apple.calculator.desktop"));
+    EXPECT_FALSE(findDesktopFile(QStringLiteral("com.apple.Music"), folders));
+
     const QByteArray savedHome = qgetenv("XDG_DATA_HOME");
     const QByteArray savedDirs = qgetenv("XDG_DATA_DIRS");
     qputenv("XDG_DATA_HOME", dir.filePath(QStringLiteral("a")).toUtf8());

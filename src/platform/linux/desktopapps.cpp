@@ -38,7 +38,26 @@ QStringList applicationFolders()
     return folders;
 }
 
-std::optional<QString> findDesktopFile(const QString &id, const QStringList &folders)
+QStringList counterpartDesktopFileIds(const QString &id)
+{
+    if (id == QLatin1String("com.apple.calculator"))
+        return {QStringLiteral("org.gnome.Calculator"), QStringLiteral("gnome-calculator"), QStringLiteral("org.kde.kcalc"),
+                QStringLiteral("kcalc"), QStringLiteral("io.elementary.calculator"), QStringLiteral("mate-calc"),
+                QStringLiteral("galculator"), QStringLiteral("qalculate-gtk")};
+    if (id == QLatin1String("com.apple.Notes"))
+        return {QStringLiteral("org.gnome.gnote"), QStringLiteral("gnote"), QStringLiteral("org.kde.knotes"),
+                QStringLiteral("knotes"), QStringLiteral("xpad"), QStringLiteral("org.gnome.TextEditor"),
+                QStringLiteral("org.gnome.gedit"), QStringLiteral("org.xfce.mousepad"), QStringLiteral("org.kde.kwrite")};
+    if (id == QLatin1String("com.apple.Music"))
+        return {QStringLiteral("org.gnome.Rhythmbox3"), QStringLiteral("rhythmbox"), QStringLiteral("org.gnome.Lollypop"),
+                QStringLiteral("org.kde.elisa"), QStringLiteral("io.elementary.music"), QStringLiteral("org.gnome.Music"),
+                QStringLiteral("audacious"), QStringLiteral("org.kde.amarok")};
+    return {};
+}
+
+namespace {
+
+std::optional<QString> findOwnDesktopFile(const QString &id, const QStringList &folders)
 {
     if (!isValidDesktopFileId(id))
         return std::nullopt;
@@ -47,6 +66,19 @@ std::optional<QString> findDesktopFile(const QString &id, const QStringList &fol
         const QString path = QDir(folder).filePath(fileName);
         if (QFileInfo(path).isFile())
             return path;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<QString> findDesktopFile(const QString &id, const QStringList &folders)
+{
+    if (auto own = findOwnDesktopFile(id, folders))
+        return own;
+    for (const QString &counterpart : counterpartDesktopFileIds(id)) {
+        if (auto found = findOwnDesktopFile(counterpart, folders))
+            return found;
     }
     return std::nullopt;
 }
