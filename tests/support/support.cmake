@@ -49,5 +49,6 @@ function(brimtile_test name)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 30
+    NO_PRETTY_VALUES # parameterised cases are named by their generators
     PROPERTIES ${_props})
 endfunction()
