@@ -1,8 +1,7 @@
 // The whole road: the connect model installs the scripts and edits the
 // settings in a temporary home, the installed wrapper and hook run under the
-// real sh with the real jq and curl, and their posts reach a feed store
-// behind a real listener on loopback. The listener's responder here is the
-// feed route's check (token, size, store), standing in for the router.
+// real sh with the real jq and curl, and their posts reach the feed store
+// through the real listener and router on loopback.
 
 #include <gtest/gtest.h>
 
@@ -16,8 +15,11 @@
 #include "feeds/feedstore.h"
 #include "platform/clock.h"
 #include "platform/fake/fakeuserdefaults.h"
+#include "server/computeridentity.h"
 #include "server/httprequest.h"
 #include "server/httpresponse.h"
+#include "server/localnetwork.h"
+#include "server/router.h"
 #include "server/server.h"
 #include "server/tokens.h"
 
@@ -85,21 +87,16 @@ struct Desk {
     ClaudeCodeWatch watch{defaults, ClaudeCodeWatch::defaultMakeSetup(home.path())};
     ClaudeCodeSetup setup{home.path(), ClaudeCodeSetup::findJQ()};
 
+    Router router{[this] {
+        Router::Parts parts{ComputerIdentity(QStringLiteral("TEST"), QStringLiteral("Test"), std::nullopt)};
+        parts.feeds = &feeds;
+        return parts;
+    }()};
+
     Desk()
     {
-        server.setResponder([this](const HTTPRequest &request, const QHostAddress &, HTTPConnection::Reply reply) {
-            if (request.method != "POST" || request.path != "/api/v1/feed") {
-                reply(HTTPResponse::error("not_found", "x", 404));
-                return;
-            }
-            const auto auth = request.header("authorization");
-            if (!auth || !auth->startsWith("Bearer ") || !feeds.authorize(auth->mid(7))) {
-                reply(HTTPResponse::error("unauthorized", "x", 401));
-                return;
-            }
-            reply(feeds.apply(request.body) == FeedStore::PostResult::Accepted
-                      ? HTTPResponse::noContent()
-                      : HTTPResponse::error("bad_request", "x", 400));
+        server.setResponder([this](const HTTPRequest &request, const QHostAddress &peer, HTTPConnection::Reply reply) {
+            router.handle(request, LocalNetwork::Host::fromAddress(peer), std::move(reply));
         });
         server.start();
     }
@@ -176,6 +173,9 @@ TEST(ClaudeCodeRoad, ConnectPostRotateAndDisconnect)
     const auto plain = runShell(d.statusLineCommand(".claude"), test::fixture("statusline-first.json"), d.home.env());
     EXPECT_EQ(plain.exitCode, 0);
     EXPECT_EQ(plain.out, "") << "no status line of the user's: nothing shown";
+    // Its copy is sent in the background: wait for it, so that it cannot
+    // carry the next token below.
+    ASSERT_TRUE(test::waitUntil([&] { return d.source("principal") && !d.source("principal")->items.isEmpty(); }, 5s));
     EXPECT_EQ(d.feeds.tokenHash(), sha256Hex(*token)) << "the first post promotes the pending token";
     EXPECT_FALSE(d.feeds.pendingHash());
 
