@@ -13,6 +13,7 @@
 #include "feeds/feedstore.h"
 #include "platform/fake/fakeclock.h"
 #include "platform/fake/fakeuserdefaults.h"
+#include "platform/linux/settingsuserdefaults.h"
 
 using namespace brimtile;
 using Notice = ClaudeCodeWatch::Notice;
@@ -134,6 +135,25 @@ TEST(ClaudeCodeWatch, ReadsOddStoredValuesAsEmpty)
     EXPECT_EQ(w.watch.connected().at("/a"), ClaudeCodeWatch::Parts{Part::Sessions});
     w.defaults.setString(ClaudeCodeWatch::kDismissedKey, R"(["b", 3, "a"])");
     EXPECT_EQ(w.watch.dismissed(), (std::set<QString>{"a", "b"}));
+}
+
+TEST(ClaudeCodeWatch, KeepsItsListsInTheUsersDefaultsFile)
+{
+    test::TempHome home;
+    const QString file = home.file("Brimtile.conf");
+    const ClaudeCodeWatch::Connected connected = {{"/h/a, b/settings.json", {Part::Limits, Part::Sessions}},
+                                                  {"/h/c/settings.json", {}}};
+    const std::set<QString> dismissed = {".claude", ".claude-a,b", ".claude \"q\""};
+    {
+        SettingsUserDefaults defaults(file);
+        ClaudeCodeWatch watch(defaults, ClaudeCodeWatch::defaultMakeSetup(home.path()));
+        watch.storeConnected(connected);
+        watch.storeDismissed(dismissed);
+    }
+    SettingsUserDefaults defaults(file);
+    ClaudeCodeWatch watch(defaults, ClaudeCodeWatch::defaultMakeSetup(home.path()));
+    EXPECT_EQ(watch.connected(), connected);
+    EXPECT_EQ(watch.dismissed(), dismissed);
 }
 
 TEST(ClaudeCodeWatch, DisconnectedForgetsPartsAndDismissesEveryFolder)
