@@ -278,3 +278,26 @@ TEST(App, LaunchTaskWritesNothingWithoutAToken)
     ASSERT_TRUE(app.waitForLog("no Claude Code feed token")) << app.errorOutput().constData();
     EXPECT_FALSE(QFileInfo::exists(app.home() + QStringLiteral("/.config/brimtile")));
 }
+
+TEST(App, FailedMigrationWarnsFirstAndRunsWithoutStoring)
+{
+    AppUnderTest app;
+    // The older version left data behind, and the data folder cannot be
+    // made (a file stands where its parent should be).
+    const QString oldData = app.home() + QStringLiteral("/Library/Containers/marlo.brimtile/Data/Library/Application Support");
+    QDir().mkpath(oldData);
+    writeFile(oldData + QStringLiteral("/devices.json"), "[]");
+    const QString blocked = app.home() + QStringLiteral("/not-a-folder");
+    writeFile(blocked, "x");
+    app.environment().insert(QStringLiteral("XDG_DATA_HOME"), blocked);
+    ASSERT_TRUE(app.start()) << app.errorOutput().constData();
+
+    const QByteArray err = app.errorOutput();
+    const qsizetype alert = err.indexOf(QStringLiteral("Os seus aparelhos e botões ficaram na versão anterior").toUtf8());
+    ASSERT_GE(alert, 0) << err.constData();
+    EXPECT_LT(alert, err.indexOf(kShown)) << "the alert comes before the main window";
+    EXPECT_EQ(curl({app.baseURL() + QStringLiteral("/api/v1/info")}).status, 200);
+    EXPECT_EQ(app.stop(SIGTERM), 0);
+    EXPECT_EQ(readFile(blocked), QByteArray("x"));
+    EXPECT_EQ(readFile(oldData + QStringLiteral("/devices.json")), QByteArray("[]")) << "the old data is only read";
+}
