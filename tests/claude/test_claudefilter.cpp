@@ -107,8 +107,9 @@ TEST_P(FilterOnFixture, MakesOneValidPostOfTheGroup)
             EXPECT_DOUBLE_EQ((*item)["value"].get<double>(), window["used_percentage"].get<double>()) << id;
             const auto reset = window.contains("resets_at") ? resetSeconds(window["resets_at"]) : std::nullopt;
             ASSERT_EQ(item->contains("until"), reset.has_value()) << id;
-            if (reset)
+            if (reset) {
                 EXPECT_NEAR((*item)["until"].get<double>(), *reset, 0.001) << id;
+            }
         }
     } else {
         EXPECT_EQ((*post)["items"], Json::array());
@@ -120,8 +121,9 @@ TEST_P(FilterOnFixture, MakesOneValidPostOfTheGroup)
         EXPECT_GE(activity["at"].get<double>(), before - 1) << "reports carry the time they were made";
         const auto label = ClaudeAgents::folderLabel(QString::fromStdString(in["cwd"].get<std::string>()));
         EXPECT_EQ(activity.contains("label"), label.has_value());
-        if (label)
+        if (label) {
             EXPECT_EQ(activity["label"], label->toStdString());
+        }
     }
 
     FakeClock clock;
