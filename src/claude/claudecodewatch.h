@@ -26,6 +26,8 @@ struct ClaudeConnectRequest {
     Q_PROPERTY(QString id READ idText FINAL)
     Q_PROPERTY(bool limits MEMBER limits FINAL)
     Q_PROPERTY(bool sessions MEMBER sessions FINAL)
+    Q_PROPERTY(QStringList only READ onlyList FINAL)
+    Q_PROPERTY(bool hasOnly READ hasOnly FINAL)
 public:
     QUuid id = QUuid::createUuid();
     bool limits = true;
@@ -33,6 +35,13 @@ public:
     std::optional<QSet<QString>> only; // settings paths
 
     QString idText() const { return id.toString(QUuid::WithoutBraces); }
+    bool hasOnly() const { return only.has_value(); }
+    QStringList onlyList() const
+    {
+        QStringList list = only ? only->values() : QStringList();
+        list.sort();
+        return list;
+    }
     bool operator==(const ClaudeConnectRequest &) const = default;
 };
 

@@ -233,6 +233,42 @@ ClaudeCodeNotices::ClaudeCodeNotices(ClaudeCodeWatch &watch, ClaudeCodeWatch::Ma
     , m_watch(watch)
     , m_makeSetup(std::move(makeSetup))
 {
+    QObject::connect(&m_watch, &ClaudeCodeWatch::noticesChanged, this, &ClaudeCodeNotices::rowsChanged);
+    QObject::connect(&m_watch, &ClaudeCodeWatch::hasJQChanged, this, &ClaudeCodeNotices::rowsChanged);
+    QObject::connect(this, &ClaudeCodeNotices::needsConnectingChanged, this, &ClaudeCodeNotices::rowsChanged);
+}
+
+QVariantList ClaudeCodeNotices::rows() const
+{
+    using Kind = ClaudeCodeWatch::Notice::Kind;
+    QVariantList list;
+    for (const auto &notice : shown()) {
+        QString action;
+        if (notice.kind == Kind::NewAccount)
+            action = claudeText("Conectar…");
+        else if (notice.kind == Kind::Broken || m_needsConnecting)
+            action = claudeText("Conectar de novo…");
+        else
+            action = claudeText("Atualizar");
+        QVariantMap row = ClaudeCodeWatch::toVariant(notice);
+        row.insert(QStringLiteral("title"), title(notice));
+        row.insert(QStringLiteral("detail"), secondaryLine(notice));
+        row.insert(QStringLiteral("action"), action);
+        row.insert(QStringLiteral("canDismiss"), notice.kind != Kind::Outdated);
+        row.insert(QStringLiteral("actionEnabled"),
+                   notice.kind != Kind::Outdated || m_needsConnecting || m_watch.hasJQ());
+        list.append(row);
+    }
+    return list;
+}
+
+ClaudeConnectRequest ClaudeCodeNotices::requestFor(const QString &noticeID) const
+{
+    for (const auto &notice : m_watch.notices()) {
+        if (notice.id() == noticeID)
+            return request(notice);
+    }
+    return {};
 }
 
 QList<ClaudeCodeWatch::Notice> ClaudeCodeNotices::shown() const

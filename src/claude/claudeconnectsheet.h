@@ -92,6 +92,9 @@ class ClaudeCodeNotices final : public QObject {
     Q_DISABLE_COPY_MOVE(ClaudeCodeNotices)
     Q_PROPERTY(QString problem READ problem NOTIFY problemChanged FINAL)
     Q_PROPERTY(bool needsConnecting READ needsConnecting NOTIFY needsConnectingChanged FINAL)
+    // One map per shown notice: id, kind, title, detail, and the label of its
+    // main button ("Conectar…", "Conectar de novo…" or "Atualizar").
+    Q_PROPERTY(QVariantList rows READ rows NOTIFY rowsChanged FINAL)
 public:
     ClaudeCodeNotices(ClaudeCodeWatch &watch, ClaudeCodeWatch::MakeSetup makeSetup, QObject *parent = nullptr);
 
@@ -105,6 +108,9 @@ public:
 
     // Rewrites the scripts and updates outdated hooks, then refreshes.
     Q_INVOKABLE void updateConnection();
+    // The request of the notice with this id (a default one when unknown).
+    Q_INVOKABLE brimtile::ClaudeConnectRequest requestFor(const QString &noticeID) const;
+    QVariantList rows() const;
 
     QString problem() const { return m_problem; }
     bool needsConnecting() const { return m_needsConnecting; }
@@ -112,6 +118,7 @@ public:
 Q_SIGNALS:
     void problemChanged();
     void needsConnectingChanged();
+    void rowsChanged();
 
 private:
     void setProblem(const QString &problem);
