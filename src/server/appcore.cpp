@@ -120,6 +120,8 @@ void AppCore::wire()
         hub->revoke(deviceID);
         layouts->remove(deviceID);
     });
+    // The old token's streams end quietly: the device itself is still paired.
+    m_pairing->setOnReplace([hub](const QString &deviceID) { hub->closeStreams(deviceID); });
 
     const Router *router = m_router.get();
     m_server->setResponder([router](const HTTPRequest &request, const QHostAddress &peer, HTTPConnection::Reply reply) {

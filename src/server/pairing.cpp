@@ -134,6 +134,11 @@ Pairing::Secret Pairing::renewSecret()
     return secret;
 }
 
+void Pairing::setOnReplace(std::function<void(const QString &)> onReplace)
+{
+    m_onReplace = std::move(onReplace);
+}
+
 void Pairing::setOnRemove(std::function<void(const QString &)> onRemove)
 {
     m_onRemove = std::move(onRemove);
@@ -286,10 +291,12 @@ QString Pairing::addDevice(const QString &id, const QString &name, const QString
     const QString token = randomToken(32);
     const QDateTime now = m_clock.now();
     QList<PairedDevice> devices = m_devices;
-    devices.removeIf([&](const PairedDevice &d) { return d.id == id; });
+    const bool replaced = devices.removeIf([&](const PairedDevice &d) { return d.id == id; }) > 0;
     devices.append(PairedDevice{id, name, platform, sha256Hex(token), now, now});
     setDevices(std::move(devices));
     save();
+    if (replaced && m_onReplace)
+        m_onReplace(id);
     return token;
 }
 

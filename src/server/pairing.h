@@ -120,6 +120,9 @@ public:
 
     // Called with a device id after every remove().
     void setOnRemove(std::function<void(const QString &deviceID)> onRemove);
+    // Called with a device id after addDevice() replaced an earlier pairing
+    // of that id (whose token no longer authenticates).
+    void setOnReplace(std::function<void(const QString &deviceID)> onReplace);
 
     // A pairing attempt from address with the validated id, the cleaned name
     // and the platform; secret is the one-time code when the deck has one.
@@ -179,6 +182,7 @@ private:
     StoredFile *m_file;
     QList<PairedDevice> m_devices;
     std::function<void(const QString &)> m_onRemove;
+    std::function<void(const QString &)> m_onReplace;
     QList<Request> m_requests;
     std::optional<Secret> m_secret;
     std::map<QString, QList<QDateTime>> m_attempts;

@@ -459,3 +459,31 @@ TEST(Router, EventStreamDeliversStateAndRevoked)
     EXPECT_TRUE(stream.waitClosed());
     EXPECT_TRUE(test::waitUntil([&] { return !deck.core->isDeckWatching(); }));
 }
+
+TEST(Router, PairingAgainEndsTheOldTokensStreamsQuietly)
+{
+    Deck deck;
+    const QString oldToken = deck.pairDevice(QStringLiteral("phone-1"));
+    const QString otherToken = deck.pairDevice(QStringLiteral("phone-2"));
+    RawClient stream(deck.port());
+    stream.send("GET /api/v1/events?token=" + oldToken.toUtf8() + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+    RawClient other(deck.port());
+    other.send("GET /api/v1/events?token=" + otherToken.toUtf8() + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+    ASSERT_TRUE(stream.waitFor("text/event-stream"));
+    ASSERT_TRUE(other.waitFor("text/event-stream"));
+    ASSERT_TRUE(test::waitUntil([&] { return deck.core->events().streamCount() == 2; }));
+
+    const QString code = deck.core->pairing().renewSecret().value;
+    const auto paired = deck.request("POST", "/api/v1/pair",
+                                     "{\"deviceId\":\"phone-1\",\"deviceName\":\"Telefone\",\"platform\":\"ios\",\"secret\":\""
+                                         + code.toUtf8() + "\"}");
+    ASSERT_EQ(paired.status, 200) << paired.body.toStdString();
+    EXPECT_TRUE(stream.waitClosed());
+    EXPECT_FALSE(stream.received().contains("revoked")) << stream.received().toStdString();
+    EXPECT_FALSE(other.isClosed());
+    EXPECT_EQ(deck.core->events().streamCount(), 1);
+    EXPECT_EQ(deck.request("GET", "/api/v1/actions", {}, Deck::bearer(oldToken)).status, 401);
+    EXPECT_EQ(deck.request("GET", "/api/v1/actions", {}, Deck::bearer(QString::fromStdString(paired.json["token"].get<std::string>())))
+                  .status,
+              200);
+}
