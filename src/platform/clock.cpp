@@ -18,13 +18,21 @@ public:
 
     void schedule(std::chrono::milliseconds delay, const QObject *guard, std::function<void()> fn) override
     {
-        QPointer<const QObject> weak(guard);
-        const bool guarded = guard != nullptr;
-        QTimer::singleShot(delay, Qt::PreciseTimer, [weak, guarded, fn = std::move(fn)] {
-            if (guarded && weak.isNull())
-                return;
+        if (!guard) {
+            QTimer::singleShot(delay, Qt::PreciseTimer, std::move(fn));
+            return;
+        }
+        // The timer is the guard's child, so it goes away with the guard
+        // instead of staying registered for its whole delay: a busy server
+        // schedules one per connection.
+        auto *timer = new QTimer(const_cast<QObject *>(guard));
+        timer->setSingleShot(true);
+        timer->setTimerType(Qt::PreciseTimer);
+        QObject::connect(timer, &QTimer::timeout, timer, [timer, fn = std::move(fn)] {
+            timer->deleteLater();
             fn();
         });
+        timer->start(delay);
     }
 
 private:

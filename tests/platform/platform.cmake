@@ -1,0 +1,3 @@
+brimtile_test(test_platform
+  SOURCES test_clock.cpp
+  LIBS brimtile_platform)
