@@ -41,8 +41,9 @@ std::optional<FileBookmark::Resolved> FileBookmark::resolve(const QByteArray &bo
     const QFileInfo info(path);
     if (!info.exists())
         return std::nullopt;
-    // A link into the trash counts as gone too.
-    if (info.isSymLink() && isInTrash(info.canonicalFilePath()))
+    // An item reached through a link (itself or one of its folders) that
+    // leads into the trash counts as gone too.
+    if (isInTrash(info.canonicalFilePath()))
         return std::nullopt;
     return Resolved{path, false};
 }

@@ -151,6 +151,10 @@ TEST(FileBookmark, ResolvesPresentItemsOutsideTheTrash)
     test::writeFile(volumeTrashed, "x");
     const QString link = dir.filePath(QStringLiteral("docs/link"));
     QFile::link(xdgTrashed, link);
+    // A folder link into the trash: the file is reached through it.
+    const QString folderLink = dir.filePath(QStringLiteral("docs/trashlink"));
+    QFile::link(dir.filePath(QStringLiteral("data/Trash/files")), folderLink);
+    const QString throughFolderLink = folderLink + QStringLiteral("/a.txt");
 
     const std::pair<QByteArray, bool> cases[] = {
         {file.toUtf8(), true},
@@ -159,6 +163,7 @@ TEST(FileBookmark, ResolvesPresentItemsOutsideTheTrash)
         {macTrashed.toUtf8(), false},
         {volumeTrashed.toUtf8(), false},
         {link.toUtf8(), false},
+        {throughFolderLink.toUtf8(), false},
         {dir.filePath(QStringLiteral("missing")).toUtf8(), false},
         {QByteArray("relative/path"), false},
         {QByteArray(), false},
