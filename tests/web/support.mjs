@@ -13,13 +13,13 @@ export const webRoot = path.resolve(here, '../../resources/web');
 export const screenshotsDir = path.join(here, 'screenshots');
 export const CHROMIUM = process.env.BRIMTILE_CHROMIUM || '/usr/bin/chromium';
 
-// The server program: BRIMTILE_TEST_SERVER names the real test server's executable when it
-// exists; otherwise the Node stand-in of this folder is used. Either takes
-// --web <folder> --data <folder> --port <n> and speaks the same line protocol.
+// The server program: BRIMTILE_TEST_SERVER names brimtile-testdeck, the real deck
+// server over fake desktop backends (ctest sets it). It takes
+// --web <folder> --data <folder> --port <n> and speaks the line protocol of README.md.
 export function serverCommand() {
   const exe = process.env.BRIMTILE_TEST_SERVER;
-  if (exe) return [exe];
-  return [process.execPath, path.join(here, 'mockserver.mjs')];
+  if (!exe) throw new Error('BRIMTILE_TEST_SERVER must name the brimtile-testdeck program (run the suites through ctest)');
+  return [exe];
 }
 
 export function tempDir(prefix) {
