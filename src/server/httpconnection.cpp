@@ -267,7 +267,9 @@ void HTTPConnection::startLingering()
 
 void HTTPConnection::send(const QByteArray &bytes, bool closing)
 {
-    if (m_finished || !m_eventStream)
+    // After a closing frame (a revocation) nothing more goes out, even while
+    // that frame still waits to be written.
+    if (m_finished || !m_eventStream || m_closeAfterFlush)
         return;
     if (m_socket->bytesToWrite() + bytes.size() > m_limits.maxStreamBacklog) {
         qCInfo(lcConnection) << "event stream of" << m_peer << "falls behind; closing";

@@ -268,6 +268,26 @@ TEST_F(EventStreams, RevokingTellsAndClosesOnlyThatDevicesStreams)
     EXPECT_FALSE(b->isClosed());
 }
 
+TEST_F(EventStreams, NothingFollowsTheRevokedFrame)
+{
+    startOn(systemClock());
+    auto revoked = open(QStringLiteral("deck-a"));
+    auto other = open(QStringLiteral("deck-b"));
+
+    // Events broadcast before the revoked frame has left reach only the
+    // devices that stay.
+    server->events().revoke(QStringLiteral("deck-a"));
+    server->events().sendActions(7);
+    server->events().sendWidgets();
+    ASSERT_TRUE(revoked->waitClosed());
+    const auto got = items(*revoked);
+    ASSERT_EQ(got.size(), 1u) << test::afterHead(revoked->received()).toStdString();
+    EXPECT_EQ(got[0].event, QStringLiteral("revoked"));
+    ASSERT_TRUE(test::waitUntil([&] { return items(*other).size() == 2; }));
+    EXPECT_EQ(items(*other)[0].event, QStringLiteral("actions"));
+    EXPECT_EQ(items(*other)[1].event, QStringLiteral("widgets"));
+}
+
 TEST_F(EventStreams, AReplacedTokensStreamsCloseWithoutRevoked)
 {
     startOn(systemClock());
