@@ -38,6 +38,9 @@ AppDelegate::StartInfo AppDelegate::StartInfo::fromEnvironment()
 {
     StartInfo info;
     info.loginStart = LaunchAtLogin::isLoginStart();
+    // The marker is for this start only: apps that deck buttons open, and a
+    // Brimtile started again from one of them, must not inherit it.
+    qunsetenv(LaunchAtLogin::kLoginStartVariable);
     const QString platform = QGuiApplication::platformName();
     info.hasDisplay = !platform.isEmpty() && platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
     bool ok = false;

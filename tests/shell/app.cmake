@@ -8,3 +8,9 @@ brimtile_test(test_app
   TIMEOUT 180)
 add_dependencies(test_app brimtile)
 target_compile_definitions(test_app PRIVATE BRIMTILE_APP_EXECUTABLE="$<TARGET_FILE:brimtile>")
+
+# The start information the entry reads from its environment.
+brimtile_test(test_startinfo
+  SOURCES test_startinfo.cpp
+  LIBS brimtile_shell
+  GUI)
