@@ -282,8 +282,12 @@ void HTTPConnection::send(const QByteArray &bytes, bool closing)
     }
     if (closing) {
         m_closeAfterFlush = true;
-        if (m_socket->bytesToWrite() == 0)
+        if (m_socket->bytesToWrite() == 0) {
             close();
+            return;
+        }
+        // A peer that stops reading does not keep a closing stream open.
+        m_clock.schedule(m_limits.lingerTime, this, [this] { close(); });
     }
 }
 

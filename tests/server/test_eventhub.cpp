@@ -288,6 +288,33 @@ TEST_F(EventStreams, NothingFollowsTheRevokedFrame)
     EXPECT_EQ(items(*other)[1].event, QStringLiteral("widgets"));
 }
 
+TEST_F(EventStreams, ARevokedStreamThatStopsReadingClosesInBoundedTime)
+{
+    FakeClock clock;
+    Server::Options options;
+    options.connectionLimits.maxStreamBacklog = 256ll << 20;
+    startOn(clock, options);
+    QTcpSocket stalled;
+    stalled.setReadBufferSize(1);
+    stalled.connectToHost(QHostAddress::LocalHost, server->status().port);
+    ASSERT_TRUE(test::waitUntil([&] { return stalled.state() == QAbstractSocket::ConnectedState; }));
+    stalled.write("GET /events/deck-stalled HTTP/1.1\r\n\r\n");
+    ASSERT_TRUE(test::waitUntil([&] { return server->events().streamCount() == 1; }));
+
+    // Far more than the kernel holds for a reader that takes nothing, less
+    // than the backlog that counts as falling behind.
+    const Json chunk {{"text", std::string(512 * 1024, 'x')}};
+    for (int i = 0; i < 64; ++i)
+        server->events().sendFeed(chunk);
+    test::spin(50ms);
+    ASSERT_EQ(server->events().streamCount(), 1);
+    server->events().revoke(QStringLiteral("deck-stalled"));
+    test::spin(50ms);
+    EXPECT_EQ(server->events().streamCount(), 1) << "the frame cannot have left yet";
+    clock.advance(options.connectionLimits.lingerTime);
+    EXPECT_TRUE(test::waitUntil([&] { return server->events().streamCount() == 0; }));
+}
+
 TEST_F(EventStreams, AReplacedTokensStreamsCloseWithoutRevoked)
 {
     startOn(systemClock());
