@@ -238,17 +238,6 @@ bool parseTarget(QByteArrayView target, QString &path, QMap<QString, QString> &q
     return true;
 }
 
-QString trimmedSpacesAndTabs(const QString &s)
-{
-    qsizetype begin = 0;
-    qsizetype end = s.size();
-    while (begin < end && (s[begin] == QLatin1Char(' ') || s[begin] == QLatin1Char('\t')))
-        ++begin;
-    while (end > begin && (s[end - 1] == QLatin1Char(' ') || s[end - 1] == QLatin1Char('\t')))
-        --end;
-    return s.sliced(begin, end - begin);
-}
-
 // A Content-Length value: one or more decimal digits. Gives -1 for any other
 // form, and maxContentLength + 1 for every number above the limit, however
 // long its digit string.
@@ -267,6 +256,17 @@ qint64 contentLengthValue(const QString &text)
 }
 
 } // namespace
+
+QString trimmedSpacesAndTabs(const QString &s)
+{
+    qsizetype begin = 0;
+    qsizetype end = s.size();
+    while (begin < end && (s[begin] == QLatin1Char(' ') || s[begin] == QLatin1Char('\t')))
+        ++begin;
+    while (end > begin && (s[end - 1] == QLatin1Char(' ') || s[end - 1] == QLatin1Char('\t')))
+        --end;
+    return s.sliced(begin, end - begin);
+}
 
 std::optional<QString> HTTPRequest::header(const QString &lowerCaseName) const
 {

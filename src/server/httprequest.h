@@ -54,4 +54,8 @@ struct HTTPRequest::Parse final {
     bool isComplete() const { return outcome == Outcome::Complete; }
 };
 
+// The text without the spaces and tabs around it (HTTP's optional white
+// space around header values).
+QString trimmedSpacesAndTabs(const QString &text);
+
 } // namespace brimtile

@@ -6,6 +6,8 @@
 
 #include <QStringList>
 
+#include "server/httprequest.h"
+
 namespace brimtile {
 
 namespace {
@@ -18,17 +20,6 @@ const std::array<QLatin1String, 6> kLocalSuffixes = {
     QLatin1String(".home.arpa"),
     QLatin1String(".internal"),
 };
-
-QString trimmedSpacesAndTabs(const QString &s)
-{
-    qsizetype begin = 0;
-    qsizetype end = s.size();
-    while (begin < end && (s[begin] == QLatin1Char(' ') || s[begin] == QLatin1Char('\t')))
-        ++begin;
-    while (end > begin && (s[end - 1] == QLatin1Char(' ') || s[end - 1] == QLatin1Char('\t')))
-        --end;
-    return s.sliced(begin, end - begin);
-}
 
 int hexValue(QChar c)
 {
