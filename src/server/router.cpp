@@ -8,6 +8,7 @@
 #include "actions/actionrunner.h"
 #include "actions/actionstore.h"
 #include "actions/layoutstore.h"
+#include "actions/translations.h"
 #include "feeds/feedstore.h"
 #include "feeds/feedtext.h"
 #include "feeds/systemmonitor.h"
@@ -18,26 +19,32 @@ namespace brimtile {
 
 namespace {
 
+// A message for the deck, in the user's language (the Portuguese text is its key).
+QString tr(const char *portuguese)
+{
+    return Translations::localized(QString::fromUtf8(portuguese));
+}
+
 const QString kBearer = QStringLiteral("Bearer ");
 
 HTTPResponse unauthorizedDevice()
 {
-    return HTTPResponse::error(QStringLiteral("unauthorized"), QStringLiteral("Este aparelho não está conectado a este Mac."), 401);
+    return HTTPResponse::error(QStringLiteral("unauthorized"), tr("Este aparelho não está conectado a este Mac."), 401);
 }
 
 HTTPResponse unauthorizedFeed()
 {
-    return HTTPResponse::error(QStringLiteral("unauthorized"), QStringLiteral("Este envio não está conectado a este Mac."), 401);
+    return HTTPResponse::error(QStringLiteral("unauthorized"), tr("Este envio não está conectado a este Mac."), 401);
 }
 
 HTTPResponse badPairing()
 {
-    return HTTPResponse::error(QStringLiteral("bad_request"), QStringLiteral("Pedido de conexão inválido."), 400);
+    return HTTPResponse::error(QStringLiteral("bad_request"), tr("Pedido de conexão inválido."), 400);
 }
 
 HTTPResponse fileNotFound()
 {
-    return HTTPResponse::error(QStringLiteral("not_found"), QStringLiteral("Arquivo não encontrado."), 404);
+    return HTTPResponse::error(QStringLiteral("not_found"), tr("Arquivo não encontrado."), 404);
 }
 
 qsizetype graphemeCount(const QString &text)
@@ -59,12 +66,12 @@ Router::Router(Parts parts)
 void Router::handle(const HTTPRequest &request, const std::optional<LocalNetwork::Host> &peer, Reply reply) const
 {
     if (peer && !LocalNetwork::isLocal(*peer)) {
-        reply(HTTPResponse::error(QStringLiteral("forbidden_network"), QStringLiteral("O Brimtile só atende aparelhos da rede local."), 403));
+        reply(HTTPResponse::error(QStringLiteral("forbidden_network"), tr("O Brimtile só atende aparelhos da rede local."), 403));
         return;
     }
     const HTTPResponse foreignOrigin = HTTPResponse::error(
         QStringLiteral("forbidden_origin"),
-        QStringLiteral("Abra o deck pelo endereço que o Brimtile mostra no Mac, com .local ou o número."), 403);
+        tr("Abra o deck pelo endereço que o Brimtile mostra no Mac, com .local ou o número."), 403);
     if (const auto origin = request.header(QStringLiteral("origin")); origin && !LocalNetwork::isLocalOrigin(*origin)) {
         reply(foreignOrigin);
         return;
@@ -143,7 +150,7 @@ void Router::api(const HTTPRequest &request, const QString &address, Reply reply
     } else if (method == QLatin1String("PUT") && path == QLatin1String("/api/v1/layout")) {
         withDevice([&](const QString &device) { reply(writeLayout(request, device)); });
     } else {
-        reply(HTTPResponse::error(QStringLiteral("not_found"), QStringLiteral("Endereço desconhecido."), 404));
+        reply(HTTPResponse::error(QStringLiteral("not_found"), tr("Endereço desconhecido."), 404));
     }
 }
 
@@ -191,18 +198,18 @@ HTTPResponse Router::pair(const HTTPRequest &request, const QString &address) co
         return HTTPResponse::json(answer, 202);
     case Pairing::Outcome::Kind::InvalidSecret:
         return HTTPResponse::error(QStringLiteral("invalid_secret"),
-                                   QStringLiteral("Este código já foi usado ou venceu. Abra um novo no Mac."), 401);
+                                   tr("Este código já foi usado ou venceu. Abra um novo no Mac."), 401);
     case Pairing::Outcome::Kind::RateLimited:
         break;
     }
-    return HTTPResponse::error(QStringLiteral("rate_limited"), QStringLiteral("Pedidos demais. Espere um minuto."), 429);
+    return HTTPResponse::error(QStringLiteral("rate_limited"), tr("Pedidos demais. Espere um minuto."), 429);
 }
 
 HTTPResponse Router::pairStatus(const QString &requestID) const
 {
     const auto state = m_parts.pairing->status(requestID);
     if (!state)
-        return HTTPResponse::error(QStringLiteral("not_found"), QStringLiteral("Pedido de conexão não encontrado."), 404);
+        return HTTPResponse::error(QStringLiteral("not_found"), tr("Pedido de conexão não encontrado."), 404);
     Json answer;
     answer["status"] = Pairing::statusName(state->status).toStdString();
     if (state->token)
@@ -252,7 +259,7 @@ void Router::run(const QString &actionID, Reply reply) const
 {
     const auto action = m_parts.actions->action(actionID);
     if (!action) {
-        reply(HTTPResponse::error(QStringLiteral("not_found"), QStringLiteral("Esta ação não existe mais."), 404));
+        reply(HTTPResponse::error(QStringLiteral("not_found"), tr("Esta ação não existe mais."), 404));
         return;
     }
     m_parts.runner->run(action->kind, [reply = std::move(reply)](ActionResult result) {
@@ -300,16 +307,16 @@ HTTPResponse Router::postFeed(const HTTPRequest &request) const
     if (!auth || !auth->startsWith(kBearer) || !m_parts.feeds->authorize(auth->mid(kBearer.size())))
         return unauthorizedFeed();
     if (request.body.size() > kMaxFeedBytes)
-        return HTTPResponse::error(QStringLiteral("too_large"), QStringLiteral("Dados grandes demais."), 413);
+        return HTTPResponse::error(QStringLiteral("too_large"), tr("Dados grandes demais."), 413);
     switch (m_parts.feeds->apply(request.body)) {
     case FeedStore::PostResult::Accepted:
         return HTTPResponse::noContent();
     case FeedStore::PostResult::Rejected:
-        return HTTPResponse::error(QStringLiteral("bad_request"), QStringLiteral("Dados inválidos."), 400);
+        return HTTPResponse::error(QStringLiteral("bad_request"), tr("Dados inválidos."), 400);
     case FeedStore::PostResult::TooManySources:
         break;
     }
-    return HTTPResponse::error(QStringLiteral("rate_limited"), QStringLiteral("Fontes demais. Remova alguma no Mac."), 429);
+    return HTTPResponse::error(QStringLiteral("rate_limited"), tr("Fontes demais. Remova alguma no Mac."), 429);
 }
 
 HTTPResponse Router::eventStream(const QString &deviceID) const
@@ -328,7 +335,7 @@ HTTPResponse Router::readLayout(const QString &deviceID) const
 {
     const auto bytes = m_parts.layouts->layout(deviceID);
     if (!bytes)
-        return HTTPResponse::error(QStringLiteral("not_found"), QStringLiteral("Este aparelho ainda não tem um deck salvo."), 404);
+        return HTTPResponse::error(QStringLiteral("not_found"), tr("Este aparelho ainda não tem um deck salvo."), 404);
     HTTPResponse response;
     response.headers = HTTPResponse::jsonHeaders();
     response.body = *bytes;
@@ -339,9 +346,9 @@ HTTPResponse Router::writeLayout(const HTTPRequest &request, const QString &devi
 {
     const auto body = parseJson(request.body);
     if (!body || !body->is_object())
-        return HTTPResponse::error(QStringLiteral("bad_request"), QStringLiteral("Deck inválido."), 400);
+        return HTTPResponse::error(QStringLiteral("bad_request"), tr("Deck inválido."), 400);
     if (!m_parts.layouts->save(request.body, deviceID))
-        return HTTPResponse::error(QStringLiteral("unavailable"), QStringLiteral("Não deu para salvar o deck agora. Tente de novo."), 503);
+        return HTTPResponse::error(QStringLiteral("unavailable"), tr("Não deu para salvar o deck agora. Tente de novo."), 503);
     return HTTPResponse::noContent();
 }
 

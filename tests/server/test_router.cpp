@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include "actions/filebookmark.h"
+#include "actions/translations.h"
 #include "platform/fake/fakeaudiooutput.h"
 #include "platform/fake/fakeclipboard.h"
 #include "platform/fake/fakeclock.h"
@@ -14,6 +16,7 @@
 #include "platform/fake/fakemediaplayers.h"
 #include "platform/fake/fakesystemreaders.h"
 #include "platform/language.h"
+#include "platform/resources.h"
 #include "server/appcore.h"
 #include "server/netsupport.h"
 #include "server/tokens.h"
@@ -486,4 +489,25 @@ TEST(Router, PairingAgainEndsTheOldTokensStreamsQuietly)
     EXPECT_EQ(deck.request("GET", "/api/v1/actions", {}, Deck::bearer(QString::fromStdString(paired.json["token"].get<std::string>())))
                   .status,
               200);
+}
+
+// Every message a deck can receive from the router or the runner has an
+// English text beside its Portuguese one.
+TEST(RouterMessages, EachHasAnEnglishTranslation)
+{
+    const QRegularExpression literal(QStringLiteral(R"re((?:\btr|localized)\((?:QStringLiteral\()?"([^"]+)"\)?)re"));
+    const QString src = test::testsDir() + QStringLiteral("/../src/");
+    int checked = 0;
+    for (const char *file : {"server/router.cpp", "actions/actionrunner.cpp", "actions/keypresser.cpp",
+                             "actions/mediacontroller.cpp", "actions/powerperformer.cpp", "actions/monitorinput.cpp"}) {
+        const QString text = QString::fromUtf8(test::readFile(src + QString::fromLatin1(file)));
+        ASSERT_FALSE(text.isEmpty()) << file;
+        for (auto it = literal.globalMatch(text); it.hasNext();) {
+            const QString key = it.next().captured(1);
+            const auto english = Translations::lookup(key, QStringLiteral("en"), resourcesDir());
+            EXPECT_TRUE(english && !english->isEmpty() && *english != key) << file << ": " << key.toStdString();
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 30);
 }
