@@ -7,7 +7,6 @@
 #include "actions/filebookmark.h"
 #include "actions/iconcatalog.h"
 #include "actions/translations.h"
-#include "platform/language.h"
 #include "platform/resources.h"
 #include "server/logging.h"
 #include "server/storedfile.h"
@@ -402,11 +401,6 @@ bool ActionStore::isCoreOrCustom(const Action &action)
             return false;
     }
     return true;
-}
-
-QString ActionStore::preferredLanguage()
-{
-    return Translations::bestLanguage(preferredUILanguages(), Translations::availableLanguages(resourcesDir()));
 }
 
 QString ActionStore::defaultGlyph(const Action &action)

@@ -89,9 +89,6 @@ public:
     // True for the core ids; false for the other protected ids and the
     // starters; true for every other (user-made) action.
     static bool isCoreOrCustom(const Action &action);
-    // The best of the user's interface languages among the translation
-    // tables, or "pt-BR".
-    static QString preferredLanguage();
     // The glyph that replaces one the icon catalogue lacks.
     static QString defaultGlyph(const Action &action);
 

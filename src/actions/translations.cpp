@@ -1,15 +1,12 @@
 #include "actions/translations.h"
 
-#include <map>
-#include <mutex>
 #include <utility>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
-#include "platform/language.h"
-#include "platform/resources.h"
 #include "server/jsoncoding.h"
 
 namespace brimtile {
@@ -64,14 +61,7 @@ QStringList Translations::availableLanguages(const QString &root)
 
 std::optional<QHash<QString, QString>> Translations::table(const QString &language, const QString &root)
 {
-    static std::mutex mutex;
-    static std::map<std::pair<QString, QString>, std::optional<QHash<QString, QString>>> cache;
-    std::lock_guard lock(mutex);
-    const auto key = std::make_pair(QDir::cleanPath(root), language);
-    auto it = cache.find(key);
-    if (it == cache.end())
-        it = cache.emplace(key, readTable(language, root)).first;
-    return it->second;
+    return readTable(language, root);
 }
 
 std::optional<QString> Translations::lookup(const QString &key, const QString &language, const QString &root)
@@ -103,15 +93,25 @@ QString Translations::bestLanguage(const QStringList &preferred, const QStringLi
     return QString::fromLatin1(kDevelopmentLanguage);
 }
 
-QString Translations::appLanguage()
-{
-    static const QString language = bestLanguage(preferredUILanguages(), availableLanguages(resourcesDir()));
-    return language;
-}
-
 QString Translations::localized(const QString &key)
 {
-    return lookup(key, appLanguage(), resourcesDir()).value_or(key);
+    return QCoreApplication::translate("brimtile", key.toUtf8().constData());
+}
+
+Translator::Translator(QString language, const QString &root, QObject *parent)
+    : QTranslator(parent)
+    , m_language(std::move(language))
+    , m_table(Translations::table(m_language, root).value_or(QHash<QString, QString>()))
+{
+}
+
+QString Translator::translate(const char *, const char *sourceText, const char *, int) const
+{
+    if (!sourceText)
+        return {};
+    // A null answer lets the application fall back to the key itself.
+    const QString text = m_table.value(QString::fromUtf8(sourceText));
+    return text.isEmpty() ? QString() : text;
 }
 
 } // namespace brimtile

@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QString>
 #include <QStringList>
+#include <QTranslator>
 
 namespace brimtile {
 
@@ -23,7 +24,6 @@ public:
     static QStringList availableLanguages(const QString &root);
     // The table of one language, or nothing when its folder is missing.
     // A folder whose table is missing or undecodable gives an empty table.
-    // Tables are read once per (root, language) and then kept.
     static std::optional<QHash<QString, QString>> table(const QString &language, const QString &root);
     // key in the language's table (the key itself when absent from it), or
     // nothing when the language has no folder.
@@ -34,11 +34,31 @@ public:
     // none does.
     static QString bestLanguage(const QStringList &preferred, const QStringList &available);
 
-    // The app's language: bestLanguage() of the user's interface languages
-    // among the bundled tables, taken once on first use.
-    static QString appLanguage();
-    // key translated into the app's language (the key when there is none).
+    // key translated by the translator installed in the application (the key
+    // when there is none or it has no entry for it). The same path as tr().
     static QString localized(const QString &key);
+};
+
+// The app's one translator: the table of one language, installed in the
+// application at start, so that tr(), qsTr() and localized() all answer from
+// it. It ignores the translation context; a text without an entry shows its
+// key (the Portuguese literal).
+class Translator final : public QTranslator {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(Translator)
+public:
+    // The table of language under root (empty when there is none).
+    Translator(QString language, const QString &root, QObject *parent = nullptr);
+
+    const QString &language() const { return m_language; }
+
+    QString translate(const char *context, const char *sourceText, const char *disambiguation = nullptr,
+                      int n = -1) const override;
+    bool isEmpty() const override { return m_table.isEmpty(); }
+
+private:
+    QString m_language;
+    QHash<QString, QString> m_table;
 };
 
 } // namespace brimtile

@@ -18,7 +18,4 @@ QStringList preferredUILanguages();
 QStringList uiLanguagesFromEnvironment(const QString &language, const QString &lcAll, const QString &lcMessages,
                                        const QString &lang, const QStringList &systemFallback);
 
-// Tests: replace what preferredUILanguages() answers; nothing restores it.
-void setPreferredUILanguagesForTesting(std::optional<QStringList> languages);
-
 } // namespace brimtile

@@ -9,10 +9,12 @@
 #include "actions/actionrunner.h"
 #include "actions/actionstore.h"
 #include "actions/launchatlogin.h"
+#include "actions/translations.h"
 #include "claude/claudeagents.h"
 #include "claude/claudecodesetup.h"
 #include "platform/clock.h"
 #include "platform/hostnames.h"
+#include "platform/language.h"
 #include "platform/linux/dnssdpublisher.h"
 #include "platform/linux/settingsuserdefaults.h"
 #include "platform/resources.h"
@@ -54,6 +56,11 @@ AppDelegate::AppDelegate(StartInfo start, QObject *parent)
     : QObject(parent)
     , m_start(start)
 {
+    const QString tables = resourcesDir();
+    m_translator = std::make_unique<Translator>(
+        Translations::bestLanguage(preferredUILanguages(), Translations::availableLanguages(tables)), tables);
+    QCoreApplication::installTranslator(m_translator.get());
+
     AppData &data = AppData::standard();
     m_defaults = std::make_unique<SettingsUserDefaults>();
     data.migrateFromSandbox(*m_defaults);
@@ -81,7 +88,7 @@ AppDelegate::AppDelegate(StartInfo start, QObject *parent)
         env.webRoot = web;
     env.os = operatingSystemName();
     env.version = QStringLiteral(BRIMTILE_VERSION);
-    env.language = ActionStore::preferredLanguage();
+    env.language = m_translator->language();
     m_core = std::make_unique<AppCore>(std::move(env));
 
     connect(&m_core->server(), &Server::statusChanged, this, &AppDelegate::logStatus);

@@ -14,6 +14,7 @@ class DnsSdPublisher;
 class HostNames;
 class SettingsUserDefaults;
 class SystemReaders;
+class Translator;
 
 // The app itself: builds the deck server's object graph over this desktop
 // once, and on launch starts the listener, the Claude Code poller and the
@@ -80,6 +81,8 @@ private:
     void logStatus();
 
     StartInfo m_start;
+    // Installed first, so that every text of the app goes through it.
+    std::unique_ptr<Translator> m_translator;
     bool m_storageDisabled = false;
     std::unique_ptr<SettingsUserDefaults> m_defaults;
     std::unique_ptr<HostNames> m_hostNames;

@@ -1,4 +1,4 @@
-find_package(Qt6 REQUIRED COMPONENTS Test)
+find_package(Qt6 REQUIRED COMPONENTS Test Qml)
 
 brimtile_test(test_actions
   SOURCES
@@ -8,7 +8,7 @@ brimtile_test(test_actions
     test_iconcatalog.cpp
     test_launchatlogin.cpp
     test_platformbits.cpp
-  LIBS brimtile_actions Qt6::Test)
+  LIBS brimtile_actions Qt6::Test Qt6::Qml)
 
 # The same code with a resource folder that holds no deck web app.
 brimtile_test(test_actions_noweb

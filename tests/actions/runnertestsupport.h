@@ -7,7 +7,6 @@
 #include <QStringList>
 
 #include "actions/actionfailure.h"
-#include "platform/language.h"
 
 // Readable QStrings in test failure messages.
 inline void PrintTo(const QString &text, std::ostream *os)
@@ -16,12 +15,6 @@ inline void PrintTo(const QString &text, std::ostream *os)
 }
 
 namespace brimtile::test {
-
-// The runner's texts are checked in the app's own language.
-inline void usePortuguese()
-{
-    setPreferredUILanguagesForTesting(QStringList{QStringLiteral("pt-BR")});
-}
 
 // A readable form of a result for test messages and comparisons.
 inline QString describe(const ActionResult &result)

@@ -76,7 +76,6 @@ struct Rig {
 
     explicit Rig(std::shared_ptr<Launcher> useLauncher = nullptr)
     {
-        test::usePortuguese();
         if (useLauncher)
             launcherInUse = std::move(useLauncher);
         setSystemctl(0, {});
@@ -309,7 +308,6 @@ INSTANTIATE_TEST_SUITE_P(Table, RunnerFailures, ::testing::ValuesIn(kFailureCase
 
 TEST(RunnerFailureTexts, WebhookStatusNamesTheNumber)
 {
-    test::usePortuguese();
     EXPECT_EQ(ActionRunner::webhookStatusMessage(404), text("O endereço respondeu com o erro 404."));
     EXPECT_EQ(ActionRunner::webhookStatusMessage(0), text("O endereço respondeu com o erro 0."));
 }
@@ -636,7 +634,6 @@ namespace {
 
 TEST(RunnerDesktopBackends, WithoutADisplayNothingIsCopied)
 {
-    test::usePortuguese();
     ActionRunner::Backends backends;
     backends.clipboard = std::make_shared<QtClipboard>();
     ActionRunner runner(std::move(backends));
@@ -648,7 +645,6 @@ TEST(RunnerDesktopBackends, WithoutADisplayNothingIsCopied)
 
 TEST(RunnerDesktopBackends, WithoutASoundServerThereIsNoOutput)
 {
-    test::usePortuguese();
     QTemporaryDir dir;
     const QByteArray saved = qgetenv("PULSE_SERVER");
     qputenv("PULSE_SERVER", "unix:" + dir.filePath(QStringLiteral("no-such-socket")).toUtf8());
@@ -669,7 +665,6 @@ namespace {
 
 TEST(RunnerDesktopBackends, AMissingFacilityIsNeverASuccess)
 {
-    test::usePortuguese();
     const Kind kinds[] = {
         Kind::openApp(QStringLiteral("org.example.App")),
         Kind::openURL(QStringLiteral("https://example.com")),

@@ -18,7 +18,6 @@ class DesktopBus : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        test::usePortuguese();
         bus = std::make_unique<test::PrivateBus>();
         if (!bus->problem().isEmpty())
             GTEST_SKIP() << "no private session bus: " << bus->problem().toStdString();

@@ -72,10 +72,7 @@ struct PressCase {
     bool ok;
 };
 
-class KeyPresserPress : public ::testing::TestWithParam<PressCase> {
-protected:
-    void SetUp() override { test::usePortuguese(); }
-};
+class KeyPresserPress : public ::testing::TestWithParam<PressCase> {};
 
 TEST_P(KeyPresserPress, SendsTheKeysAndReleasesWhateverWasPressed)
 {
@@ -107,7 +104,6 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(KeyPresserPermission, WithoutKeyInjectionNothingIsSent)
 {
-    test::usePortuguese();
     auto injector = std::make_shared<FakeKeyInjector>();
     injector->available = false;
     KeyPresser presser(injector);
@@ -144,10 +140,7 @@ struct VolumeCase {
     bool unavailable;
 };
 
-class MediaChangeVolume : public ::testing::TestWithParam<VolumeCase> {
-protected:
-    void SetUp() override { test::usePortuguese(); }
-};
+class MediaChangeVolume : public ::testing::TestWithParam<VolumeCase> {};
 
 TEST_P(MediaChangeVolume, ChangesTheDefaultOutput)
 {
@@ -210,7 +203,6 @@ struct MediaKeyCase {
 
 TEST(MediaKeys, GoToThePlayerOrFallBackToTheKeyboard)
 {
-    test::usePortuguese();
     const auto permission = ActionFailure::unavailable(QString::fromUtf8(
         "O Brimtile precisa da permissão de Acessibilidade no Mac para as teclas de mídia. Veja em Botões, na janela do Brimtile."));
     const auto refused = ActionFailure::failed(QString::fromUtf8("O Mac não deixou apertar esta tecla de mídia."));
@@ -311,7 +303,6 @@ TEST(KeepAwakeSwitch, RefusalsAndVanishedServices)
 
 TEST(KeepAwakeSwitch, NamesItselfInTheAppLanguage)
 {
-    test::usePortuguese();
     EXPECT_EQ(KeepAwake::defaultReason(), QStringLiteral("Brimtile: Manter acordado"));
 }
 

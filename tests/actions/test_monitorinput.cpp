@@ -95,7 +95,6 @@ struct NameCase {
 
 TEST(MonitorInputNames, NameTheKnownInputsAndNumberTheRest)
 {
-    test::usePortuguese();
     const NameCase cases[] = {{15, "DisplayPort 1"}, {16, "DisplayPort 2"}, {17, "HDMI 1"}, {18, "HDMI 2"},
                               {27, "USB-C"},         {3, "DVI 1"},          {4, "DVI 2"},   {1, "VGA"},
                               {273, "Entrada 273"},  {0, "Entrada 0"},      {-5, "Entrada -5"}};
@@ -119,10 +118,7 @@ struct ToggleCase {
     quint16 target;
 };
 
-class MonitorToggle : public ::testing::TestWithParam<ToggleCase> {
-protected:
-    void SetUp() override { test::usePortuguese(); }
-};
+class MonitorToggle : public ::testing::TestWithParam<ToggleCase> {};
 
 TEST_P(MonitorToggle, SwitchesToTheOtherInput)
 {
@@ -155,7 +151,6 @@ TEST(MonitorToggleTiming, PausesAsTheProtocolAsks)
 
 TEST(MonitorToggleSilent, FallsBackToTheRememberedInput)
 {
-    test::usePortuguese();
     Rig rig;
     rig.monitor().silent = true;
     rig.monitor().input = 99;
@@ -188,7 +183,6 @@ struct ToggleFailureCase {
 
 TEST(MonitorToggleFailures, AreReportedWithTheirTexts)
 {
-    test::usePortuguese();
     const ActionFailure none = ActionFailure::unavailable(QString::fromUtf8(
         "Nenhum monitor externo que aceite a troca de entrada está ligado ao Mac."));
     const ActionFailure refused = ActionFailure::failed(QString::fromUtf8("O monitor não aceitou a troca de entrada."));

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QCoreApplication>
 #include <QFile>
+#include <QJSEngine>
 #include <QTemporaryDir>
 
 #include "actions/filebookmark.h"
@@ -35,9 +37,6 @@ TEST(UILanguages, FromTheEnvironment)
                   c.expected)
             << c.language << "|" << c.lcAll << "|" << c.lcMessages << "|" << c.lang;
     }
-    setPreferredUILanguagesForTesting(QStringList{QStringLiteral("en-US")});
-    EXPECT_EQ(preferredUILanguages(), QStringList{QStringLiteral("en-US")});
-    setPreferredUILanguagesForTesting(std::nullopt);
 }
 
 TEST(Translations, BestLanguageAndLookup)
@@ -67,6 +66,41 @@ TEST(Translations, BestLanguageAndLookup)
     EXPECT_EQ(Translations::lookup(QStringLiteral("Repouso"), QStringLiteral("yy"), dir.path()), QStringLiteral("Repouso"));
     EXPECT_FALSE(Translations::lookup(QStringLiteral("Repouso"), QStringLiteral("zz"), dir.path()));
     EXPECT_FALSE(Translations::lookup(QStringLiteral("Repouso"), QStringLiteral("../xx"), dir.path()));
+}
+
+// tr(), qsTr(), translate() with any context and localized() all answer from
+// the one installed table; a text without an entry shows its key.
+TEST(Translator, ServesEveryLookupPathAndShowsTheKeyWithoutAnEntry)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QDir(dir.path()).mkpath(QStringLiteral("xx.lproj"));
+    test::writeFile(dir.filePath(QStringLiteral("xx.lproj/Localizable.json")), R"({"Repouso":"Zzz","Vazio":""})");
+    QJSEngine engine;
+    engine.installExtensions(QJSEngine::TranslationExtension);
+    const auto qsTr = [&engine](const char *text) {
+        return engine.evaluate(QStringLiteral("qsTr('%1')").arg(QString::fromUtf8(text))).toString();
+    };
+    {
+        Translator translator(QStringLiteral("xx"), dir.path());
+        EXPECT_EQ(translator.language(), QStringLiteral("xx"));
+        ASSERT_TRUE(QCoreApplication::installTranslator(&translator));
+        EXPECT_EQ(QObject::tr("Repouso"), QStringLiteral("Zzz"));
+        EXPECT_EQ(QCoreApplication::translate("ClaudeCode", "Repouso"), QStringLiteral("Zzz"));
+        EXPECT_EQ(Translations::localized(QStringLiteral("Repouso")), QStringLiteral("Zzz"));
+        EXPECT_EQ(qsTr("Repouso"), QStringLiteral("Zzz"));
+        EXPECT_EQ(Translations::localized(QStringLiteral("Desligar")), QStringLiteral("Desligar"));
+        EXPECT_EQ(qsTr("Desligar"), QStringLiteral("Desligar"));
+        EXPECT_EQ(Translations::localized(QStringLiteral("Vazio")), QStringLiteral("Vazio"));
+    }
+    EXPECT_EQ(QObject::tr("Repouso"), QStringLiteral("Repouso"));
+    EXPECT_EQ(Translations::localized(QStringLiteral("Repouso")), QStringLiteral("Repouso"));
+
+    // A language without a table translates nothing and is not even installed.
+    Translator none(QStringLiteral("zz"), dir.path());
+    EXPECT_TRUE(none.isEmpty());
+    EXPECT_FALSE(QCoreApplication::installTranslator(&none));
+    EXPECT_EQ(Translations::localized(QStringLiteral("Repouso")), QStringLiteral("Repouso"));
 }
 
 TEST(Translations, BundledTablesCoverEveryBuiltInText)

@@ -95,7 +95,6 @@ class X11 : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        test::usePortuguese();
         if (qEnvironmentVariableIsSet("BRIMTILE_NO_X11"))
             GTEST_SKIP() << "no X server: " << qgetenv("BRIMTILE_NO_X11").toStdString();
     }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -15,7 +16,6 @@
 #include "platform/fake/fakelauncher.h"
 #include "platform/fake/fakemediaplayers.h"
 #include "platform/fake/fakesystemreaders.h"
-#include "platform/language.h"
 #include "platform/resources.h"
 #include "server/appcore.h"
 #include "server/netsupport.h"
@@ -40,7 +40,6 @@ struct Deck {
 
     Deck()
     {
-        setPreferredUILanguagesForTesting(QStringList{QStringLiteral("pt-BR")});
         test::writeFile(web.filePath(QStringLiteral("index.html")), "<!doctype html><title>deck</title>");
         test::writeFile(web.filePath(QStringLiteral("app.js")), "export {};");
         test::writeFile(web.filePath(QStringLiteral("icons/material/bolt.svg")), "<svg/>");
@@ -492,6 +491,21 @@ TEST(Router, PairingAgainEndsTheOldTokensStreamsQuietly)
 }
 
 // Every message a deck can receive from the router or the runner has an
+// The installed translator answers the router's messages: English with the
+// English table, the Portuguese key again once it is gone.
+TEST(RouterMessages, FollowTheInstalledTranslator)
+{
+    Deck deck;
+    {
+        Translator english(QStringLiteral("en"), resourcesDir());
+        ASSERT_TRUE(QCoreApplication::installTranslator(&english));
+        const auto a = deck.request("GET", "/api/v2/info");
+        EXPECT_EQ(a.status, 404);
+        EXPECT_EQ(errorMessage(a), "Unknown address.");
+    }
+    EXPECT_EQ(errorMessage(deck.request("GET", "/api/v2/info")), "Endereço desconhecido.");
+}
+
 // English text beside its Portuguese one.
 TEST(RouterMessages, EachHasAnEnglishTranslation)
 {

@@ -1,15 +1,10 @@
 #include "platform/language.h"
 
-#include <mutex>
-
 #include <QLocale>
 
 namespace brimtile {
 
 namespace {
-
-std::mutex g_overrideMutex;
-std::optional<QStringList> g_override;
 
 // "pt_BR.UTF-8@euro" → "pt-BR"; "C", "POSIX" and empty → nothing.
 QString tagFromLocaleName(QString name)
@@ -65,20 +60,9 @@ QStringList uiLanguagesFromEnvironment(const QString &language, const QString &l
 
 QStringList preferredUILanguages()
 {
-    {
-        std::lock_guard lock(g_overrideMutex);
-        if (g_override)
-            return *g_override;
-    }
     return uiLanguagesFromEnvironment(qEnvironmentVariable("LANGUAGE"), qEnvironmentVariable("LC_ALL"),
                                       qEnvironmentVariable("LC_MESSAGES"), qEnvironmentVariable("LANG"),
                                       QLocale::system().uiLanguages());
-}
-
-void setPreferredUILanguagesForTesting(std::optional<QStringList> languages)
-{
-    std::lock_guard lock(g_overrideMutex);
-    g_override = std::move(languages);
 }
 
 } // namespace brimtile
