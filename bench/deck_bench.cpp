@@ -16,7 +16,7 @@
 #include "actions/filebookmark.h"
 #include "feeds/feedstore.h"
 #include "platform/fake/fakeclock.h"
-#include "server/deckvisibility.h"
+#include "deck/deckvisibility.h"
 
 using namespace brimtile;
 using bench::measure;

@@ -19,7 +19,7 @@
 #include "feeds/systemmonitor.h"
 #include "platform/fake/fakeclock.h"
 #include "platform/systemreaders.h"
-#include "server/tokens.h"
+#include "base/tokens.h"
 
 using namespace brimtile;
 using bench::measure;

@@ -32,4 +32,4 @@ run() {
   grep -E '^(stat::number_of_executed_units|stat::peak_rss_mb)' "$BUILD/$name.log" || true
 }
 
-run fuzz_httpparser tests/server/fuzz_corpus tests/server/fuzz_httpparser.dict
+run fuzz_httpparser tests/http/fuzz_corpus tests/http/fuzz_httpparser.dict

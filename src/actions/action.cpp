@@ -1,6 +1,6 @@
 #include "actions/action.h"
 
-#include "actions/translations.h"
+#include "base/translations.h"
 
 namespace brimtile {
 

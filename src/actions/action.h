@@ -9,7 +9,7 @@
 #include <QString>
 #include <QStringView>
 
-#include "server/jsoncoding.h"
+#include "base/jsoncoding.h"
 
 namespace brimtile {
 

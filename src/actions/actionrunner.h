@@ -18,7 +18,7 @@
 #include "actions/powerperformer.h"
 #include "platform/audiooutput.h"
 #include "platform/clipboard.h"
-#include "platform/clock.h"
+#include "base/clock.h"
 #include "platform/ddcbus.h"
 #include "platform/idleinhibitor.h"
 #include "platform/keyinjector.h"

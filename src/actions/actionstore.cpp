@@ -5,11 +5,11 @@
 #include <QLoggingCategory>
 
 #include "actions/filebookmark.h"
-#include "actions/iconcatalog.h"
-#include "actions/translations.h"
-#include "platform/resources.h"
-#include "server/logging.h"
-#include "server/storedfile.h"
+#include "base/iconcatalog.h"
+#include "base/translations.h"
+#include "base/resources.h"
+#include "base/logging.h"
+#include "base/storedfile.h"
 
 namespace brimtile {
 

@@ -2,7 +2,7 @@
 
 #include <QList>
 
-#include "actions/translations.h"
+#include "base/translations.h"
 #include "platform/mackeymap.h"
 
 namespace brimtile {

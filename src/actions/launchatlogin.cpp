@@ -4,7 +4,7 @@
 #include <QDir>
 #include <QFile>
 
-#include "server/storedfile.h"
+#include "base/storedfile.h"
 
 namespace brimtile {
 

@@ -2,8 +2,8 @@
 
 #include <QFile>
 
-#include "server/storedfile.h"
-#include "server/tokens.h"
+#include "base/storedfile.h"
+#include "base/tokens.h"
 
 namespace brimtile {
 

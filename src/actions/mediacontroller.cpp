@@ -5,7 +5,7 @@
 #define XK_MISCELLANY
 #include <X11/XF86keysym.h>
 
-#include "actions/translations.h"
+#include "base/translations.h"
 
 namespace brimtile {
 

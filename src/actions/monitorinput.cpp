@@ -9,7 +9,7 @@
 #include <QPointer>
 #include <QThreadPool>
 
-#include "actions/translations.h"
+#include "base/translations.h"
 
 namespace brimtile {
 

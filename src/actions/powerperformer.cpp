@@ -4,7 +4,7 @@
 
 #include <QProcess>
 
-#include "actions/translations.h"
+#include "base/translations.h"
 
 namespace brimtile {
 

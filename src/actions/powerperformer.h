@@ -6,7 +6,7 @@
 
 #include "actions/action.h"
 #include "actions/actionfailure.h"
-#include "platform/clock.h"
+#include "base/clock.h"
 #include "platform/powercommands.h"
 
 namespace brimtile {

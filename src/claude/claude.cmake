@@ -10,4 +10,4 @@ brimtile_library(brimtile_claude
     claudecodewatch.cpp
     claudeconnectsheet.cpp
     claudefiles.cpp
-  LIBS brimtile_feeds brimtile_foundation brimtile_platform)
+  LIBS brimtile_feeds brimtile_base brimtile_platform)

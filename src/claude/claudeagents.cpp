@@ -8,7 +8,7 @@
 
 #include "claude/childprocess.h"
 #include "claude/claudecodesetup.h"
-#include "platform/clock.h"
+#include "base/clock.h"
 
 namespace brimtile {
 

@@ -5,8 +5,8 @@
 #include <QStringDecoder>
 
 #include "claude/claudecodefacts.h"
-#include "platform/resources.h"
-#include "server/jsoncoding.h"
+#include "base/resources.h"
+#include "base/jsoncoding.h"
 
 namespace brimtile {
 

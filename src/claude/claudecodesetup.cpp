@@ -17,7 +17,7 @@
 #include "claude/claudecodefacts.h"
 #include "claude/claudecodescripts.h"
 #include "claude/claudefiles.h"
-#include "server/tokens.h"
+#include "base/tokens.h"
 
 namespace brimtile {
 

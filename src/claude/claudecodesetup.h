@@ -9,7 +9,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "server/jsoncoding.h"
+#include "base/jsoncoding.h"
 
 namespace brimtile {
 

@@ -4,7 +4,7 @@
 
 #include "claude/claudecodescripts.h"
 #include "platform/userdefaults.h"
-#include "server/jsoncoding.h"
+#include "base/jsoncoding.h"
 
 namespace brimtile {
 

@@ -2,7 +2,7 @@
 
 #include "claude/claudecodescripts.h"
 #include "feeds/feedstore.h"
-#include "server/tokens.h"
+#include "base/tokens.h"
 
 namespace brimtile {
 

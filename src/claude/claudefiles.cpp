@@ -11,7 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include "server/tokens.h"
+#include "base/tokens.h"
 
 namespace brimtile::claudefiles {
 

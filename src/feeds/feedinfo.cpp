@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "feeds/feedsource.h"
-#include "server/tokens.h"
+#include "base/tokens.h"
 
 namespace brimtile {
 

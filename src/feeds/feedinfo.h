@@ -7,7 +7,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "server/jsoncoding.h"
+#include "base/jsoncoding.h"
 
 namespace brimtile {
 

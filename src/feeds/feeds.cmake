@@ -10,5 +10,4 @@ brimtile_library(brimtile_feeds
     stats.cpp
     statsfeed.cpp
     systemmonitor.cpp
-    ../platform/linux/systemreaders.cpp
-  LIBS brimtile_foundation brimtile_actions)
+  LIBS brimtile_base brimtile_platform)

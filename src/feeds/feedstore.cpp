@@ -8,9 +8,9 @@
 #include <QSet>
 
 #include "feeds/feedtext.h"
-#include "platform/clock.h"
-#include "server/storedfile.h"
-#include "server/tokens.h"
+#include "base/clock.h"
+#include "base/storedfile.h"
+#include "base/tokens.h"
 
 namespace brimtile {
 

@@ -2,7 +2,7 @@
 
 #include <QTextBoundaryFinder>
 
-#include "actions/iconcatalog.h"
+#include "base/iconcatalog.h"
 
 namespace brimtile {
 

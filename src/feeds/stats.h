@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "server/jsoncoding.h"
+#include "base/jsoncoding.h"
 
 namespace brimtile {
 

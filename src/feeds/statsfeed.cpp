@@ -1,6 +1,6 @@
 #include "feeds/statsfeed.h"
 
-#include "platform/clock.h"
+#include "base/clock.h"
 
 namespace brimtile {
 

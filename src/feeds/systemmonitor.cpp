@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "platform/clock.h"
+#include "base/clock.h"
 
 namespace brimtile {
 

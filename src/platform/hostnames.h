@@ -23,7 +23,11 @@ public:
 // The system's own names.
 std::unique_ptr<HostNames> makeSystemHostNames();
 
-// The operating system as decks are told it in the service record.
-QString operatingSystemName();
+// The operating system as decks are told it in the service record: the one
+// this build is for.
+inline QString operatingSystemName()
+{
+    return QStringLiteral("linux");
+}
 
 } // namespace brimtile

@@ -1,10 +1,9 @@
-# Platform layer: small interfaces over the desktop's facilities, with their
-# Linux backends. Fakes for tests live in brimtile_platform_fakes.
+# Platform layer: small interfaces over the desktop's facilities and their
+# value types, with the rules they share (the keysyms of stored shortcuts, the
+# XDG application folders). The backends live in platform/linux, the fakes
+# for tests in platform/fake.
 brimtile_library(brimtile_platform
   SOURCES
-    clock.cpp
-    resources.cpp
-  LIBS Qt6::Network)
-
-add_library(brimtile_platform_fakes INTERFACE)
-target_link_libraries(brimtile_platform_fakes INTERFACE brimtile_platform)
+    desktopapps.cpp
+    mackeymap.cpp
+  LIBS brimtile_base)

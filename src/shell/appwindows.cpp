@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "server/server.h"
+#include "http/server.h"
 #include "shell/shelllogging.h"
 
 namespace brimtile {

@@ -8,7 +8,7 @@ brimtile_test(test_actions
     test_iconcatalog.cpp
     test_launchatlogin.cpp
     test_platformbits.cpp
-  LIBS brimtile_actions Qt6::Test Qt6::Qml)
+  LIBS brimtile_actions brimtile_platform_linux Qt6::Test Qt6::Qml)
 
 # The same code with a resource folder that holds no deck web app.
 brimtile_test(test_actions_noweb

@@ -13,7 +13,7 @@ brimtile_test(test_runner
     test_desktopbus.cpp
     test_keysandmedia.cpp
     test_monitorinput.cpp
-  LIBS brimtile_runner)
+  LIBS brimtile_actions brimtile_platform_linux)
 target_compile_definitions(test_runner PRIVATE
   BRIMTILE_FAKE_DESKTOP_SERVICES="$<TARGET_FILE:brimtile_fake_desktop_services>")
 add_dependencies(test_runner brimtile_fake_desktop_services)
@@ -23,7 +23,7 @@ add_dependencies(test_runner brimtile_fake_desktop_services)
 add_executable(test_runner_x11 ${CMAKE_CURRENT_LIST_DIR}/x11main.cpp ${CMAKE_CURRENT_LIST_DIR}/test_x11.cpp
                                ${PROJECT_SOURCE_DIR}/tests/support/testsupport.cpp)
 target_include_directories(test_runner_x11 PRIVATE ${PROJECT_SOURCE_DIR}/tests)
-target_link_libraries(test_runner_x11 PRIVATE brimtile_runner Qt6::Widgets GTest::gtest
+target_link_libraries(test_runner_x11 PRIVATE brimtile_actions brimtile_platform_linux Qt6::Widgets GTest::gtest
                                               PkgConfig::BRIMTILE_RUNNER_X11)
 target_compile_definitions(test_runner_x11 PRIVATE BRIMTILE_TESTS_DIR="${PROJECT_SOURCE_DIR}/tests")
 gtest_discover_tests(test_runner_x11

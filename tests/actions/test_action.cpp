@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "actions/action.h"
-#include "actions/translations.h"
+#include "base/translations.h"
 
 namespace brimtile {
 namespace {

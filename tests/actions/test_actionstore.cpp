@@ -7,11 +7,11 @@
 #include <QTemporaryDir>
 
 #include "actions/actionstore.h"
-#include "actions/iconcatalog.h"
+#include "base/iconcatalog.h"
 #include "actions/layoutstore.h"
-#include "actions/translations.h"
-#include "platform/resources.h"
-#include "server/tokens.h"
+#include "base/translations.h"
+#include "base/resources.h"
+#include "base/tokens.h"
 #include "support/testsupport.h"
 
 namespace brimtile {

@@ -6,7 +6,7 @@
 
 #include "actions/actionstore.h"
 #include "actions/buttondraft.h"
-#include "actions/iconcatalog.h"
+#include "base/iconcatalog.h"
 #include "support/testsupport.h"
 
 namespace brimtile {

@@ -5,7 +5,7 @@
 #include <QTemporaryDir>
 
 #include "actions/actionstore.h"
-#include "actions/iconcatalog.h"
+#include "base/iconcatalog.h"
 #include "support/testsupport.h"
 
 namespace brimtile {

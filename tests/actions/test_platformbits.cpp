@@ -7,7 +7,7 @@
 #include <QTemporaryDir>
 
 #include "actions/filebookmark.h"
-#include "actions/translations.h"
+#include "base/translations.h"
 #include "platform/desktopapps.h"
 #include "platform/language.h"
 #include "support/testsupport.h"

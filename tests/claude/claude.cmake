@@ -6,4 +6,4 @@ brimtile_test(test_claude
     test_claudeendtoend.cpp
     test_claudecodewatch.cpp
     test_claudefilter.cpp
-  LIBS brimtile_claude brimtile_net brimtile_router brimtile_pairing Qt6::Test)
+  LIBS brimtile_claude brimtile_core brimtile_platform_linux Qt6::Test)

@@ -10,7 +10,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
-#include "server/jsoncoding.h"
+#include "base/jsoncoding.h"
 #include "support/testsupport.h"
 
 namespace brimtile::test {

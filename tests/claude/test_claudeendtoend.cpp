@@ -13,15 +13,15 @@
 #include "claude/claudeconnectsheet.h"
 #include "claudetesting.h"
 #include "feeds/feedstore.h"
-#include "platform/clock.h"
+#include "base/clock.h"
 #include "platform/fake/fakeuserdefaults.h"
-#include "server/computeridentity.h"
-#include "server/httprequest.h"
-#include "server/httpresponse.h"
-#include "server/localnetwork.h"
-#include "server/router.h"
-#include "server/server.h"
-#include "server/tokens.h"
+#include "pairing/computeridentity.h"
+#include "http/httprequest.h"
+#include "http/httpresponse.h"
+#include "http/localnetwork.h"
+#include "api/router.h"
+#include "http/server.h"
+#include "base/tokens.h"
 
 using namespace brimtile;
 using namespace std::chrono_literals;

@@ -6,4 +6,4 @@ brimtile_test(test_feeds
     test_feedstore.cpp
     test_systemmonitor.cpp
     test_systemreaders.cpp
-  LIBS brimtile_feeds Qt6::Test)
+  LIBS brimtile_feeds brimtile_platform_linux Qt6::Test)

@@ -6,7 +6,7 @@
 #include <QString>
 
 #include "feeds/feedstore.h"
-#include "server/jsoncoding.h"
+#include "base/jsoncoding.h"
 
 namespace brimtile::test {
 

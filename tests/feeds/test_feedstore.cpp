@@ -14,7 +14,7 @@
 #include "feeds/feedtext.h"
 #include "feedtesting.h"
 #include "platform/fake/fakeclock.h"
-#include "server/tokens.h"
+#include "base/tokens.h"
 #include "support/testsupport.h"
 
 namespace brimtile {

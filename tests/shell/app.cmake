@@ -4,7 +4,7 @@
 # side by side do not meet.
 brimtile_test(test_app
   SOURCES apptesting.cpp test_app.cpp
-  LIBS brimtile_pairing brimtile_foundation Qt6::Network
+  LIBS brimtile_pairing brimtile_base Qt6::Network
   TIMEOUT 180)
 add_dependencies(test_app brimtile)
 target_compile_definitions(test_app PRIVATE BRIMTILE_APP_EXECUTABLE="$<TARGET_FILE:brimtile>")

@@ -11,7 +11,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
-#include "server/jsoncoding.h"
+#include "base/jsoncoding.h"
 
 namespace brimtile::test {
 

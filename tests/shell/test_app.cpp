@@ -8,9 +8,9 @@
 #include <QSettings>
 #include <QTcpServer>
 
-#include "platform/resources.h"
-#include "server/pairing.h"
-#include "server/tokens.h"
+#include "base/resources.h"
+#include "pairing/pairing.h"
+#include "base/tokens.h"
 #include "shell/apptesting.h"
 #include "support/testsupport.h"
 

@@ -5,4 +5,4 @@ add_executable(brimtile-testdeck
   ${CMAKE_CURRENT_LIST_DIR}/testdeck.cpp
   ${CMAKE_CURRENT_LIST_DIR}/shiftableclock.cpp)
 target_include_directories(brimtile-testdeck PRIVATE ${PROJECT_SOURCE_DIR}/src ${CMAKE_CURRENT_LIST_DIR})
-target_link_libraries(brimtile-testdeck PRIVATE brimtile_shell brimtile_platform_fakes)
+target_link_libraries(brimtile-testdeck PRIVATE brimtile_shell brimtile_platform_fake)

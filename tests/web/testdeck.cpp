@@ -26,8 +26,8 @@
 #include "platform/fake/fakelauncher.h"
 #include "platform/fake/fakemediaplayers.h"
 #include "platform/systemreaders.h"
-#include "server/appcore.h"
-#include "server/tokens.h"
+#include "core/appcore.h"
+#include "base/tokens.h"
 #include "shell/quitsignals.h"
 #include "shiftableclock.h"
 

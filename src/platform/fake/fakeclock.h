@@ -3,7 +3,7 @@
 #include <map>
 #include <vector>
 
-#include "platform/clock.h"
+#include "base/clock.h"
 
 namespace brimtile {
 

@@ -6,7 +6,7 @@
 #include <QLoggingCategory>
 #include <QSocketNotifier>
 
-#include "platform/clock.h"
+#include "base/clock.h"
 
 Q_LOGGING_CATEGORY(lcDnsSd, "marlo.brimtile.dnssd")
 

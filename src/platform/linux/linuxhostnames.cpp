@@ -43,11 +43,6 @@ std::unique_ptr<HostNames> makeSystemHostNames()
     return std::make_unique<LinuxHostNames>();
 }
 
-QString operatingSystemName()
-{
-    return QStringLiteral("linux");
-}
-
 LinuxHostNames::LinuxHostNames()
     : LinuxHostNames(Sources())
 {

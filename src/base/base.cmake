@@ -1,0 +1,14 @@
+# The helpers every other library shares, on Qt Core alone: JSON and
+# property-list coding, stored files, tokens, logging, the clock, the
+# resource folder, the translation tables and the icon catalogue.
+brimtile_library(brimtile_base
+  SOURCES
+    clock.cpp
+    iconcatalog.cpp
+    jsoncoding.cpp
+    logging.cpp
+    propertylist.cpp
+    resources.cpp
+    storedfile.cpp
+    tokens.cpp
+    translations.cpp)

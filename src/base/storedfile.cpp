@@ -1,0 +1,156 @@
+#include "base/storedfile.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QTimer>
+
+#include "base/logging.h"
+
+namespace brimtile {
+
+bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *error,
+                         std::optional<QFileDevice::Permissions> permissions)
+{
+    const QFileInfo info(path);
+    if (!QDir().mkpath(info.absolutePath())) {
+        if (error)
+            *error = QStringLiteral("cannot create folder %1").arg(info.absolutePath());
+        return false;
+    }
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    if (permissions && !file.setPermissions(*permissions)) {
+        if (error)
+            *error = file.errorString();
+        file.cancelWriting();
+        return false;
+    }
+    if (file.write(bytes) != bytes.size() || !file.commit()) {
+        if (error)
+            *error = file.errorString();
+        file.cancelWriting();
+        return false;
+    }
+    return true;
+}
+
+StoredFile::StoredFile(std::optional<QString> path, QObject *parent)
+    : QObject(parent)
+    , m_path(std::move(path))
+{
+}
+
+StoredFile::Contents StoredFile::read(qint64 maxBytes)
+{
+    if (!m_path)
+        return {};
+    QFile file(*m_path);
+    if (!file.exists())
+        return {};
+    if (!file.open(QIODevice::ReadOnly) || file.size() > maxBytes) {
+        qCWarning(lcData) << "cannot read" << *m_path << file.errorString();
+        m_damaged = true;
+        return {State::Unreadable, {}};
+    }
+    QByteArray bytes = file.read(maxBytes + 1);
+    if (bytes.size() > maxBytes || file.error() != QFileDevice::NoError) {
+        qCWarning(lcData) << "cannot read" << *m_path << file.errorString();
+        m_damaged = true;
+        return {State::Unreadable, {}};
+    }
+    return {State::Loaded, std::move(bytes)};
+}
+
+void StoredFile::markDamaged()
+{
+    if (m_path) {
+        qCWarning(lcData) << "cannot decode" << *m_path << "- it will be kept aside before it is saved over";
+        m_damaged = true;
+    }
+}
+
+void StoredFile::keepAsideIfDamaged()
+{
+    if (!m_damaged || !m_path)
+        return;
+    if (!QFileInfo::exists(*m_path)) {
+        m_damaged = false;
+        return;
+    }
+    // Two damaged files within one second get their own names.
+    QString aside = *m_path + QStringLiteral(".unreadable-") + QString::number(QDateTime::currentSecsSinceEpoch());
+    for (int n = 2; QFileInfo::exists(aside) && n < 100; ++n)
+        aside = *m_path + QStringLiteral(".unreadable-") + QString::number(QDateTime::currentSecsSinceEpoch())
+            + QLatin1Char('-') + QString::number(n);
+    if (!QFileInfo::exists(aside) && QFile::rename(*m_path, aside)) {
+        qCWarning(lcData) << "kept the unreadable file aside as" << aside;
+        m_damaged = false;
+    } else {
+        qCWarning(lcData) << "cannot keep" << *m_path << "aside";
+    }
+}
+
+bool StoredFile::writeNow(const QByteArray &bytes)
+{
+    keepAsideIfDamaged();
+    if (m_damaged)
+        return false; // never overwrite a file we could not keep aside
+    QString error;
+    if (!writeFileAtomically(*m_path, bytes, &error)) {
+        qCWarning(lcData) << "cannot save" << *m_path << error;
+        return false;
+    }
+    return true;
+}
+
+bool StoredFile::save(const QByteArray &bytes)
+{
+    if (!m_path)
+        return true;
+    if (writeNow(bytes)) {
+        m_pending.reset();
+        return true;
+    }
+    m_pending = bytes;
+    scheduleRetry();
+    return false;
+}
+
+void StoredFile::scheduleRetry()
+{
+    if (m_retryScheduled)
+        return;
+    m_retryScheduled = true;
+    QTimer::singleShot(kRetryMs, this, [this] {
+        m_retryScheduled = false;
+        if (!flush())
+            scheduleRetry();
+    });
+}
+
+bool StoredFile::flush()
+{
+    if (!m_pending || !m_path)
+        return true;
+    if (!writeNow(*m_pending))
+        return false;
+    m_pending.reset();
+    return true;
+}
+
+bool StoredFile::remove()
+{
+    m_pending.reset();
+    if (!m_path || !QFileInfo::exists(*m_path))
+        return true;
+    return QFile::remove(*m_path);
+}
+
+} // namespace brimtile

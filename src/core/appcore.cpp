@@ -1,0 +1,149 @@
+#include "core/appcore.h"
+
+#include <QDir>
+
+#include "base/clock.h"
+
+namespace brimtile {
+
+AppCore::AppCore(Environment environment, QObject *parent)
+    : QObject(parent)
+    , m_env(std::move(environment))
+    , m_identity(m_env.identity)
+{
+    Clock &clock = m_env.clock ? *m_env.clock : systemClock();
+    m_env.clock = &clock;
+
+    m_pairing = std::make_unique<Pairing>(fileURL(QStringLiteral("devices.json")), clock);
+    m_actions = std::make_unique<ActionStore>(fileURL(QStringLiteral("actions.json")), ActionStore::defaults(),
+                                              m_env.language, m_env.actionResources);
+    m_layouts = std::make_unique<LayoutStore>(fileURL(QStringLiteral("layouts")));
+    m_runner = std::make_unique<ActionRunner>(std::move(m_env.runnerBackends), clock);
+    m_monitor = std::make_unique<SystemMonitor>(*m_env.readers, clock);
+    m_stats = std::make_unique<StatsFeed>(clock, [monitor = m_monitor.get()] { return monitor->read(); });
+    m_feeds = std::make_unique<FeedStore>(fileURL(QStringLiteral("feeds.json")), clock);
+    m_settings = std::make_unique<DeckSettings>(fileURL(QStringLiteral("settings.json")));
+
+    Server::Options options = m_env.serverOptions;
+    if (options.txtRecord.empty()) {
+        for (const auto &[key, value] : m_identity.txtRecord())
+            options.txtRecord.emplace_back(key.toUtf8(), value.toUtf8());
+    }
+    m_server = std::make_unique<Server>(std::move(options), clock, m_env.publisher);
+    m_visibility = std::make_unique<DeckVisibility>(*m_settings, *m_actions, *m_feeds, m_env.conditions);
+    m_settings->setActionKind(m_visibility->actionKindLookup());
+
+    m_router = std::make_unique<Router>(Router::Parts{
+        m_identity,
+        m_pairing.get(),
+        m_actions.get(),
+        m_layouts.get(),
+        m_runner.get(),
+        m_feeds.get(),
+        m_visibility.get(),
+        m_monitor.get(),
+        m_env.webRoot,
+        m_env.os,
+        m_env.version,
+    });
+
+    FeedStore *feeds = m_feeds.get();
+    EventHub *hub = &m_server->events();
+    m_pacer = std::make_unique<FeedPacer>(
+        clock,
+        [feeds, &clock](const QString &sourceId) -> std::optional<FeedInfo> {
+            for (const FeedSource &source : feeds->sources()) {
+                if (source.id == sourceId)
+                    return FeedInfo::fromSource(source, clock.now());
+            }
+            return std::nullopt;
+        },
+        [hub](const FeedInfo &info) { hub->sendFeed(info.toJson()); });
+
+    wire();
+}
+
+AppCore::~AppCore() = default;
+
+std::optional<QString> AppCore::fileURL(const QString &name) const
+{
+    if (!m_env.dataFolder)
+        return std::nullopt;
+    return QDir(*m_env.dataFolder).filePath(name);
+}
+
+void AppCore::wire()
+{
+    EventHub *hub = &m_server->events();
+    DeckVisibility *visibility = m_visibility.get();
+    ActionStore *actions = m_actions.get();
+    FeedPacer *pacer = m_pacer.get();
+    LayoutStore *layouts = m_layouts.get();
+    StatsFeed *stats = m_stats.get();
+
+    stats->setSend([hub](const Stats &reading) { hub->sendStats(reading.toJson()); });
+    hub->setStatsControl(EventHub::StatsControl{
+        [stats] { stats->start(); },
+        [stats] { stats->stop(); },
+        [stats]() -> std::optional<Json> {
+            if (const auto &latest = stats->latest())
+                return latest->toJson();
+            return std::nullopt;
+        },
+    });
+
+    visibility->setOnWidgetsChange([hub] { hub->sendWidgets(); });
+    visibility->refresh();
+
+    const auto widgetsChanged = [hub, visibility] {
+        hub->sendWidgets();
+        visibility->refresh();
+    };
+    hub->setOnReading([visibility] { visibility->refresh(); });
+    m_settings->setOnChange(widgetsChanged);
+    actions->setOnChange([hub](int revision) { hub->sendActions(revision); });
+    keepAwake().setOnChange([hub, actions](bool active) {
+        for (const Action &action : actions->actions()) {
+            if (action.kind.is(Action::Kind::Case::keepAwake))
+                hub->sendState(action.id, active);
+        }
+    });
+    m_feeds->setOnFeed([pacer, visibility](const FeedSource &source) {
+        pacer->feedChanged(source.id);
+        visibility->refresh();
+    });
+    m_feeds->setOnWidgetsChange([widgetsChanged, pacer] {
+        pacer->forgetRemoved();
+        widgetsChanged();
+    });
+    m_pairing->setOnRemove([hub, layouts](const QString &deviceID) {
+        hub->revoke(deviceID);
+        layouts->remove(deviceID);
+    });
+    // The old token's streams end quietly: the device itself is still paired.
+    m_pairing->setOnReplace([hub](const QString &deviceID) { hub->closeStreams(deviceID); });
+
+    const Router *router = m_router.get();
+    m_server->setResponder([router](const HTTPRequest &request, const QHostAddress &peer, HTTPConnection::Reply reply) {
+        std::optional<LocalNetwork::Host> host;
+        if (!peer.isNull())
+            host = LocalNetwork::Host::fromAddress(peer);
+        router->handle(request, host, std::move(reply));
+    });
+}
+
+void AppCore::start()
+{
+    m_server->start();
+}
+
+bool AppCore::flush()
+{
+    bool ok = m_feeds->flush();
+    ok = m_pairing->flush() && ok;
+    ok = m_actions->flush() && ok;
+    ok = m_settings->flush() && ok;
+    return ok;
+}
+
+} // namespace brimtile

@@ -1,0 +1,107 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+
+#include <QObject>
+#include <QString>
+
+#include "actions/actionrunner.h"
+#include "actions/actionstore.h"
+#include "actions/layoutstore.h"
+#include "feeds/feedpacer.h"
+#include "feeds/feedstore.h"
+#include "feeds/statsfeed.h"
+#include "feeds/systemmonitor.h"
+#include "pairing/computeridentity.h"
+#include "deck/deckconditions.h"
+#include "deck/decksettings.h"
+#include "deck/deckvisibility.h"
+#include "pairing/pairing.h"
+#include "api/router.h"
+#include "http/server.h"
+
+namespace brimtile {
+
+class Clock;
+class ServicePublisher;
+class SystemReaders;
+
+// Every long-lived object of the deck server, built once in a fixed order and
+// wired through their callbacks: identity, pairing, actions and layouts, the
+// runner with its keep-awake, the system monitor and stats feed, the feed
+// store, deck settings and visibility, the listener with its event hub, the
+// router and the feed pacer. The app entry builds one over the live platform;
+// tests and the deck's browser tests build one over fakes.
+class AppCore final : public QObject {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(AppCore)
+public:
+    struct Environment {
+        // The data folder, or nothing while storage is off (everything stays
+        // in memory).
+        std::optional<QString> dataFolder;
+        Clock *clock = nullptr;
+        ComputerIdentity identity{QString(), QString(), std::nullopt};
+        ActionRunner::Backends runnerBackends;
+        const SystemReaders *readers = nullptr;
+        DeckConditions conditions;
+        ServicePublisher *publisher = nullptr; // none: not announced
+        Server::Options serverOptions;
+        std::optional<QString> webRoot;
+        QString os;
+        QString version;
+        QString language;
+        ActionStore::Resources actionResources = ActionStore::bundledResources();
+    };
+
+    explicit AppCore(Environment environment, QObject *parent = nullptr);
+    ~AppCore() override;
+
+    // Starts listening (first free port of the range).
+    void start();
+
+    // Writes whatever is waiting to be saved (feeds within their save delay,
+    // any store whose save failed). Returns false when something still fails.
+    bool flush();
+
+    // True while at least one deck listens to the event stream.
+    bool isDeckWatching() const { return m_server->events().hasStreams(); }
+
+    const ComputerIdentity &identity() const { return m_identity; }
+    Pairing &pairing() { return *m_pairing; }
+    ActionStore &actions() { return *m_actions; }
+    LayoutStore &layouts() { return *m_layouts; }
+    ActionRunner &runner() { return *m_runner; }
+    KeepAwake &keepAwake() { return m_runner->keepAwake(); }
+    SystemMonitor &monitor() { return *m_monitor; }
+    StatsFeed &statsFeed() { return *m_stats; }
+    FeedStore &feeds() { return *m_feeds; }
+    DeckSettings &settings() { return *m_settings; }
+    DeckVisibility &visibility() { return *m_visibility; }
+    Server &server() { return *m_server; }
+    EventHub &events() { return m_server->events(); }
+    const Router &router() const { return *m_router; }
+    FeedPacer &pacer() { return *m_pacer; }
+
+private:
+    std::optional<QString> fileURL(const QString &name) const;
+    void wire();
+
+    Environment m_env;
+    ComputerIdentity m_identity;
+    std::unique_ptr<Pairing> m_pairing;
+    std::unique_ptr<ActionStore> m_actions;
+    std::unique_ptr<LayoutStore> m_layouts;
+    std::unique_ptr<ActionRunner> m_runner;
+    std::unique_ptr<SystemMonitor> m_monitor;
+    std::unique_ptr<StatsFeed> m_stats;
+    std::unique_ptr<FeedStore> m_feeds;
+    std::unique_ptr<DeckSettings> m_settings;
+    std::unique_ptr<Server> m_server;
+    std::unique_ptr<DeckVisibility> m_visibility;
+    std::unique_ptr<Router> m_router;
+    std::unique_ptr<FeedPacer> m_pacer;
+};
+
+} // namespace brimtile

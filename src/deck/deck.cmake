@@ -1,0 +1,8 @@
+# What the deck shows: deck settings, widget options and keys, the live
+# conditions of this machine and the visibility lists computed from them.
+brimtile_library(brimtile_deck
+  SOURCES
+    decksettings.cpp
+    deckvisibility.cpp
+    widgetoptions.cpp
+  LIBS brimtile_base brimtile_actions brimtile_feeds)

@@ -1,0 +1,241 @@
+#include "pairing/appdata.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QUuid>
+
+#include "base/propertylist.h"
+#include "platform/userdefaults.h"
+#include "base/logging.h"
+
+namespace brimtile {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path toPath(const QString &path)
+{
+    return fs::path(QFile::encodeName(path).toStdString());
+}
+
+bool report(const std::error_code &ec, const QString &path, QString *error)
+{
+    if (!ec)
+        return true;
+    if (error)
+        *error = QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(ec.message().c_str()));
+    return false;
+}
+
+class LocalFileOps final : public AppData::FileOps {
+public:
+    bool exists(const QString &path) override
+    {
+        std::error_code ec;
+        return fs::exists(fs::symlink_status(toPath(path), ec));
+    }
+
+    bool createFolder(const QString &path, QString *error) override
+    {
+        std::error_code ec;
+        fs::create_directories(toPath(path), ec);
+        if (!ec && !fs::is_directory(toPath(path), ec) && !ec)
+            ec = std::make_error_code(std::errc::not_a_directory);
+        return report(ec, path, error);
+    }
+
+    bool copyItem(const QString &from, const QString &to, QString *error) override
+    {
+        std::error_code ec;
+        if (exists(to))
+            ec = std::make_error_code(std::errc::file_exists);
+        else
+            fs::copy(toPath(from), toPath(to), fs::copy_options::recursive | fs::copy_options::copy_symlinks, ec);
+        return report(ec, to, error);
+    }
+
+    bool moveItem(const QString &from, const QString &to, QString *error) override
+    {
+        std::error_code ec;
+        if (exists(to))
+            ec = std::make_error_code(std::errc::file_exists);
+        else
+            fs::rename(toPath(from), toPath(to), ec);
+        return report(ec, to, error);
+    }
+
+    bool removeItem(const QString &path, QString *error) override
+    {
+        std::error_code ec;
+        fs::remove_all(toPath(path), ec);
+        return report(ec, path, error);
+    }
+};
+
+} // namespace
+
+AppData::FileOps &AppData::localFileOps()
+{
+    static LocalFileOps ops;
+    return ops;
+}
+
+const QStringList &AppData::storedItemNames()
+{
+    static const QStringList names = {
+        QStringLiteral("actions.json"),
+        QStringLiteral("devices.json"),
+        QStringLiteral("feeds.json"),
+        QStringLiteral("settings.json"),
+        QStringLiteral("layouts"),
+    };
+    return names;
+}
+
+AppData::AppData(QString homeFolder, std::optional<QString> dataFolder, FileOps &fileOps)
+    : m_home(std::move(homeFolder))
+    , m_dataFolder(std::move(dataFolder))
+    , m_fileOps(fileOps)
+{
+    if (m_dataFolder)
+        m_dataFolder = QDir::cleanPath(*m_dataFolder);
+}
+
+AppData &AppData::standard()
+{
+    static AppData instance = [] {
+        const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+        std::optional<QString> folder;
+        if (!base.isEmpty())
+            folder = base + QStringLiteral("/Brimtile");
+        return AppData(QDir::homePath(), folder);
+    }();
+    return instance;
+}
+
+std::optional<QString> AppData::folderURL() const
+{
+    if (m_storageDisabled)
+        return std::nullopt;
+    return m_dataFolder;
+}
+
+std::optional<QString> AppData::fileURL(const QString &name) const
+{
+    const auto folder = folderURL();
+    if (!folder)
+        return std::nullopt;
+    return *folder + QLatin1Char('/') + name;
+}
+
+QString AppData::sandboxLibraryURL() const
+{
+    return m_home + QStringLiteral("/Library/Containers/marlo.brimtile/Data/Library");
+}
+
+QString AppData::sandboxPreferencesURL() const
+{
+    return sandboxLibraryURL() + QStringLiteral("/Preferences/marlo.brimtile.plist");
+}
+
+QString AppData::sandboxDataURL() const
+{
+    return sandboxLibraryURL() + QStringLiteral("/Application Support");
+}
+
+void AppData::migrateFromSandbox(UserDefaults &defaults)
+{
+    if (migrateComputerID(sandboxPreferencesURL(), defaults))
+        qCInfo(lcData) << "Trazido o identificador do Mac da versão com sandbox";
+
+    const auto folder = folderURL();
+    if (!folder)
+        return;
+
+    const MoveOutcome outcome = moveItems(sandboxDataURL(), *folder, m_fileOps);
+    switch (outcome.kind) {
+    case MoveOutcome::Kind::Moved:
+        qCInfo(lcData).noquote() << QStringLiteral("Trazidos da versão com sandbox: %1").arg(outcome.names.join(QStringLiteral(", ")));
+        break;
+    case MoveOutcome::Kind::Failed:
+        disableStorage();
+        qCCritical(lcData).noquote() << QStringLiteral("Não deu para trazer os dados da versão com sandbox: %1").arg(outcome.message);
+        break;
+    case MoveOutcome::Kind::AlreadyThere:
+    case MoveOutcome::Kind::Nothing:
+        break;
+    }
+}
+
+bool AppData::migrateComputerID(const QString &fromPreferences, UserDefaults &into)
+{
+    if (into.boolean(UserDefaults::kComputerIDFromSandbox))
+        return false;
+    const auto id = propertyListFileString(fromPreferences, UserDefaults::kComputerID);
+    if (!id || id->isEmpty())
+        return false;
+    into.setString(UserDefaults::kComputerID, *id);
+    into.setBoolean(UserDefaults::kComputerIDFromSandbox, true);
+    return true;
+}
+
+AppData::MoveOutcome AppData::moveItems(const QString &from, const QString &to, FileOps &fileOps)
+{
+    const QString source = QDir::cleanPath(from);
+    const QString target = QDir::cleanPath(to);
+
+    for (const QString &name : storedItemNames()) {
+        if (fileOps.exists(target + QLatin1Char('/') + name))
+            return MoveOutcome::alreadyThere();
+    }
+
+    QStringList names;
+    for (const QString &name : storedItemNames()) {
+        if (fileOps.exists(source + QLatin1Char('/') + name))
+            names.append(name);
+    }
+    if (names.isEmpty())
+        return MoveOutcome::nothing();
+
+    const QFileInfo targetInfo(target);
+    const QString staging = targetInfo.absolutePath() + QStringLiteral("/.") + targetInfo.fileName()
+        + QStringLiteral("-trazendo-") + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+
+    QString error;
+    const bool done = [&] {
+        if (!fileOps.createFolder(staging, &error))
+            return false;
+        for (const QString &name : names) {
+            if (!fileOps.copyItem(source + QLatin1Char('/') + name, staging + QLatin1Char('/') + name, &error))
+                return false;
+        }
+        if (!fileOps.createFolder(target, &error))
+            return false;
+        for (const QString &name : names) {
+            if (!fileOps.moveItem(staging + QLatin1Char('/') + name, target + QLatin1Char('/') + name, &error))
+                return false;
+        }
+        return true;
+    }();
+
+    if (done) {
+        fileOps.removeItem(staging, nullptr);
+        return MoveOutcome::moved(names);
+    }
+
+    // Roll back: take out of the target what this move put there.
+    for (const QString &name : names) {
+        if (fileOps.exists(target + QLatin1Char('/') + name) && !fileOps.exists(staging + QLatin1Char('/') + name))
+            fileOps.removeItem(target + QLatin1Char('/') + name, nullptr);
+    }
+    fileOps.removeItem(staging, nullptr);
+    return MoveOutcome::failed(error);
+}
+
+} // namespace brimtile

@@ -1,0 +1,27 @@
+# Every Linux backend of the platform interfaces, and the one place that
+# picks them: gio, the Qt clipboard, XTest, MPRIS, PulseAudio, i2c-dev, the
+# idle inhibitor, DNS-SD, host names, the user defaults file, /proc and /sys
+# readers and the user's languages. Only this library and the app's shell
+# link X11, PulseAudio and Qt Gui.
+pkg_check_modules(BRIMTILE_RUNNER_X11 REQUIRED IMPORTED_TARGET x11 xtst)
+pkg_check_modules(BRIMTILE_RUNNER_PULSE REQUIRED IMPORTED_TARGET libpulse)
+
+brimtile_library(brimtile_platform_linux
+  SOURCES
+    dbusidleinhibitor.cpp
+    deckconditions.cpp
+    dnssdpublisher.cpp
+    giolauncher.cpp
+    i2cddcdisplays.cpp
+    language.cpp
+    linuxhostnames.cpp
+    mprisplayers.cpp
+    pulseaudiooutput.cpp
+    qtclipboard.cpp
+    runnerbackends.cpp
+    settingsuserdefaults.cpp
+    sysfsmachinestate.cpp
+    systemreaders.cpp
+    xtestkeyinjector.cpp
+  LIBS brimtile_platform brimtile_actions Qt6::DBus Qt6::Gui Qt6::Network
+       PkgConfig::BRIMTILE_RUNNER_X11 PkgConfig::BRIMTILE_RUNNER_PULSE PkgConfig::DNSSD)

@@ -1,7 +1,0 @@
-#include "server/logging.h"
-
-namespace brimtile {
-
-Q_LOGGING_CATEGORY(lcData, "marlo.brimtile.dados")
-
-} // namespace brimtile

@@ -1,0 +1,527 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include "actions/filebookmark.h"
+#include "base/translations.h"
+#include "platform/fake/fakeaudiooutput.h"
+#include "platform/fake/fakeclipboard.h"
+#include "platform/fake/fakeclock.h"
+#include "platform/fake/fakeddcmonitor.h"
+#include "platform/fake/fakeidleinhibitor.h"
+#include "platform/fake/fakekeyinjector.h"
+#include "platform/fake/fakelauncher.h"
+#include "platform/fake/fakemediaplayers.h"
+#include "platform/fake/fakesystemreaders.h"
+#include "base/resources.h"
+#include "core/appcore.h"
+#include "http/netsupport.h"
+#include "base/tokens.h"
+#include "support/testsupport.h"
+
+using namespace brimtile;
+using test::RawClient;
+
+namespace {
+
+// The whole deck server over fakes, listening on a loopback port, with a
+// web folder of its own.
+struct Deck {
+    QTemporaryDir data;
+    QTemporaryDir web;
+    FakeClock clock;
+    std::shared_ptr<FakeLauncher> launcher = std::make_shared<FakeLauncher>();
+    std::shared_ptr<FakeIdleInhibitor> inhibitor = std::make_shared<FakeIdleInhibitor>();
+    FakeSystemReaders readers;
+    std::unique_ptr<AppCore> core;
+
+    Deck()
+    {
+        test::writeFile(web.filePath(QStringLiteral("index.html")), "<!doctype html><title>deck</title>");
+        test::writeFile(web.filePath(QStringLiteral("app.js")), "export {};");
+        test::writeFile(web.filePath(QStringLiteral("icons/material/bolt.svg")), "<svg/>");
+        test::writeFile(web.filePath(QStringLiteral("manifest.webmanifest")), "{}");
+        test::writeFile(data.filePath(QStringLiteral("secret.txt")), "outside the web folder");
+
+        AppCore::Environment env;
+        env.dataFolder = data.filePath(QStringLiteral("Brimtile"));
+        env.clock = &clock;
+        env.identity = ComputerIdentity(QStringLiteral("3F2504E0-4F89-11D3-9A0C-0305E82C3301"), QStringLiteral("Mesa"),
+                                        QStringLiteral("mesa.local"));
+        env.runnerBackends.launcher = launcher;
+        env.runnerBackends.clipboard = std::make_shared<FakeClipboard>();
+        env.runnerBackends.keys = std::make_shared<FakeKeyInjector>();
+        env.runnerBackends.players = std::make_shared<FakeMediaPlayers>();
+        env.runnerBackends.audio = std::make_shared<FakeAudioOutput>();
+        env.runnerBackends.displays = std::make_shared<FakeDdcDisplays>();
+        env.runnerBackends.inhibitor = inhibitor;
+        env.runnerBackends.findApp = [](const QString &) { return std::optional<QString>(); };
+        env.runnerBackends.resolveFile = [](const QByteArray &) { return std::optional<QString>(); };
+        env.runnerBackends.sleeper = [](std::chrono::milliseconds) {};
+        readers.ticks = CpuTicks{{100, 0, 50, 800}};
+        env.readers = &readers;
+        env.conditions.isOnBattery = [] { return false; };
+        env.conditions.hasNetwork = [] { return true; };
+        env.conditions.canReadGPU = [] { return false; };
+        env.conditions.isInstalled = [](const QString &) { return true; };
+        env.conditions.fileExists = [](const QByteArray &) { return true; };
+        env.conditions.hasSwitchableMonitor = [] { return true; };
+        env.conditions.now = [this] { return clock.now(); };
+        env.serverOptions.firstPort = 0;
+        env.serverOptions.lastPort = 0;
+        env.serverOptions.address = QHostAddress::LocalHost;
+        env.webRoot = web.path();
+        env.os = QStringLiteral("linux");
+        env.version = QStringLiteral("1.2.3");
+        env.language = QStringLiteral("pt-BR");
+        core = std::make_unique<AppCore>(std::move(env));
+        core->start();
+        EXPECT_TRUE(test::waitUntil([&] { return core->server().status().isRunning(); }));
+    }
+
+    quint16 port() const { return core->server().status().port; }
+
+    // A paired device's token.
+    QString pairDevice(const QString &id = QStringLiteral("phone-1"))
+    {
+        return core->pairing().addDevice(id, QStringLiteral("Telefone"), QStringLiteral("ios"));
+    }
+
+    struct Answer {
+        int status = 0;
+        QByteArray head;
+        QByteArray body;
+        Json json;
+    };
+
+    Answer exchange(const QByteArray &raw)
+    {
+        RawClient client(port());
+        client.send(raw);
+        EXPECT_TRUE(client.waitClosed(std::chrono::seconds(10))) << raw.toStdString();
+        const QByteArray bytes = client.received();
+        Answer answer;
+        const qsizetype split = bytes.indexOf("\r\n\r\n");
+        answer.head = bytes.left(split);
+        answer.body = split < 0 ? QByteArray() : bytes.mid(split + 4);
+        const QList<QByteArray> statusLine = bytes.left(bytes.indexOf("\r\n")).split(' ');
+        answer.status = statusLine.size() > 1 ? statusLine[1].toInt() : 0;
+        if (auto parsed = parseJson(answer.body))
+            answer.json = *parsed;
+        return answer;
+    }
+
+    Answer request(const QByteArray &method, const QByteArray &target, const QByteArray &body = {},
+                   const QByteArray &extraHeaders = {})
+    {
+        QByteArray raw = method + ' ' + target + " HTTP/1.1\r\nHost: mesa.local:7272\r\n" + extraHeaders;
+        if (!body.isNull())
+            raw += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
+        raw += "\r\n" + body;
+        return exchange(raw);
+    }
+
+    static QByteArray bearer(const QString &token) { return "Authorization: Bearer " + token.toUtf8() + "\r\n"; }
+};
+
+std::string errorCode(const Deck::Answer &a)
+{
+    return a.json.contains("error") ? a.json["error"].value("code", "") : "";
+}
+
+std::string errorMessage(const Deck::Answer &a)
+{
+    return a.json.contains("error") ? a.json["error"].value("message", "") : "";
+}
+
+} // namespace
+
+TEST(Router, AnswersEachRouteAndRefusalExactly)
+{
+    Deck deck;
+    const QString token = deck.pairDevice();
+    const QByteArray auth = Deck::bearer(token);
+    struct Case {
+        const char *name;
+        QByteArray method, target, body, headers;
+        int status;
+        const char *code;    // "" for a success
+        const char *message; // "" to skip
+    };
+    const Case cases[] = {
+        {"info", "GET", "/api/v1/info", {}, {}, 200, "", ""},
+        {"preflight without token", "OPTIONS", "/api/v1/actions", {}, {}, 204, "", ""},
+        {"pair without slash", "GET", "/api/v1/pair", {}, {}, 404, "not_found", "Endereço desconhecido."},
+        {"empty request id", "GET", "/api/v1/pair/", {}, {}, 404, "not_found", "Pedido de conexão não encontrado."},
+        {"unknown request id", "GET", "/api/v1/pair/abc/def", {}, {}, 404, "not_found", "Pedido de conexão não encontrado."},
+        {"actions slash", "GET", "/api/v1/actions/", {}, auth, 404, "not_found", "Endereço desconhecido."},
+        {"run empty id", "POST", "/api/v1/actions/run", "", auth, 404, "not_found", "Esta ação não existe mais."},
+        {"run empty id, no token", "POST", "/api/v1/actions/run", "", {}, 401, "unauthorized", "Este aparelho não está conectado a este Mac."},
+        {"run unknown id", "POST", "/api/v1/actions/nope/run", "", auth, 404, "not_found", "Esta ação não existe mais."},
+        {"other version", "GET", "/api/v2/info", {}, {}, 404, "not_found", "Endereço desconhecido."},
+        {"route with other method", "POST", "/api/v1/info", "", {}, 404, "not_found", "Endereço desconhecido."},
+        {"actions without token", "GET", "/api/v1/actions", {}, {}, 401, "unauthorized", "Este aparelho não está conectado a este Mac."},
+        {"actions with wrong token", "GET", "/api/v1/actions", {}, Deck::bearer(QStringLiteral("wrong")), 401, "unauthorized", ""},
+        {"lower-case bearer falls to query", "GET", "/api/v1/actions?token=" + token.toUtf8(), {},
+         "Authorization: bearer nope\r\n", 200, "", ""},
+        {"token in query", "GET", "/api/v1/widgets?token=" + token.toUtf8(), {}, {}, 200, "", ""},
+        {"widgets without token", "GET", "/api/v1/widgets", {}, {}, 401, "unauthorized", ""},
+        {"events without token", "GET", "/api/v1/events", {}, {}, 401, "unauthorized", ""},
+        {"layout before any save", "GET", "/api/v1/layout", {}, auth, 404, "not_found", "Este aparelho ainda não tem um deck salvo."},
+        {"layout array", "PUT", "/api/v1/layout", "[]", auth, 400, "bad_request", "Deck inválido."},
+        {"layout bare value", "PUT", "/api/v1/layout", "3", auth, 400, "bad_request", "Deck inválido."},
+        {"layout empty body", "PUT", "/api/v1/layout", "", auth, 400, "bad_request", "Deck inválido."},
+        {"feed lower-case bearer", "POST", "/api/v1/feed", "{}", "Authorization: bearer x\r\n", 401, "unauthorized", "Este envio não está conectado a este Mac."},
+        {"feed token in query only", "POST", "/api/v1/feed?token=x", "{}", {}, 401, "unauthorized", "Este envio não está conectado a este Mac."},
+        {"pair body not JSON", "POST", "/api/v1/pair", "{", {}, 400, "bad_request", "Pedido de conexão inválido."},
+        {"pair name of spaces", "POST", "/api/v1/pair", R"({"deviceId":"a","deviceName":"   ","platform":"ios"})", {}, 400, "bad_request", ""},
+        {"pair platform with capitals", "POST", "/api/v1/pair", R"({"deviceId":"a","deviceName":"x","platform":"iOS"})", {}, 400, "bad_request", ""},
+        {"pair id too long", "POST", "/api/v1/pair", "{\"deviceId\":\"" + QByteArray(101, 'a') + "\",\"deviceName\":\"x\",\"platform\":\"web\"}", {}, 400, "bad_request", ""},
+        {"pair wrong code", "POST", "/api/v1/pair", R"({"deviceId":"a","deviceName":"x","platform":"web","secret":"guess"})", {}, 401, "invalid_secret", "Este código já foi usado ou venceu. Abra um novo no Mac."},
+        {"index at root", "GET", "/", {}, {}, 200, "", ""},
+        {"static file post", "POST", "/index.html", "", {}, 404, "not_found", "Arquivo não encontrado."},
+        {"folder path", "GET", "/icons/", {}, {}, 404, "not_found", "Arquivo não encontrado."},
+        {"climbing out", "GET", "/../secret.txt", {}, {}, 404, "not_found", "Arquivo não encontrado."},
+        {"climbing out, encoded", "GET", "/%2e%2e/secret.txt", {}, {}, 404, "not_found", "Arquivo não encontrado."},
+        {"climbing out, encoded slash", "GET", "/icons%2f..%2f..%2fsecret.txt", {}, {}, 404, "not_found", "Arquivo não encontrado."},
+        {"missing file", "GET", "/nothing.js", {}, {}, 404, "not_found", "Arquivo não encontrado."},
+        {"foreign origin", "GET", "/api/v1/info", {}, "Origin: https://evil.example.com\r\n", 403, "forbidden_origin",
+         "Abra o deck pelo endereço que o Brimtile mostra no Mac, com .local ou o número."},
+        {"null origin", "GET", "/api/v1/info", {}, "Origin: null\r\n", 403, "forbidden_origin", ""},
+        {"file origin", "GET", "/api/v1/info", {}, "Origin: file://\r\n", 403, "forbidden_origin", ""},
+        {"local origin", "GET", "/api/v1/info", {}, "Origin: http://mesa.local:7272\r\n", 200, "", ""},
+    };
+    for (const Case &c : cases) {
+        const auto a = deck.request(c.method, c.target, c.body, c.headers);
+        EXPECT_EQ(a.status, c.status) << c.name << "\n" << a.head.toStdString() << "\n" << a.body.toStdString();
+        EXPECT_EQ(errorCode(a), c.code) << c.name;
+        if (*c.message)
+            EXPECT_EQ(errorMessage(a), c.message) << c.name;
+        EXPECT_TRUE(a.head.contains("Access-Control-Allow-Origin")) << c.name;
+    }
+}
+
+TEST(Router, HostHeaderGuard)
+{
+    Deck deck;
+    struct Case {
+        QByteArray host;
+        int status;
+    } cases[] = {
+        {"192.168.1.5:7272", 200}, {"mesa.local.", 200}, {"localhost", 200}, {"[::1]:7272", 200},
+        {"deck.example.com", 403}, {"evil.com:7272", 403}, {"8.8.8.8", 403},
+    };
+    for (const auto &c : cases) {
+        const auto a = deck.exchange("GET /api/v1/info HTTP/1.1\r\nHost: " + c.host + "\r\n\r\n");
+        EXPECT_EQ(a.status, c.status) << c.host.toStdString();
+        if (c.status == 403)
+            EXPECT_EQ(errorCode(a), "forbidden_origin");
+    }
+    // A local peer without Origin and Host is served.
+    EXPECT_EQ(deck.exchange("GET /api/v1/info HTTP/1.1\r\n\r\n").status, 200);
+}
+
+TEST(Router, InfoBody)
+{
+    Deck deck;
+    const auto a = deck.request("GET", "/api/v1/info");
+    EXPECT_EQ(a.body, QByteArray(R"({"app":"brimtile","proto":1,"id":"3F2504E0-4F89-11D3-9A0C-0305E82C3301","name":"Mesa","os":"linux","version":"1.2.3"})"));
+    EXPECT_TRUE(a.head.contains("Content-Type: application/json; charset=utf-8"));
+    EXPECT_TRUE(a.head.contains("Cache-Control: no-store"));
+}
+
+TEST(Router, StaticFilesTypesAndCaching)
+{
+    Deck deck;
+    const auto index = deck.request("GET", "/");
+    EXPECT_EQ(index.status, 200);
+    EXPECT_EQ(index.body, QByteArray("<!doctype html><title>deck</title>"));
+    EXPECT_TRUE(index.head.contains("Content-Type: text/html; charset=utf-8"));
+    EXPECT_TRUE(index.head.contains("Cache-Control: no-cache"));
+    const auto icon = deck.request("GET", "/icons/material/bolt.svg");
+    EXPECT_TRUE(icon.head.contains("Content-Type: image/svg+xml"));
+    EXPECT_TRUE(icon.head.contains("Cache-Control: max-age=604800"));
+
+    const std::pair<const char *, const char *> types[] = {
+        {"a/b.HTML", "text/html; charset=utf-8"},     {"x.css", "text/css; charset=utf-8"},
+        {"x.js", "application/javascript; charset=utf-8"}, {"m.webmanifest", "application/json; charset=utf-8"},
+        {"d.json", "application/json; charset=utf-8"}, {"i.png", "image/png"},
+        {"f.ico", "image/x-icon"},                      {"old.htm", "application/octet-stream"},
+        {"noext", "application/octet-stream"},
+    };
+    for (const auto &[path, type] : types)
+        EXPECT_EQ(Router::contentType(QString::fromLatin1(path)), QString::fromUtf8(type)) << path;
+}
+
+TEST(Router, PairingByRequestApprovedThenCollectedOnce)
+{
+    Deck deck;
+    const auto asked = deck.request("POST", "/api/v1/pair", R"({"deviceId":"tab-9","deviceName":"  Tablet da sala  ","platform":"android"})");
+    ASSERT_EQ(asked.status, 202) << asked.body.toStdString();
+    EXPECT_EQ(asked.json["status"], "pending");
+    EXPECT_EQ(asked.json["expiresIn"], 120);
+    const QString requestId = QString::fromStdString(asked.json["requestId"].get<std::string>());
+    EXPECT_EQ(requestId.size(), 22);
+    ASSERT_EQ(deck.core->pairing().pendingRequests().size(), 1);
+    EXPECT_EQ(deck.core->pairing().pendingRequests().first().deviceName, QStringLiteral("Tablet da sala"));
+    EXPECT_EQ(deck.core->pairing().pendingRequests().first().address, QStringLiteral("127.0.0.1"));
+
+    const auto waiting = deck.request("GET", "/api/v1/pair/" + requestId.toUtf8());
+    EXPECT_EQ(waiting.body, QByteArray(R"({"status":"pending"})"));
+
+    deck.core->pairing().approve(requestId);
+    const auto approved = deck.request("GET", "/api/v1/pair/" + requestId.toUtf8());
+    ASSERT_EQ(approved.status, 200);
+    EXPECT_EQ(approved.json["status"], "approved");
+    const QString token = QString::fromStdString(approved.json["token"].get<std::string>());
+    EXPECT_EQ(token.size(), 43);
+    EXPECT_EQ(deck.request("GET", "/api/v1/pair/" + requestId.toUtf8()).status, 404);
+
+    EXPECT_EQ(deck.request("GET", "/api/v1/actions", {}, Deck::bearer(token)).status, 200);
+    EXPECT_EQ(deck.request("DELETE", "/api/v1/pair", {}, Deck::bearer(token)).status, 204);
+    EXPECT_EQ(deck.request("GET", "/api/v1/actions", {}, Deck::bearer(token)).status, 401);
+}
+
+TEST(Router, PairingByOneTimeCodeOnceAndNameCut)
+{
+    Deck deck;
+    const QString code = deck.core->pairing().renewSecret().value;
+    const QByteArray longName = QString(61, QChar(u'é')).toUtf8();
+    const auto paired = deck.request("POST", "/api/v1/pair",
+                                     "{\"deviceId\":\"p1\",\"deviceName\":\"" + longName + "\",\"platform\":\"web\",\"secret\":\"" + code.toUtf8() + "\"}");
+    ASSERT_EQ(paired.status, 200) << paired.body.toStdString();
+    EXPECT_EQ(paired.json["status"], "approved");
+    ASSERT_EQ(deck.core->pairing().devices().size(), 1);
+    EXPECT_EQ(deck.core->pairing().devices().first().name, QString(60, QChar(u'é')));
+    const auto again = deck.request("POST", "/api/v1/pair",
+                                    "{\"deviceId\":\"p2\",\"deviceName\":\"x\",\"platform\":\"web\",\"secret\":\"" + code.toUtf8() + "\"}");
+    EXPECT_EQ(again.status, 401);
+    EXPECT_EQ(errorCode(again), "invalid_secret");
+}
+
+TEST(Router, PairingRateLimit)
+{
+    Deck deck;
+    int limited = 0;
+    for (int i = 0; i < 7; ++i) {
+        const auto a = deck.request("POST", "/api/v1/pair", R"({"deviceId":"a","deviceName":"x","platform":"web"})");
+        if (a.status == 429) {
+            ++limited;
+            EXPECT_EQ(errorMessage(a), "Pedidos demais. Espere um minuto.");
+        }
+    }
+    EXPECT_EQ(limited, 2);
+}
+
+TEST(Router, ActionListRunAndKeepAwakeState)
+{
+    Deck deck;
+    const QByteArray auth = Deck::bearer(deck.pairDevice());
+    const auto list = deck.request("GET", "/api/v1/actions", {}, auth);
+    ASSERT_EQ(list.status, 200);
+    EXPECT_EQ(list.json["revision"], deck.core->actions().revision());
+    ASSERT_EQ(list.json["actions"].size(), static_cast<size_t>(deck.core->actions().actions().size()));
+    bool sawKeepAwake = false, sawPower = false, sawPlain = false;
+    for (const Json &info : list.json["actions"]) {
+        const std::string id = info["id"];
+        if (id == "keep-awake") {
+            sawKeepAwake = true;
+            EXPECT_EQ(info["toggle"], true);
+            EXPECT_EQ(info["state"], Json({{"active", false}}));
+        } else if (id == "power-sleep") {
+            sawPower = true;
+            EXPECT_EQ(info["toggle"], false);
+            ASSERT_TRUE(info.contains("confirm"));
+            const auto c = PowerAction(PowerAction::sleep).confirmation();
+            EXPECT_EQ(info["confirm"]["title"], c.title.toStdString());
+            EXPECT_EQ(info["confirm"]["button"], c.button.toStdString());
+        } else if (id == "youtube") {
+            sawPlain = true;
+            EXPECT_EQ(info["toggle"], false);
+            EXPECT_FALSE(info.contains("state"));
+            EXPECT_FALSE(info.contains("confirm"));
+            EXPECT_FALSE(info.contains("hidden"));
+        }
+        EXPECT_TRUE(info.contains("icon"));
+    }
+    EXPECT_TRUE(sawKeepAwake && sawPower && sawPlain);
+
+    const auto ran = deck.request("POST", "/api/v1/actions/keep-awake/run", "", auth);
+    EXPECT_EQ(ran.status, 200);
+    EXPECT_EQ(ran.body, QByteArray(R"({"ok":true})"));
+    EXPECT_TRUE(deck.core->keepAwake().isActive());
+    const auto after = deck.request("GET", "/api/v1/actions", {}, auth);
+    for (const Json &info : after.json["actions"]) {
+        if (info["id"] == "keep-awake")
+            EXPECT_EQ(info["state"]["active"], true);
+    }
+
+    deck.launcher->outcome = {false, QStringLiteral("no handler")};
+    const auto unavailable = deck.request("POST", "/api/v1/actions/youtube/run", "", auth);
+    EXPECT_EQ(unavailable.status, 503);
+    EXPECT_EQ(errorCode(unavailable), "unavailable");
+    EXPECT_EQ(errorMessage(unavailable), "Nenhum app deste Mac abre este link.");
+
+    Action broken = ActionStore::defaults().first();
+    broken.id = QStringLiteral("bad-link");
+    broken.kind = Action::Kind::openURL(QStringLiteral("file:///etc/passwd"));
+    deck.core->actions().add(broken);
+    const auto failed = deck.request("POST", "/api/v1/actions/bad-link/run", "", auth);
+    EXPECT_EQ(failed.status, 500);
+    EXPECT_EQ(errorCode(failed), "action_failed");
+    EXPECT_EQ(errorMessage(failed), "O link desta ação é inválido.");
+}
+
+TEST(Router, LayoutBytesComeBackUnchangedAndRemovalDropsThem)
+{
+    Deck deck;
+    const QByteArray auth = Deck::bearer(deck.pairDevice());
+    EXPECT_EQ(deck.request("PUT", "/api/v1/layout", "{}", auth).status, 204);
+    EXPECT_EQ(deck.request("GET", "/api/v1/layout", {}, auth).body, QByteArray("{}"));
+    const QByteArray layout = R"({ "order" : ["action:youtube", "cpu"],  "hidden":[] })";
+    EXPECT_EQ(deck.request("PUT", "/api/v1/layout", layout, auth).status, 204);
+    const auto read = deck.request("GET", "/api/v1/layout", {}, auth);
+    EXPECT_EQ(read.status, 200);
+    EXPECT_EQ(read.body, layout);
+    EXPECT_TRUE(read.head.contains("Content-Type: application/json; charset=utf-8"));
+
+    deck.core->pairing().remove(QStringLiteral("phone-1"));
+    EXPECT_FALSE(deck.core->layouts().layout(QStringLiteral("phone-1")));
+}
+
+TEST(Router, FeedPostTokenThenSizeThenContent)
+{
+    Deck deck;
+    const QString feedToken = randomToken(32);
+    deck.core->feeds().setPendingHash(sha256Hex(feedToken));
+    const QByteArray auth = Deck::bearer(feedToken);
+    const QByteArray big(16385, ' ');
+    EXPECT_EQ(deck.request("POST", "/api/v1/feed", big, Deck::bearer(QStringLiteral("wrong"))).status, 401);
+    const auto tooLarge = deck.request("POST", "/api/v1/feed", big, auth);
+    EXPECT_EQ(tooLarge.status, 413);
+    EXPECT_EQ(errorMessage(tooLarge), "Dados grandes demais.");
+    EXPECT_TRUE(deck.core->feeds().hasTokenHash()); // promoted by its first use
+
+    const auto rejected = deck.request("POST", "/api/v1/feed", R"({"source":"Not Valid!"})", auth);
+    EXPECT_EQ(rejected.status, 400);
+    EXPECT_EQ(errorMessage(rejected), "Dados inválidos.");
+
+    const QByteArray post = R"({"source":"ci","group":{"id":"builds","title":"Builds"},"items":[{"id":"main","kind":"percent","label":"Main","value":40}]})";
+    QByteArray padded = post;
+    padded += QByteArray(16384 - post.size(), ' ');
+    ASSERT_EQ(padded.size(), 16384);
+    const auto accepted = deck.request("POST", "/api/v1/feed", padded, auth);
+    EXPECT_EQ(accepted.status, 204) << accepted.body.toStdString();
+
+    const QByteArray deviceAuth = Deck::bearer(deck.pairDevice());
+    const auto widgets = deck.request("GET", "/api/v1/widgets", {}, deviceAuth);
+    ASSERT_EQ(widgets.status, 200);
+    EXPECT_EQ(widgets.json["interval"], 2);
+    ASSERT_TRUE(widgets.json.contains("feeds"));
+    EXPECT_EQ(widgets.json["feeds"].size(), 1u);
+    ASSERT_TRUE(widgets.json.contains("groups"));
+    EXPECT_EQ(widgets.json["groups"][0]["id"], "builds");
+    EXPECT_TRUE(widgets.json.contains("options"));
+}
+
+TEST(Router, WidgetListWithoutFeeds)
+{
+    Deck deck;
+    const auto widgets = deck.request("GET", "/api/v1/widgets", {}, Deck::bearer(deck.pairDevice()));
+    ASSERT_EQ(widgets.status, 200);
+    EXPECT_FALSE(widgets.json.contains("feeds"));
+    EXPECT_FALSE(widgets.json.contains("groups"));
+    ASSERT_TRUE(widgets.json.contains("options"));
+    EXPECT_TRUE(widgets.json["options"].is_object());
+    const Json &list = widgets.json["widgets"];
+    ASSERT_FALSE(list.empty());
+    EXPECT_EQ(list[0], "cpu");
+}
+
+TEST(Router, EventStreamDeliversStateAndRevoked)
+{
+    Deck deck;
+    const QString token = deck.pairDevice();
+    RawClient stream(deck.port());
+    stream.send("GET /api/v1/events?token=" + token.toUtf8() + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+    ASSERT_TRUE(stream.waitFor("text/event-stream"));
+    ASSERT_TRUE(test::waitUntil([&] { return deck.core->events().streamCount() == 1; }));
+    EXPECT_TRUE(deck.core->isDeckWatching());
+
+    const auto ran = deck.request("POST", "/api/v1/actions/keep-awake/run", "", Deck::bearer(token));
+    EXPECT_EQ(ran.status, 200);
+    ASSERT_TRUE(stream.waitFor("event: state"));
+    EXPECT_TRUE(stream.waitFor(R"({"id":"keep-awake","active":true})"));
+
+    deck.core->pairing().remove(QStringLiteral("phone-1"));
+    EXPECT_TRUE(stream.waitFor("event: revoked"));
+    EXPECT_TRUE(stream.waitClosed());
+    EXPECT_TRUE(test::waitUntil([&] { return !deck.core->isDeckWatching(); }));
+}
+
+TEST(Router, PairingAgainEndsTheOldTokensStreamsQuietly)
+{
+    Deck deck;
+    const QString oldToken = deck.pairDevice(QStringLiteral("phone-1"));
+    const QString otherToken = deck.pairDevice(QStringLiteral("phone-2"));
+    RawClient stream(deck.port());
+    stream.send("GET /api/v1/events?token=" + oldToken.toUtf8() + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+    RawClient other(deck.port());
+    other.send("GET /api/v1/events?token=" + otherToken.toUtf8() + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+    ASSERT_TRUE(stream.waitFor("text/event-stream"));
+    ASSERT_TRUE(other.waitFor("text/event-stream"));
+    ASSERT_TRUE(test::waitUntil([&] { return deck.core->events().streamCount() == 2; }));
+
+    const QString code = deck.core->pairing().renewSecret().value;
+    const auto paired = deck.request("POST", "/api/v1/pair",
+                                     "{\"deviceId\":\"phone-1\",\"deviceName\":\"Telefone\",\"platform\":\"ios\",\"secret\":\""
+                                         + code.toUtf8() + "\"}");
+    ASSERT_EQ(paired.status, 200) << paired.body.toStdString();
+    EXPECT_TRUE(stream.waitClosed());
+    EXPECT_FALSE(stream.received().contains("revoked")) << stream.received().toStdString();
+    EXPECT_FALSE(other.isClosed());
+    EXPECT_EQ(deck.core->events().streamCount(), 1);
+    EXPECT_EQ(deck.request("GET", "/api/v1/actions", {}, Deck::bearer(oldToken)).status, 401);
+    EXPECT_EQ(deck.request("GET", "/api/v1/actions", {}, Deck::bearer(QString::fromStdString(paired.json["token"].get<std::string>())))
+                  .status,
+              200);
+}
+
+// Every message a deck can receive from the router or the runner has an
+// The installed translator answers the router's messages: English with the
+// English table, the Portuguese key again once it is gone.
+TEST(RouterMessages, FollowTheInstalledTranslator)
+{
+    Deck deck;
+    {
+        Translator english(QStringLiteral("en"), resourcesDir());
+        ASSERT_TRUE(QCoreApplication::installTranslator(&english));
+        const auto a = deck.request("GET", "/api/v2/info");
+        EXPECT_EQ(a.status, 404);
+        EXPECT_EQ(errorMessage(a), "Unknown address.");
+    }
+    EXPECT_EQ(errorMessage(deck.request("GET", "/api/v2/info")), "Endereço desconhecido.");
+}
+
+// English text beside its Portuguese one.
+TEST(RouterMessages, EachHasAnEnglishTranslation)
+{
+    const QRegularExpression literal(QStringLiteral(R"re((?:\btr|localized)\((?:QStringLiteral\()?"([^"]+)"\)?)re"));
+    const QString src = test::testsDir() + QStringLiteral("/../src/");
+    int checked = 0;
+    for (const char *file : {"api/router.cpp", "actions/actionrunner.cpp", "actions/keypresser.cpp",
+                             "actions/mediacontroller.cpp", "actions/powerperformer.cpp", "actions/monitorinput.cpp"}) {
+        const QString text = QString::fromUtf8(test::readFile(src + QString::fromLatin1(file)));
+        ASSERT_FALSE(text.isEmpty()) << file;
+        for (auto it = literal.globalMatch(text); it.hasNext();) {
+            const QString key = it.next().captured(1);
+            const auto english = Translations::lookup(key, QStringLiteral("en"), resourcesDir());
+            EXPECT_TRUE(english && !english->isEmpty() && *english != key) << file << ": " << key.toStdString();
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 30);
+}

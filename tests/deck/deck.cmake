@@ -1,0 +1,3 @@
+brimtile_test(test_deck
+  SOURCES test_decksettings.cpp test_deckconditions.cpp test_deckvisibility.cpp
+  LIBS brimtile_deck brimtile_platform_linux)

@@ -1,3 +1,0 @@
-brimtile_test(test_deck
-  SOURCES test_decksettings.cpp test_deckconditions.cpp test_deckvisibility.cpp
-  LIBS brimtile_deck)
