@@ -148,7 +148,6 @@ void ActionStore::startFromDefaults(QList<Action> defaults)
 
 void ActionStore::load(QList<Action> defaults)
 {
-    m_onChange = nullptr;
     if (!m_storePath) {
         m_loadState = LoadState::NoStorage;
         startFromDefaults(std::move(defaults));
@@ -333,8 +332,7 @@ void ActionStore::bump()
 {
     setRevision(m_revision + 1);
     save();
-    if (m_onChange)
-        m_onChange(m_revision);
+    Q_EMIT changed(m_revision);
 }
 
 bool ActionStore::refreshBookmarks()

@@ -59,8 +59,6 @@ public:
     const std::optional<QString> &storePath() const { return m_storePath; }
     LoadState loadState() const { return m_loadState; }
 
-    // Called with the new revision after each bump().
-    void setOnChange(std::function<void(int)> onChange) { m_onChange = std::move(onChange); }
 
     // The first action with this id.
     std::optional<Action> action(const QString &id) const;
@@ -110,6 +108,8 @@ public:
 Q_SIGNALS:
     void actionsChanged();
     void revisionChanged();
+    // After an edit bumped the revision (and saved): the revision decks get.
+    void changed(int revision);
 
 private:
     void load(QList<Action> defaults);
@@ -124,7 +124,6 @@ private:
     QList<Action> m_actions;
     int m_revision = 1;
     LoadState m_loadState = LoadState::NoStorage;
-    std::function<void(int)> m_onChange;
 };
 
 } // namespace brimtile

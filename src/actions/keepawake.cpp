@@ -34,8 +34,6 @@ bool KeepAwake::setActive(bool on)
     }
     m_active = on;
     Q_EMIT isActiveChanged();
-    if (m_onChange)
-        m_onChange(on);
     return true;
 }
 

@@ -34,8 +34,6 @@ public:
     // calls no one.
     bool setActive(bool on);
 
-    // Called with the new state after every real change.
-    void setOnChange(std::function<void(bool)> onChange) { m_onChange = std::move(onChange); }
 
 Q_SIGNALS:
     void isActiveChanged();
@@ -45,7 +43,6 @@ private:
     QString m_reason;
     bool m_active = false;
     quint32 m_assertion = 0;
-    std::function<void(bool)> m_onChange;
 };
 
 } // namespace brimtile

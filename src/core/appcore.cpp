@@ -1,8 +1,10 @@
 #include "core/appcore.h"
 
+#include <QCoreApplication>
 #include <QDir>
 
 #include "base/clock.h"
+#include "base/logging.h"
 
 namespace brimtile {
 
@@ -63,7 +65,13 @@ AppCore::AppCore(Environment environment, QObject *parent)
     wire();
 }
 
-AppCore::~AppCore() = default;
+AppCore::~AppCore()
+{
+    // The stores go one by one: none may reach a part already gone.
+    for (QObject *store : std::initializer_list<QObject *>{m_pairing.get(), m_actions.get(), &keepAwake(), m_feeds.get(),
+                                                           m_settings.get(), m_visibility.get()})
+        store->disconnect(this);
+}
 
 std::optional<QString> AppCore::fileURL(const QString &name) const
 {
@@ -92,7 +100,7 @@ void AppCore::wire()
         },
     });
 
-    visibility->setOnWidgetsChange([hub] { hub->sendWidgets(); });
+    connect(visibility, &DeckVisibility::widgetsChanged, this, [hub] { hub->sendWidgets(); });
     visibility->refresh();
 
     const auto widgetsChanged = [hub, visibility] {
@@ -100,28 +108,38 @@ void AppCore::wire()
         visibility->refresh();
     };
     hub->setOnReading([visibility] { visibility->refresh(); });
-    m_settings->setOnChange(widgetsChanged);
-    actions->setOnChange([hub](int revision) { hub->sendActions(revision); });
-    keepAwake().setOnChange([hub, actions](bool active) {
+    connect(m_settings.get(), &DeckSettings::changed, this, widgetsChanged);
+    connect(actions, &ActionStore::changed, this, [hub](int revision) { hub->sendActions(revision); });
+    KeepAwake *keepAwake = &this->keepAwake();
+    connect(keepAwake, &KeepAwake::isActiveChanged, this, [hub, actions, keepAwake] {
+        const bool active = keepAwake->isActive();
         for (const Action &action : actions->actions()) {
             if (action.kind.is(Action::Kind::Case::keepAwake))
                 hub->sendState(action.id, active);
         }
     });
-    m_feeds->setOnFeed([pacer, visibility](const FeedSource &source) {
+    connect(m_feeds.get(), &FeedStore::feedChanged, this, [pacer, visibility](const FeedSource &source) {
         pacer->feedChanged(source.id);
         visibility->refresh();
     });
-    m_feeds->setOnWidgetsChange([widgetsChanged, pacer] {
+    connect(m_feeds.get(), &FeedStore::widgetsChanged, this, [widgetsChanged, pacer] {
         pacer->forgetRemoved();
         widgetsChanged();
     });
-    m_pairing->setOnRemove([hub, layouts](const QString &deviceID) {
+    connect(m_pairing.get(), &Pairing::deviceRemoved, this, [hub, layouts](const QString &deviceID) {
         hub->revoke(deviceID);
         layouts->remove(deviceID);
     });
     // The old token's streams end quietly: the device itself is still paired.
-    m_pairing->setOnReplace([hub](const QString &deviceID) { hub->closeStreams(deviceID); });
+    connect(m_pairing.get(), &Pairing::deviceReplaced, this, [hub](const QString &deviceID) { hub->closeStreams(deviceID); });
+
+    // The one flush at quit: whatever waits to be saved gets written.
+    if (auto *app = QCoreApplication::instance()) {
+        connect(app, &QCoreApplication::aboutToQuit, this, [this] {
+            if (!flush())
+                qCWarning(lcData) << "some data could not be saved before quitting";
+        });
+    }
 
     const Router *router = m_router.get();
     m_server->setResponder([router](const HTTPRequest &request, const QHostAddress &peer, HTTPConnection::Reply reply) {

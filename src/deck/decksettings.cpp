@@ -337,8 +337,7 @@ void DeckSettings::commit(Values next)
     Q_EMIT valuesChanged();
     // A failed save is retried by the stored file; the change holds in memory.
     m_file->save(encodeJsonBytes(m_values.toJson()));
-    if (m_onChange)
-        m_onChange();
+    Q_EMIT changed();
 }
 
 } // namespace brimtile

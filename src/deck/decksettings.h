@@ -96,8 +96,6 @@ public:
     // calls onChange.
     void setValues(const Values &values);
 
-    // Called after every setter that changed something.
-    void setOnChange(std::function<void()> onChange) { m_onChange = std::move(onChange); }
     // Tells an action's kind; until set, no action is known.
     void setActionKind(ActionKindLookup lookup) { m_actionKind = std::move(lookup); }
     std::optional<Action::Kind> actionKind(const QString &actionId) const;
@@ -138,12 +136,13 @@ public:
 
 Q_SIGNALS:
     void valuesChanged();
+    // After an edit was applied and saved (not on load).
+    void changed();
 
 private:
     void commit(Values next);
 
     Values m_values;
-    std::function<void()> m_onChange;
     ActionKindLookup m_actionKind;
     StoredFile *m_file;
 };

@@ -16,8 +16,10 @@ bool ask(const std::function<bool()> &test)
 
 } // namespace
 
-DeckVisibility::DeckVisibility(DeckSettings &settings, ActionStore &actions, FeedStore &feeds, DeckConditions conditions)
-    : m_settings(&settings)
+DeckVisibility::DeckVisibility(DeckSettings &settings, ActionStore &actions, FeedStore &feeds, DeckConditions conditions,
+                               QObject *parent)
+    : QObject(parent)
+    , m_settings(&settings)
     , m_actions(&actions)
     , m_feeds(&feeds)
     , m_conditions(std::move(conditions))
@@ -185,8 +187,8 @@ void DeckVisibility::refresh()
     // Remember before telling anyone, so that a callback that refreshes
     // again does not announce the same change twice.
     m_last = std::move(next);
-    if (widgetsChanged && m_onWidgetsChange)
-        m_onWidgetsChange();
+    if (widgetsChanged)
+        Q_EMIT this->widgetsChanged();
     if (actionsChanged && m_actions)
         m_actions->bump();
 }

@@ -3,6 +3,7 @@
 #include <functional>
 #include <optional>
 
+#include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -20,7 +21,8 @@ class FeedStore;
 // Turns the Show settings and the live conditions into the lists of widgets
 // and buttons that decks hide or drop, assembles the widget options decks
 // receive, and tells the rest of the app when the lists change.
-class DeckVisibility final {
+class DeckVisibility final : public QObject {
+    Q_OBJECT
     Q_DISABLE_COPY_MOVE(DeckVisibility)
 public:
     // A hidden item is not drawn but keeps its place; an off item (set to
@@ -35,7 +37,8 @@ public:
         bool operator==(const Snapshot &) const = default;
     };
 
-    DeckVisibility(DeckSettings &settings, ActionStore &actions, FeedStore &feeds, DeckConditions conditions);
+    DeckVisibility(DeckSettings &settings, ActionStore &actions, FeedStore &feeds, DeckConditions conditions,
+                   QObject *parent = nullptr);
 
     // The lists as they are now; runs every needed test again and changes
     // nothing.
@@ -49,11 +52,9 @@ public:
     bool isFresh(const QString &groupId) const;
 
     // Recomputes and announces what changed since the last refresh: a widget
-    // list change calls onWidgetsChange, an action list change bumps the
+    // list change emits widgetsChanged, an action list change bumps the
     // action store's revision. The first call only records.
     void refresh();
-
-    void setOnWidgetsChange(std::function<void()> callback) { m_onWidgetsChange = std::move(callback); }
 
     // The lists last announced; nothing before the first refresh.
     const std::optional<Snapshot> &last() const { return m_last; }
@@ -66,6 +67,9 @@ public:
     // action store weakly.
     DeckSettings::ActionKindLookup actionKindLookup() const;
 
+Q_SIGNALS:
+    void widgetsChanged();
+
 private:
     bool actionPasses(const Action &action) const;
     QDateTime now() const;
@@ -74,7 +78,6 @@ private:
     QPointer<ActionStore> m_actions;
     QPointer<FeedStore> m_feeds;
     DeckConditions m_conditions;
-    std::function<void()> m_onWidgetsChange;
     std::optional<Snapshot> m_last;
 };
 

@@ -226,8 +226,6 @@ FeedStore::FeedStore(std::optional<QString> storePath, Clock &clock, std::chrono
     , m_file(new StoredFile(std::move(storePath), this))
 {
     load();
-    if (auto *app = QCoreApplication::instance())
-        connect(app, &QCoreApplication::aboutToQuit, this, [this] { flush(); });
 }
 
 FeedStore::~FeedStore() = default;
@@ -378,14 +376,12 @@ bool FeedStore::authorize(const QString &token)
 
 void FeedStore::notifyWidgetsChange()
 {
-    if (m_onWidgetsChange)
-        m_onWidgetsChange();
+    Q_EMIT widgetsChanged();
 }
 
 void FeedStore::notifyFeed(const FeedSource &source)
 {
-    if (m_onFeed)
-        m_onFeed(source);
+    Q_EMIT feedChanged(source);
 }
 
 void FeedStore::disconnect()

@@ -103,9 +103,6 @@ public:
     void setPendingHash(std::optional<QString> hash);
     void setCommandPort(std::optional<quint16> port);
 
-    // Callbacks, set once by the app entry.
-    void setOnFeed(std::function<void(const FeedSource &)> callback) { m_onFeed = std::move(callback); }
-    void setOnWidgetsChange(std::function<void()> callback) { m_onWidgetsChange = std::move(callback); }
 
     // Writes feeds.json now and cancels a waiting delayed save.
     Q_INVOKABLE void save();
@@ -157,6 +154,10 @@ Q_SIGNALS:
     void pendingHashChanged();
     void commandPortChanged();
     void savePendingChanged();
+    // The set of widgets that the sources give changed.
+    void widgetsChanged();
+    // A source's feed changed (after widgetsChanged when both did).
+    void feedChanged(const brimtile::FeedSource &source);
 
 private:
     void load();
@@ -177,8 +178,6 @@ private:
     std::optional<quint16> m_commandPort;
     bool m_savePending = false;
     quint64 m_saveGeneration = 0;
-    std::function<void(const FeedSource &)> m_onFeed;
-    std::function<void()> m_onWidgetsChange;
 };
 
 // Builds a stored item from a posted one; nothing drops the item.

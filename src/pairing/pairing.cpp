@@ -55,10 +55,6 @@ Pairing::Pairing(std::optional<QString> storeURL, Clock &clock, QObject *parent)
     , m_file(new StoredFile(m_storeURL, this))
 {
     load();
-    // A change that could not be saved yet gets one more try at quit, so a
-    // removed device cannot come back after a restart.
-    if (auto *app = QCoreApplication::instance())
-        connect(app, &QCoreApplication::aboutToQuit, this, [this] { flush(); });
 }
 
 Pairing::~Pairing() = default;
@@ -132,16 +128,6 @@ Pairing::Secret Pairing::renewSecret()
     Secret secret{randomToken(32), m_clock.now().addMSecs(kSecretValidMs)};
     setSecret(secret);
     return secret;
-}
-
-void Pairing::setOnReplace(std::function<void(const QString &)> onReplace)
-{
-    m_onReplace = std::move(onReplace);
-}
-
-void Pairing::setOnRemove(std::function<void(const QString &)> onRemove)
-{
-    m_onRemove = std::move(onRemove);
 }
 
 QString Pairing::normalizedAddress(const QString &address)
@@ -295,8 +281,8 @@ QString Pairing::addDevice(const QString &id, const QString &name, const QString
     devices.append(PairedDevice{id, name, platform, sha256Hex(token), now, now});
     setDevices(std::move(devices));
     save();
-    if (replaced && m_onReplace)
-        m_onReplace(id);
+    if (replaced)
+        Q_EMIT deviceReplaced(id);
     return token;
 }
 
@@ -323,8 +309,7 @@ void Pairing::remove(const QString &deviceID)
     devices.removeIf([&](const PairedDevice &d) { return d.id == deviceID; });
     setDevices(std::move(devices));
     save();
-    if (m_onRemove)
-        m_onRemove(deviceID);
+    Q_EMIT deviceRemoved(deviceID);
 }
 
 void Pairing::save()

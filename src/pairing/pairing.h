@@ -118,12 +118,6 @@ public:
     // A new one-time code valid for 600 s from now; returns it.
     Secret renewSecret();
 
-    // Called with a device id after every remove().
-    void setOnRemove(std::function<void(const QString &deviceID)> onRemove);
-    // Called with a device id after addDevice() replaced an earlier pairing
-    // of that id (whose token no longer authenticates).
-    void setOnReplace(std::function<void(const QString &deviceID)> onReplace);
-
     // A pairing attempt from address with the validated id, the cleaned name
     // and the platform; secret is the one-time code when the deck has one.
     Outcome request(const QString &deviceID, const QString &name, const QString &platform,
@@ -170,6 +164,11 @@ Q_SIGNALS:
     void requestsChanged();
     void secretChanged();
     void attemptsChanged();
+    // After every remove().
+    void deviceRemoved(const QString &deviceID);
+    // After addDevice() replaced an earlier pairing of that id (whose token
+    // no longer authenticates).
+    void deviceReplaced(const QString &deviceID);
 
 private:
     void load();
@@ -181,8 +180,6 @@ private:
     std::optional<QString> m_storeURL;
     StoredFile *m_file;
     QList<PairedDevice> m_devices;
-    std::function<void(const QString &)> m_onRemove;
-    std::function<void(const QString &)> m_onReplace;
     QList<Request> m_requests;
     std::optional<Secret> m_secret;
     std::map<QString, QList<QDateTime>> m_attempts;

@@ -194,14 +194,6 @@ void AppDelegate::showMigrationFailedAlert()
     box.exec();
 }
 
-bool AppDelegate::flush()
-{
-    const bool ok = m_core->flush();
-    if (!ok)
-        qCWarning(lcShell) << "some data could not be saved before quitting";
-    return ok;
-}
-
 QString AppDelegate::migrationFailedTitle()
 {
     return tr("Os seus aparelhos e botões ficaram na versão anterior");

@@ -59,8 +59,6 @@ public:
     // The alert shown when the older version's data could not be brought
     // over (logged instead when there is no display).
     void showMigrationFailedAlert();
-    // Writes what is waiting to be saved; called on quit.
-    bool flush();
 
     AppCore &core() { return *m_core; }
     AppWindows *windows() { return m_windows.get(); }

@@ -356,7 +356,7 @@ TEST(RunnerSuccess, KeepAwakeRunTwiceSwitchesOnThenOff)
 {
     Rig rig;
     QList<bool> states;
-    rig.runner->keepAwake().setOnChange([&](bool on) { states << on; });
+    QObject::connect(&rig.runner->keepAwake(), &KeepAwake::isActiveChanged, [&] { states << rig.runner->keepAwake().isActive(); });
     EXPECT_FALSE(rig.run(Kind::keepAwake()));
     EXPECT_TRUE(rig.runner->keepAwake().isActive());
     EXPECT_FALSE(rig.run(Kind::keepAwake()));

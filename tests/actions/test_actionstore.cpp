@@ -255,7 +255,7 @@ TEST_F(ActionStoreTest, UpdateRules)
         ActionStore store(storePath(), ActionStore::portugueseDefaults(), QStringLiteral("pt-BR"),
                           ActionStore::bundledResources());
         QList<int> notified;
-        store.setOnChange([&notified](int r) { notified.append(r); });
+        QObject::connect(&store, &ActionStore::changed, [&notified](int r) { notified.append(r); });
         Action edited = store.action(QString::fromLatin1(c.id)).value_or(Action{QString::fromLatin1(c.id), {}, {}, {}, {}});
         c.edit(edited);
         const int before = store.revision();

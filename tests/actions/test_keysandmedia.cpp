@@ -242,7 +242,7 @@ TEST(KeepAwakeSwitch, HoldsOneInhibitionAndReportsRealChangesOnly)
     int changed = 0;
     QObject::connect(&keepAwake, &KeepAwake::isActiveChanged, [&] { ++changed; });
     QList<bool> callbacks;
-    keepAwake.setOnChange([&](bool on) { callbacks << on; });
+    QObject::connect(&keepAwake, &KeepAwake::isActiveChanged, [&] { callbacks << keepAwake.isActive(); });
 
     EXPECT_TRUE(keepAwake.setActive(true));
     EXPECT_TRUE(keepAwake.setActive(true));
@@ -293,7 +293,7 @@ TEST(KeepAwakeSwitch, RefusalsAndVanishedServices)
     int changed = 0;
     QObject::connect(&keepAwake, &KeepAwake::isActiveChanged, [&] { ++changed; });
     bool called = false;
-    keepAwake.setOnChange([&](bool) { called = true; });
+    QObject::connect(&keepAwake, &KeepAwake::isActiveChanged, [&] { called = true; });
     EXPECT_FALSE(keepAwake.setActive(true));
     EXPECT_FALSE(keepAwake.isActive());
     EXPECT_EQ(keepAwake.assertion(), 0u);

@@ -491,6 +491,33 @@ TEST(Router, PairingAgainEndsTheOldTokensStreamsQuietly)
 }
 
 // Every message a deck can receive from the router or the runner has an
+// An orderly quit writes, once and from the graph, what still waits: a feed
+// within its save delay and a device removal whose save failed.
+TEST(AppCoreQuit, AnOrderlyQuitWritesWhatWaits)
+{
+    Deck deck;
+    ASSERT_EQ(deck.core->feeds().apply(R"({"source":"s","items":[]})"), FeedStore::PostResult::Accepted);
+    EXPECT_TRUE(deck.core->feeds().savePending());
+    const QString token = deck.pairDevice(QStringLiteral("stolen"));
+    const QString folder = deck.data.filePath(QStringLiteral("Brimtile"));
+    ASSERT_TRUE(QDir().rename(folder, folder + QStringLiteral("-away")));
+    test::writeFile(folder, "blocker");
+    deck.core->pairing().remove(QStringLiteral("stolen"));
+    EXPECT_TRUE(deck.core->pairing().hasUnsavedChanges());
+    ASSERT_TRUE(QFile::remove(folder));
+    ASSERT_TRUE(QDir().rename(folder + QStringLiteral("-away"), folder));
+
+    ASSERT_TRUE(QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit", Qt::DirectConnection));
+    EXPECT_FALSE(deck.core->feeds().savePending());
+    EXPECT_FALSE(deck.core->pairing().hasUnsavedChanges());
+    const auto feeds = parseJson(test::readFile(folder + QStringLiteral("/feeds.json")).toStdString());
+    ASSERT_TRUE(feeds);
+    EXPECT_EQ((*feeds)["sources"][0]["id"], "s");
+    const auto devices = parseJson(test::readFile(folder + QStringLiteral("/devices.json")).toStdString());
+    ASSERT_TRUE(devices);
+    EXPECT_FALSE(devices->dump().find("stolen") != std::string::npos) << devices->dump();
+}
+
 // The installed translator answers the router's messages: English with the
 // English table, the Portuguese key again once it is gone.
 TEST(RouterMessages, FollowTheInstalledTranslator)

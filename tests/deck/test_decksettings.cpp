@@ -33,7 +33,7 @@ struct SettingsOnDisk {
         if (initial)
             test::writeFile(path, *initial);
         settings = std::make_unique<DeckSettings>(path);
-        settings->setOnChange([this] { ++changes; });
+        QObject::connect(settings.get(), &DeckSettings::changed, [this] { ++changes; });
         QObject::connect(settings.get(), &DeckSettings::valuesChanged, [this] { ++notified; });
     }
 
@@ -360,7 +360,7 @@ TEST(DeckSettings, WithoutStorageOrWithAFailedSaveTheChangeStillHoldsAndCallsBac
 {
     DeckSettings off(std::nullopt);
     int offChanges = 0;
-    off.setOnChange([&] { ++offChanges; });
+    QObject::connect(&off, &DeckSettings::changed, [&] { ++offChanges; });
     off.setDiskShowsUsed(true);
     EXPECT_EQ(offChanges, 1);
     EXPECT_TRUE(off.diskShowsUsed());
@@ -371,7 +371,7 @@ TEST(DeckSettings, WithoutStorageOrWithAFailedSaveTheChangeStillHoldsAndCallsBac
     test::writeFile(blocker, "a file where the folder should be");
     DeckSettings blocked(blocker + QStringLiteral("/settings.json"));
     int blockedChanges = 0;
-    blocked.setOnChange([&] { ++blockedChanges; });
+    QObject::connect(&blocked, &DeckSettings::changed, [&] { ++blockedChanges; });
     blocked.setBatteryWarning(30);
     EXPECT_EQ(blockedChanges, 1);
     EXPECT_EQ(blocked.batteryWarning(), 30);

@@ -98,8 +98,8 @@ struct World {
         conditions.now = [this] { return clock.now(); };
         visibility = std::make_unique<DeckVisibility>(settings, actions, feeds, std::move(conditions));
         settings.setActionKind(visibility->actionKindLookup());
-        visibility->setOnWidgetsChange([this] { ++widgetsChanges; });
-        actions.setOnChange([this](int revision) { revisions.append(revision); });
+        QObject::connect(visibility.get(), &DeckVisibility::widgetsChanged, [this] { ++widgetsChanges; });
+        QObject::connect(&actions, &ActionStore::changed, [this](int revision) { revisions.append(revision); });
     }
 
     void post(const char *body, int minutesLater = 0)
@@ -529,7 +529,8 @@ TEST(DeckVisibility, ACallbackThatRefreshesAgainDoesNotRepeatTheAnnouncement)
 {
     World world;
     world.visibility->refresh();
-    world.visibility->setOnWidgetsChange([&] {
+    QObject::disconnect(world.visibility.get(), &DeckVisibility::widgetsChanged, nullptr, nullptr);
+    QObject::connect(world.visibility.get(), &DeckVisibility::widgetsChanged, [&] {
         ++world.widgetsChanges;
         world.visibility->refresh();
     });

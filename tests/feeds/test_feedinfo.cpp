@@ -123,7 +123,7 @@ protected:
         : m_pacer(m_clock, [this](const QString &id) { return m_store.info(id); },
                   [this](const FeedInfo &info) { m_sent.append(info); })
     {
-        m_store.setOnFeed([this](const FeedSource &source) { m_pacer.feedChanged(source.id); });
+        QObject::connect(&m_store, &FeedStore::feedChanged, [this](const FeedSource &source) { m_pacer.feedChanged(source.id); });
     }
 
     void post(const char *source, int value, const char *activityState = nullptr)

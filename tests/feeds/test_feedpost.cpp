@@ -143,7 +143,7 @@ TEST_P(FeedPost, GetsItsResultAndStoresTheCleanedForm)
     FakeClock clock;
     FeedStore store(std::nullopt, clock);
     int feeds = 0;
-    store.setOnFeed([&](const FeedSource &) { ++feeds; });
+    QObject::connect(&store, &FeedStore::feedChanged, [&](const FeedSource &) { ++feeds; });
 
     EXPECT_EQ(store.apply(test::bytes(c.body)), c.result);
     if (c.result != FeedStore::PostResult::Accepted) {

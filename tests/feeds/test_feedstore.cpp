@@ -204,16 +204,6 @@ TEST_F(FeedFile, FlushWritesAWaitingSaveAndRetriesAFailedOne)
     EXPECT_EQ(Json::parse(test::readFile(file).toStdString())["sources"][0]["id"], "s");
 }
 
-TEST_F(FeedFile, AnOrderlyQuitWritesTheWaitingSave)
-{
-    FeedStore store(path(), m_clock);
-    ASSERT_EQ(store.apply(R"({"source":"s","items":[]})"), FeedStore::PostResult::Accepted);
-    ASSERT_FALSE(QFile::exists(path()));
-    ASSERT_TRUE(QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit", Qt::DirectConnection));
-    EXPECT_EQ(Json::parse(test::readFile(path()).toStdString())["sources"][0]["id"], "s");
-    EXPECT_FALSE(store.savePending());
-}
-
 TEST_F(FeedFile, WithoutAPathNothingIsWritten)
 {
     FeedStore store(std::nullopt, m_clock);
@@ -374,8 +364,8 @@ TEST_P(FeedMerge, FollowsTheMergeRules)
     FakeClock clock;
     FeedStore store(std::nullopt, clock);
     QStringList calls;
-    store.setOnWidgetsChange([&] { calls.append(QStringLiteral("widgets")); });
-    store.setOnFeed([&](const FeedSource &source) { calls.append(QStringLiteral("feed:") + source.id); });
+    QObject::connect(&store, &FeedStore::widgetsChanged, [&] { calls.append(QStringLiteral("widgets")); });
+    QObject::connect(&store, &FeedStore::feedChanged, [&](const FeedSource &source) { calls.append(QStringLiteral("feed:") + source.id); });
     for (const Step &step : c.steps) {
         clock.advance(step.after);
         calls.clear();
@@ -396,8 +386,8 @@ TEST(FeedCorrections, MergeIntoTheSourceWithoutWidgetChanges)
     FakeClock clock;
     FeedStore store(dir.filePath(QStringLiteral("feeds.json")), clock);
     QStringList calls;
-    store.setOnWidgetsChange([&] { calls.append(QStringLiteral("widgets")); });
-    store.setOnFeed([&](const FeedSource &source) { calls.append(QStringLiteral("feed:") + source.id); });
+    QObject::connect(&store, &FeedStore::widgetsChanged, [&] { calls.append(QStringLiteral("widgets")); });
+    QObject::connect(&store, &FeedStore::feedChanged, [&](const FeedSource &source) { calls.append(QStringLiteral("feed:") + source.id); });
     ASSERT_EQ(store.apply(R"({"source":"s","items":[],"activity":{"id":"a","state":"working","label":"L","at":50}})"), FeedStore::PostResult::Accepted);
     clock.advance(6s);
     ASSERT_FALSE(store.savePending());
@@ -526,7 +516,7 @@ TEST_F(FeedGroups, RenameAndRemove)
     const QString path = dir.filePath(QStringLiteral("feeds.json"));
     FeedStore store(path, m_clock);
     int widgets = 0;
-    store.setOnWidgetsChange([&] { ++widgets; });
+    QObject::connect(&store, &FeedStore::widgetsChanged, [&] { ++widgets; });
     ASSERT_EQ(store.apply(R"({"source":"s","title":"Conta","items":[]})"), FeedStore::PostResult::Accepted);
     widgets = 0;
 

@@ -471,7 +471,7 @@ TEST_F(PairingTest, RemoveCallsBackOncePerCall)
 {
     auto pairing = make(storePath());
     QStringList removed;
-    pairing->setOnRemove([&](const QString &id) { removed.append(id); });
+    QObject::connect(&*pairing, &Pairing::deviceRemoved, [&](const QString &id) { removed.append(id); });
     const QString token = pairing->addDevice(QStringLiteral("gone"), QStringLiteral("G"), QStringLiteral("ios"));
     pairing->addDevice(QStringLiteral("stays"), QStringLiteral("S"), QStringLiteral("ios"));
     const int changes = m_devicesChanged;
@@ -503,10 +503,9 @@ TEST_F(PairingTest, FailedRemovalIsSavedLater)
     ASSERT_TRUE(QFile::remove(folder));
     ASSERT_TRUE(QDir().rename(folder + QStringLiteral("-away"), folder));
     EXPECT_EQ(make(storePath())->devices().size(), 1) << "the old file still lists it";
-    // Quitting saves it.
-    ASSERT_TRUE(QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit", Qt::DirectConnection));
-    EXPECT_FALSE(pairing->hasUnsavedChanges());
+    // The next flush (the app's, at quit) saves it.
     EXPECT_TRUE(pairing->flush());
+    EXPECT_FALSE(pairing->hasUnsavedChanges());
     const auto restarted = make(storePath());
     EXPECT_TRUE(restarted->devices().isEmpty());
     EXPECT_EQ(restarted->device(token), std::nullopt);

@@ -516,7 +516,6 @@ int main(int argc, char **argv)
     TestDeck deck(web, data, port, host);
     QuitSignals quitSignals;
     QObject::connect(&quitSignals, &QuitSignals::quitRequested, &app, [] { QCoreApplication::quit(); });
-    QObject::connect(&app, &QCoreApplication::aboutToQuit, &app, [&deck] { deck.core().flush(); });
 
     // Commands arrive as lines on standard input; its end quits.
     QByteArray pending;
