@@ -51,17 +51,15 @@ QList<Action> portugueseTable()
     };
 }
 
-const QList<Action> &localizedTable()
+// The built-ins with their labels translated by the installed translator.
+QList<Action> localizedTable()
 {
-    static const QList<Action> table = [] {
-        QList<Action> list = portugueseTable();
-        for (Action &a : list) {
-            if (a.id != QLatin1String("youtube"))
-                a.label = Translations::localized(a.label);
-        }
-        return list;
-    }();
-    return table;
+    QList<Action> list = portugueseTable();
+    for (Action &a : list) {
+        if (a.id != QLatin1String("youtube"))
+            a.label = Translations::localized(a.label);
+    }
+    return list;
 }
 
 // The stored file's form.
@@ -225,9 +223,10 @@ void ActionStore::load(QList<Action> defaults)
                 return key;
             return std::nullopt;
         };
+        const QHash<QString, QString> keys = labelKeys();
         for (Action &a : actions) {
-            const auto key = labelKeys().constFind(a.id);
-            if (key == labelKeys().cend())
+            const auto key = keys.constFind(a.id);
+            if (key == keys.cend())
                 continue;
             const auto oldText = textIn(*key, savedLanguage);
             if (!oldText || a.label != *oldText)
@@ -434,64 +433,54 @@ QString ActionStore::defaultGlyph(const Action &action)
     return QStringLiteral("web_asset");
 }
 
-const QList<Action> &ActionStore::starters()
+QList<Action> ActionStore::starters()
 {
-    static const QList<Action> list = localizedTable().mid(0, 5);
-    return list;
+    return localizedTable().mid(0, 5);
 }
 
-const Action &ActionStore::keepAwakeAction()
+Action ActionStore::keepAwakeAction()
 {
     return localizedTable().at(4);
 }
 
-const QList<Action> &ActionStore::systemActions()
+QList<Action> ActionStore::systemActions()
 {
-    static const QList<Action> list = localizedTable().mid(5);
-    return list;
+    return localizedTable().mid(5);
 }
 
-const QList<Action> &ActionStore::defaults()
+QList<Action> ActionStore::defaults()
 {
     return localizedTable();
 }
 
-const QList<Action> &ActionStore::required()
+QList<Action> ActionStore::required()
 {
-    static const QList<Action> list = localizedTable().mid(4);
-    return list;
+    return localizedTable().mid(4);
 }
 
-const QStringList &ActionStore::protectedIDs()
+QStringList ActionStore::protectedIDs()
 {
-    static const QStringList ids = [] {
-        QStringList l;
-        for (const Action &a : systemActions())
-            l.append(a.id);
-        return l;
-    }();
+    QStringList ids;
+    for (const Action &a : portugueseTable().mid(5))
+        ids.append(a.id);
     return ids;
 }
 
-const QStringList &ActionStore::coreIDs()
+QStringList ActionStore::coreIDs()
 {
-    static const QStringList ids = {
+    return {
         QStringLiteral("keep-awake"), QStringLiteral("media-previous"), QStringLiteral("media-play-pause"),
         QStringLiteral("media-next"), QStringLiteral("volume-down"),    QStringLiteral("volume-up"),
     };
-    return ids;
 }
 
-const QHash<QString, QString> &ActionStore::labelKeys()
+QHash<QString, QString> ActionStore::labelKeys()
 {
-    static const QHash<QString, QString> keys = [] {
-        QHash<QString, QString> h;
-        for (const Action &a : portugueseTable()) {
-            if (a.id != QLatin1String("youtube"))
-                h.insert(a.id, a.label);
-        }
-        return h;
-    }();
+    QHash<QString, QString> keys;
+    for (const Action &a : portugueseTable()) {
+        if (a.id != QLatin1String("youtube"))
+            keys.insert(a.id, a.label);
+    }
     return keys;
 }
 

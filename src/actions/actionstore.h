@@ -90,16 +90,17 @@ public:
     // The glyph that replaces one the icon catalogue lacks.
     static QString defaultGlyph(const Action &action);
 
-    // The built-in actions, built once with their labels in the app's language.
-    static const QList<Action> &starters();        // calculator … keep-awake
-    static const Action &keepAwakeAction();
-    static const QList<Action> &systemActions();   // media, volume, power, monitor input
-    static const QList<Action> &defaults();        // starters + system actions (15)
-    static const QList<Action> &required();        // keep-awake + system actions (11)
-    static const QStringList &protectedIDs();      // ids of the system actions (10)
-    static const QStringList &coreIDs();           // 6 ids
+    // The built-in actions, with their labels in the language of the
+    // installed translator at the time of the call.
+    static QList<Action> starters();        // calculator … keep-awake
+    static Action keepAwakeAction();
+    static QList<Action> systemActions();   // media, volume, power, monitor input
+    static QList<Action> defaults();        // starters + system actions (15)
+    static QList<Action> required();        // keep-awake + system actions (11)
+    static QStringList protectedIDs();      // ids of the system actions (10)
+    static QStringList coreIDs();           // 6 ids
     // Id → Portuguese label of the built-ins whose label is translated (14).
-    static const QHash<QString, QString> &labelKeys();
+    static QHash<QString, QString> labelKeys();
     // The built-ins with their Portuguese labels, not translated.
     static QList<Action> portugueseDefaults();
 

@@ -53,9 +53,9 @@ QString claudeText(const char *portuguese)
     return QCoreApplication::translate("ClaudeCode", portuguese);
 }
 
-const QString &statuslineScript()
+QString statuslineScript()
 {
-    static const QString script = QStringLiteral("#!/bin/sh\n# ")
+    return QStringLiteral("#!/bin/sh\n# ")
         + commentText("Brimtile: a statusline do Claude Code passa por aqui. Manda uma cópia dos números para o "
                       "Brimtile deste Mac, em segundo plano,")
         + QStringLiteral("\n# ")
@@ -69,7 +69,6 @@ if [ -s "$before" ]; then
   printf '%s' "$input" | sh -c "$(cat "$before")"
 fi
 )sh");
-    return script;
 }
 
 QString hookScript(const QString &jq)

@@ -12,7 +12,7 @@ namespace brimtile {
 
 // The status-line wrapper statusline.sh (9 lines). Built once per process, on
 // first use, so that its comments keep the language of that moment.
-const QString &statuslineScript();
+QString statuslineScript();
 
 // The send script (4 lines), calling the given jq (a path, or "jq").
 QString hookScript(const QString &jq);

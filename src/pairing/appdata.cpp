@@ -107,16 +107,13 @@ AppData::AppData(QString homeFolder, std::optional<QString> dataFolder, FileOps 
         m_dataFolder = QDir::cleanPath(*m_dataFolder);
 }
 
-AppData &AppData::standard()
+AppData AppData::forCurrentUser()
 {
-    static AppData instance = [] {
-        const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-        std::optional<QString> folder;
-        if (!base.isEmpty())
-            folder = base + QStringLiteral("/Brimtile");
-        return AppData(QDir::homePath(), folder);
-    }();
-    return instance;
+    const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    std::optional<QString> folder;
+    if (!base.isEmpty())
+        folder = base + QStringLiteral("/Brimtile");
+    return AppData(QDir::homePath(), folder);
 }
 
 std::optional<QString> AppData::folderURL() const

@@ -58,9 +58,9 @@ public:
     // keep their files in, or nothing when the system has none.
     AppData(QString homeFolder, std::optional<QString> dataFolder, FileOps &fileOps = localFileOps());
 
-    // The process-wide instance: the home folder and
-    // $XDG_DATA_HOME/Brimtile (~/.local/share/Brimtile by default).
-    static AppData &standard();
+    // The user's: the home folder and $XDG_DATA_HOME/Brimtile
+    // (~/.local/share/Brimtile by default).
+    static AppData forCurrentUser();
 
     // Once set, stays set: every store keeps its data in memory only.
     bool storageDisabled() const { return m_storageDisabled; }

@@ -61,7 +61,8 @@ AppDelegate::AppDelegate(StartInfo start, QObject *parent)
         Translations::bestLanguage(preferredUILanguages(), Translations::availableLanguages(tables)), tables);
     QCoreApplication::installTranslator(m_translator.get());
 
-    AppData &data = AppData::standard();
+    m_updates = std::make_unique<Updates>();
+    AppData data = AppData::forCurrentUser();
     m_defaults = std::make_unique<SettingsUserDefaults>();
     data.migrateFromSandbox(*m_defaults);
     m_storageDisabled = data.storageDisabled();
@@ -100,7 +101,7 @@ void AppDelegate::applicationDidFinishLaunching()
 {
     m_core->start();
     startClaudeAgents();
-    Updates::shared().start();
+    m_updates->start();
     refreshClaudeFeedPort();
     m_windows = std::make_unique<AppWindows>(m_core->server());
     if (m_storageDisabled)
@@ -117,7 +118,7 @@ void AppDelegate::applicationDidFinishLaunching()
 
 bool AppDelegate::applicationShouldHandleReopen()
 {
-    Updates &updates = Updates::shared();
+    Updates &updates = *m_updates;
     if (updates.isShowingScheduledUpdate() && updates.hasController()) {
         updates.checkForUpdates();
         return false;

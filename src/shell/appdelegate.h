@@ -15,6 +15,7 @@ class HostNames;
 class SettingsUserDefaults;
 class SystemReaders;
 class Translator;
+class Updates;
 
 // The app itself: builds the deck server's object graph over this desktop
 // once, and on launch starts the listener, the Claude Code poller and the
@@ -86,6 +87,7 @@ private:
     std::unique_ptr<HostNames> m_hostNames;
     std::unique_ptr<SystemReaders> m_readers;
     std::unique_ptr<DnsSdPublisher> m_publisher;
+    std::unique_ptr<Updates> m_updates;
     std::unique_ptr<AppCore> m_core;
     std::unique_ptr<AppWindows> m_windows;
     std::unique_ptr<ClaudeAgents> m_claudeAgents;

@@ -2,12 +2,6 @@
 
 namespace brimtile {
 
-Updates &Updates::shared()
-{
-    static Updates *instance = new Updates;
-    return *instance;
-}
-
 void Updates::start()
 {
     if (m_running)

@@ -13,8 +13,10 @@ class Updates final : public QObject {
     Q_PROPERTY(bool canCheck READ canCheck NOTIFY canCheckChanged FINAL)
     Q_PROPERTY(bool isShowingScheduledUpdate READ isShowingScheduledUpdate NOTIFY isShowingScheduledUpdateChanged FINAL)
 public:
-    // The one instance of the process, made on first use.
-    static Updates &shared();
+    explicit Updates(QObject *parent = nullptr)
+        : QObject(parent)
+    {
+    }
 
     // Starts the updater once; later calls do nothing.
     void start();
@@ -33,8 +35,6 @@ Q_SIGNALS:
     void isShowingScheduledUpdateChanged();
 
 private:
-    Updates() = default;
-
     bool m_running = false;
 };
 

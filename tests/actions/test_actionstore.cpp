@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
@@ -48,6 +49,30 @@ protected:
     }
     QTemporaryDir m_dir;
 };
+
+// The built-in labels follow the installed translator: a change of language
+// is one value, with no table left over from an earlier one.
+TEST(ActionStoreBuiltIns, LabelsFollowTheInstalledTranslator)
+{
+    const auto labelOf = [](const char *id) {
+        for (const Action &a : ActionStore::defaults()) {
+            if (a.id == QLatin1String(id))
+                return a.label;
+        }
+        return QString();
+    };
+    EXPECT_EQ(labelOf("power-sleep"), QStringLiteral("Repouso"));
+    {
+        Translator english(QStringLiteral("en"), resourcesDir());
+        ASSERT_TRUE(QCoreApplication::installTranslator(&english));
+        EXPECT_EQ(labelOf("power-sleep"), QStringLiteral("Sleep"));
+        EXPECT_EQ(ActionStore::keepAwakeAction().label, *Translations::lookup(QStringLiteral("Manter acordado"),
+                                                                             QStringLiteral("en"), resourcesDir()));
+        EXPECT_EQ(labelOf("youtube"), QStringLiteral("YouTube"));
+    }
+    EXPECT_EQ(labelOf("power-sleep"), QStringLiteral("Repouso"));
+    EXPECT_EQ(ActionStore::keepAwakeAction().label, QStringLiteral("Manter acordado"));
+}
 
 TEST(ActionStoreBuiltIns, ListOrderAndGroups)
 {
