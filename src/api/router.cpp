@@ -27,24 +27,29 @@ QString tr(const char *portuguese)
 
 const QString kBearer = QStringLiteral("Bearer ");
 
-HTTPResponse unauthorizedDevice()
+Error unauthorizedDevice()
 {
-    return HTTPResponse::error(QStringLiteral("unauthorized"), tr("Este aparelho não está conectado a este Mac."), 401);
+    return {Error::Kind::Unauthorized, tr("Este aparelho não está conectado a este Mac.")};
 }
 
-HTTPResponse unauthorizedFeed()
+Error unauthorizedFeed()
 {
-    return HTTPResponse::error(QStringLiteral("unauthorized"), tr("Este envio não está conectado a este Mac."), 401);
+    return {Error::Kind::Unauthorized, tr("Este envio não está conectado a este Mac.")};
 }
 
-HTTPResponse badPairing()
+Error badPairing()
 {
-    return HTTPResponse::error(QStringLiteral("bad_request"), tr("Pedido de conexão inválido."), 400);
+    return {Error::Kind::Invalid, tr("Pedido de conexão inválido.")};
 }
 
-HTTPResponse fileNotFound()
+Error fileNotFound()
 {
-    return HTTPResponse::error(QStringLiteral("not_found"), tr("Arquivo não encontrado."), 404);
+    return {Error::Kind::NotFound, tr("Arquivo não encontrado.")};
+}
+
+HTTPResponse answered(const Result<HTTPResponse> &answer)
+{
+    return answer ? *answer : Router::errorResponse(answer.error());
 }
 
 qsizetype graphemeCount(const QString &text)
@@ -60,18 +65,87 @@ qsizetype graphemeCount(const QString &text)
 
 Router::Router(Parts parts)
     : m_parts(std::move(parts))
+    , m_routes(makeRoutes())
 {
+}
+
+std::vector<Router::Route> Router::makeRoutes()
+{
+    return {
+        {QLatin1String("GET"), QLatin1String("/api/v1/info"), false,
+         [](const Router &r, const Call &, Reply reply) { reply(answered(r.info())); }},
+        {QLatin1String("POST"), QLatin1String("/api/v1/pair"), false,
+         [](const Router &r, const Call &c, Reply reply) { reply(answered(r.pair(c.request, c.address))); }},
+        {QLatin1String("GET"), QLatin1String("/api/v1/pair/*"), false,
+         [](const Router &r, const Call &c, Reply reply) { reply(answered(r.pairStatus(c.part))); }},
+        {QLatin1String("DELETE"), QLatin1String("/api/v1/pair"), true,
+         [](const Router &r, const Call &c, Reply reply) { reply(answered(r.unpair(c.device))); }},
+        {QLatin1String("GET"), QLatin1String("/api/v1/actions"), true,
+         [](const Router &r, const Call &, Reply reply) { reply(answered(r.actionList())); }},
+        {QLatin1String("POST"), QLatin1String("/api/v1/actions/*/run"), true,
+         [](const Router &r, const Call &c, Reply reply) { r.run(c.part, std::move(reply)); }},
+        {QLatin1String("GET"), QLatin1String("/api/v1/widgets"), true,
+         [](const Router &r, const Call &, Reply reply) { reply(answered(r.widgetList())); }},
+        {QLatin1String("POST"), QLatin1String("/api/v1/feed"), false,
+         [](const Router &r, const Call &c, Reply reply) { reply(answered(r.postFeed(c.request))); }},
+        {QLatin1String("GET"), QLatin1String("/api/v1/events"), true,
+         [](const Router &r, const Call &c, Reply reply) { reply(answered(r.eventStream(c.device))); }},
+        {QLatin1String("GET"), QLatin1String("/api/v1/layout"), true,
+         [](const Router &r, const Call &c, Reply reply) { reply(answered(r.readLayout(c.device))); }},
+        {QLatin1String("PUT"), QLatin1String("/api/v1/layout"), true,
+         [](const Router &r, const Call &c, Reply reply) { reply(answered(r.writeLayout(c.request, c.device))); }},
+    };
+}
+
+std::optional<QString> Router::match(QLatin1String pattern, const QString &path)
+{
+    const qsizetype star = pattern.indexOf(QLatin1Char('*'));
+    if (star < 0) {
+        if (path == pattern)
+            return QString();
+        return std::nullopt;
+    }
+    const QLatin1String prefix = pattern.left(star);
+    const QLatin1String suffix = pattern.mid(star + 1);
+    if (!path.startsWith(prefix) || !path.endsWith(suffix))
+        return std::nullopt;
+    // The prefix and the suffix may share a "/": the part is then empty.
+    return path.mid(prefix.size(), std::max<qsizetype>(0, path.size() - prefix.size() - suffix.size()));
+}
+
+HTTPResponse Router::errorResponse(const Error &error)
+{
+    struct Form {
+        int status;
+        const char *code;
+    };
+    const Form form = [&error]() -> Form {
+        switch (error.kind) {
+        case Error::Kind::Invalid: return {400, "bad_request"};
+        case Error::Kind::Unauthorized: return {401, "unauthorized"};
+        case Error::Kind::Forbidden: return {403, "forbidden_origin"};
+        case Error::Kind::NotFound: return {404, "not_found"};
+        case Error::Kind::TooLarge: return {413, "too_large"};
+        case Error::Kind::RateLimited: return {429, "rate_limited"};
+        case Error::Kind::Failed: return {500, "action_failed"};
+        case Error::Kind::Unavailable:
+        case Error::Kind::Io: break;
+        }
+        return {503, "unavailable"};
+    }();
+    return HTTPResponse::error(error.code.isEmpty() ? QString::fromLatin1(form.code) : error.code, error.message,
+                               form.status);
 }
 
 void Router::handle(const HTTPRequest &request, const std::optional<LocalNetwork::Host> &peer, Reply reply) const
 {
     if (peer && !LocalNetwork::isLocal(*peer)) {
-        reply(HTTPResponse::error(QStringLiteral("forbidden_network"), tr("O Brimtile só atende aparelhos da rede local."), 403));
+        reply(errorResponse({Error::Kind::Forbidden, tr("O Brimtile só atende aparelhos da rede local."),
+                             QStringLiteral("forbidden_network")}));
         return;
     }
-    const HTTPResponse foreignOrigin = HTTPResponse::error(
-        QStringLiteral("forbidden_origin"),
-        tr("Abra o deck pelo endereço que o Brimtile mostra no Mac, com .local ou o número."), 403);
+    const HTTPResponse foreignOrigin = errorResponse(
+        {Error::Kind::Forbidden, tr("Abra o deck pelo endereço que o Brimtile mostra no Mac, com .local ou o número.")});
     if (const auto origin = request.header(QStringLiteral("origin")); origin && !LocalNetwork::isLocalOrigin(*origin)) {
         reply(foreignOrigin);
         return;
@@ -89,7 +163,7 @@ void Router::handle(const HTTPRequest &request, const std::optional<LocalNetwork
         api(request, peer ? peer->text() : QStringLiteral("local"), std::move(reply));
         return;
     }
-    reply(staticFile(request));
+    reply(answered(staticFile(request)));
 }
 
 std::optional<QString> Router::authorizedDevice(const HTTPRequest &request) const
@@ -109,52 +183,28 @@ std::optional<QString> Router::authorizedDevice(const HTTPRequest &request) cons
 
 void Router::api(const HTTPRequest &request, const QString &address, Reply reply) const
 {
-    const QString &method = request.method;
-    const QString &path = request.path;
-    const auto withDevice = [&](auto &&answer) {
-        const auto device = authorizedDevice(request);
-        if (!device) {
-            reply(unauthorizedDevice());
-            return;
+    for (const Route &route : m_routes) {
+        if (request.method != route.method)
+            continue;
+        const auto part = match(route.pattern, request.path);
+        if (!part)
+            continue;
+        Call call{request, address, *part, {}};
+        if (route.needsDevice) {
+            const auto device = authorizedDevice(request);
+            if (!device) {
+                reply(errorResponse(unauthorizedDevice()));
+                return;
+            }
+            call.device = *device;
         }
-        answer(*device);
-    };
-
-    if (method == QLatin1String("GET") && path == QLatin1String("/api/v1/info")) {
-        reply(info());
-    } else if (method == QLatin1String("POST") && path == QLatin1String("/api/v1/pair")) {
-        reply(pair(request, address));
-    } else if (method == QLatin1String("GET") && path.startsWith(QLatin1String("/api/v1/pair/"))) {
-        reply(pairStatus(path.mid(13)));
-    } else if (method == QLatin1String("DELETE") && path == QLatin1String("/api/v1/pair")) {
-        withDevice([&](const QString &device) {
-            m_parts.pairing->remove(device);
-            reply(HTTPResponse::noContent());
-        });
-    } else if (method == QLatin1String("GET") && path == QLatin1String("/api/v1/actions")) {
-        withDevice([&](const QString &) { reply(actionList()); });
-    } else if (method == QLatin1String("POST") && path.startsWith(QLatin1String("/api/v1/actions/"))
-               && path.endsWith(QLatin1String("/run"))) {
-        withDevice([&](const QString &) {
-            const QString id = path.size() < 20 ? QString() : path.mid(16, path.size() - 20);
-            run(id, std::move(reply));
-        });
-    } else if (method == QLatin1String("GET") && path == QLatin1String("/api/v1/widgets")) {
-        withDevice([&](const QString &) { reply(widgetList()); });
-    } else if (method == QLatin1String("POST") && path == QLatin1String("/api/v1/feed")) {
-        reply(postFeed(request));
-    } else if (method == QLatin1String("GET") && path == QLatin1String("/api/v1/events")) {
-        withDevice([&](const QString &device) { reply(eventStream(device)); });
-    } else if (method == QLatin1String("GET") && path == QLatin1String("/api/v1/layout")) {
-        withDevice([&](const QString &device) { reply(readLayout(device)); });
-    } else if (method == QLatin1String("PUT") && path == QLatin1String("/api/v1/layout")) {
-        withDevice([&](const QString &device) { reply(writeLayout(request, device)); });
-    } else {
-        reply(HTTPResponse::error(QStringLiteral("not_found"), tr("Endereço desconhecido."), 404));
+        route.answer(*this, call, std::move(reply));
+        return;
     }
+    reply(errorResponse({Error::Kind::NotFound, tr("Endereço desconhecido.")}));
 }
 
-HTTPResponse Router::info() const
+Router::Answer Router::info() const
 {
     Json body;
     body["app"] = "brimtile";
@@ -166,7 +216,7 @@ HTTPResponse Router::info() const
     return HTTPResponse::json(body);
 }
 
-HTTPResponse Router::pair(const HTTPRequest &request, const QString &address) const
+Router::Answer Router::pair(const HTTPRequest &request, const QString &address) const
 {
     const auto body = parseJson(request.body);
     if (!body)
@@ -197,24 +247,30 @@ HTTPResponse Router::pair(const HTTPRequest &request, const QString &address) co
         answer["expiresIn"] = 120;
         return HTTPResponse::json(answer, 202);
     case Pairing::Outcome::Kind::InvalidSecret:
-        return HTTPResponse::error(QStringLiteral("invalid_secret"),
-                                   tr("Este código já foi usado ou venceu. Abra um novo no Mac."), 401);
+        return Error{Error::Kind::Unauthorized, tr("Este código já foi usado ou venceu. Abra um novo no Mac."),
+                     QStringLiteral("invalid_secret")};
     case Pairing::Outcome::Kind::RateLimited:
         break;
     }
-    return HTTPResponse::error(QStringLiteral("rate_limited"), tr("Pedidos demais. Espere um minuto."), 429);
+    return Error{Error::Kind::RateLimited, tr("Pedidos demais. Espere um minuto.")};
 }
 
-HTTPResponse Router::pairStatus(const QString &requestID) const
+Router::Answer Router::pairStatus(const QString &requestID) const
 {
     const auto state = m_parts.pairing->status(requestID);
     if (!state)
-        return HTTPResponse::error(QStringLiteral("not_found"), tr("Pedido de conexão não encontrado."), 404);
+        return Error{Error::Kind::NotFound, tr("Pedido de conexão não encontrado.")};
     Json answer;
     answer["status"] = Pairing::statusName(state->status).toStdString();
     if (state->token)
         answer["token"] = state->token->toStdString();
     return HTTPResponse::json(answer);
+}
+
+Router::Answer Router::unpair(const QString &deviceID) const
+{
+    m_parts.pairing->remove(deviceID);
+    return HTTPResponse::noContent();
 }
 
 Json Router::actionInfo(const Action &action, bool hidden, bool off) const
@@ -243,7 +299,7 @@ Json Router::actionInfo(const Action &action, bool hidden, bool off) const
     return info;
 }
 
-HTTPResponse Router::actionList() const
+Router::Answer Router::actionList() const
 {
     const DeckVisibility::Snapshot snapshot = m_parts.visibility->compute();
     Json list = Json::array();
@@ -259,21 +315,20 @@ void Router::run(const QString &actionID, Reply reply) const
 {
     const auto action = m_parts.actions->action(actionID);
     if (!action) {
-        reply(HTTPResponse::error(QStringLiteral("not_found"), tr("Esta ação não existe mais."), 404));
+        reply(errorResponse({Error::Kind::NotFound, tr("Esta ação não existe mais.")}));
         return;
     }
     m_parts.runner->run(action->kind, [reply = std::move(reply)](ActionResult result) {
         if (!result) {
             reply(HTTPResponse::json(Json{{"ok", true}}));
-        } else if (result->kind == ActionFailure::Kind::Unavailable) {
-            reply(HTTPResponse::error(QStringLiteral("unavailable"), result->message, 503));
         } else {
-            reply(HTTPResponse::error(QStringLiteral("action_failed"), result->message, 500));
+            const bool unavailable = result->kind == ActionFailure::Kind::Unavailable;
+            reply(errorResponse({unavailable ? Error::Kind::Unavailable : Error::Kind::Failed, result->message}));
         }
     });
 }
 
-HTTPResponse Router::widgetList() const
+Router::Answer Router::widgetList() const
 {
     const DeckVisibility::Snapshot snapshot = m_parts.visibility->compute();
     QStringList widgets = m_parts.monitor ? m_parts.monitor->kinds() : QStringList();
@@ -301,25 +356,25 @@ HTTPResponse Router::widgetList() const
     return HTTPResponse::json(body);
 }
 
-HTTPResponse Router::postFeed(const HTTPRequest &request) const
+Router::Answer Router::postFeed(const HTTPRequest &request) const
 {
     const auto auth = request.header(QStringLiteral("authorization"));
     if (!auth || !auth->startsWith(kBearer) || !m_parts.feeds->authorize(auth->mid(kBearer.size())))
         return unauthorizedFeed();
     if (request.body.size() > kMaxFeedBytes)
-        return HTTPResponse::error(QStringLiteral("too_large"), tr("Dados grandes demais."), 413);
+        return Error{Error::Kind::TooLarge, tr("Dados grandes demais.")};
     switch (m_parts.feeds->apply(request.body)) {
     case FeedStore::PostResult::Accepted:
         return HTTPResponse::noContent();
     case FeedStore::PostResult::Rejected:
-        return HTTPResponse::error(QStringLiteral("bad_request"), tr("Dados inválidos."), 400);
+        return Error{Error::Kind::Invalid, tr("Dados inválidos.")};
     case FeedStore::PostResult::TooManySources:
         break;
     }
-    return HTTPResponse::error(QStringLiteral("rate_limited"), tr("Fontes demais. Remova alguma no Mac."), 429);
+    return Error{Error::Kind::RateLimited, tr("Fontes demais. Remova alguma no Mac.")};
 }
 
-HTTPResponse Router::eventStream(const QString &deviceID) const
+Router::Answer Router::eventStream(const QString &deviceID) const
 {
     HTTPResponse response;
     response.status = 200;
@@ -331,28 +386,28 @@ HTTPResponse Router::eventStream(const QString &deviceID) const
     return response;
 }
 
-HTTPResponse Router::readLayout(const QString &deviceID) const
+Router::Answer Router::readLayout(const QString &deviceID) const
 {
     const auto bytes = m_parts.layouts->layout(deviceID);
     if (!bytes)
-        return HTTPResponse::error(QStringLiteral("not_found"), tr("Este aparelho ainda não tem um deck salvo."), 404);
+        return Error{Error::Kind::NotFound, tr("Este aparelho ainda não tem um deck salvo.")};
     HTTPResponse response;
     response.headers = HTTPResponse::jsonHeaders();
     response.body = *bytes;
     return response;
 }
 
-HTTPResponse Router::writeLayout(const HTTPRequest &request, const QString &deviceID) const
+Router::Answer Router::writeLayout(const HTTPRequest &request, const QString &deviceID) const
 {
     const auto body = parseJson(request.body);
     if (!body || !body->is_object())
-        return HTTPResponse::error(QStringLiteral("bad_request"), tr("Deck inválido."), 400);
+        return Error{Error::Kind::Invalid, tr("Deck inválido.")};
     if (!m_parts.layouts->save(request.body, deviceID))
-        return HTTPResponse::error(QStringLiteral("unavailable"), tr("Não deu para salvar o deck agora. Tente de novo."), 503);
+        return Error{Error::Kind::Unavailable, tr("Não deu para salvar o deck agora. Tente de novo.")};
     return HTTPResponse::noContent();
 }
 
-HTTPResponse Router::staticFile(const HTTPRequest &request) const
+Router::Answer Router::staticFile(const HTTPRequest &request) const
 {
     if (request.method != QLatin1String("GET") || !m_parts.webRoot)
         return fileNotFound();

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include <QString>
 
@@ -9,6 +10,7 @@
 #include "http/httprequest.h"
 #include "http/httpresponse.h"
 #include "http/localnetwork.h"
+#include "base/result.h"
 
 namespace brimtile {
 
@@ -60,24 +62,52 @@ public:
 
     static QString contentType(const QString &path);
 
+    // The deck's answer for a failure: the HTTP status and error code of its
+    // kind (a finer code of the error wins) with its message.
+    static HTTPResponse errorResponse(const Error &error);
+
     const Parts &parts() const { return m_parts; }
 
 private:
+    // One request on its way through the API.
+    struct Call {
+        const HTTPRequest &request;
+        QString address; // the peer, "local" when unknown
+        QString part;    // what the route's "*" matched
+        QString device;  // the paired device, for routes that need one
+    };
+    using Answer = Result<HTTPResponse>;
+    // One API route: the method, the path with at most one "*" standing for
+    // a part (which may be empty, and may hold "/"), whether a paired device
+    // must ask, and the answer, given at once or later through the reply.
+    struct Route {
+        QLatin1String method;
+        QLatin1String pattern;
+        bool needsDevice = false;
+        std::function<void(const Router &, const Call &, Reply)> answer;
+    };
+    static std::vector<Route> makeRoutes();
+    // The part of path that the pattern's "*" matches (empty for a pattern
+    // without one), or nothing when the path does not match.
+    static std::optional<QString> match(QLatin1String pattern, const QString &path);
+
     void api(const HTTPRequest &request, const QString &address, Reply reply) const;
     std::optional<QString> authorizedDevice(const HTTPRequest &request) const;
-    HTTPResponse info() const;
-    HTTPResponse pair(const HTTPRequest &request, const QString &address) const;
-    HTTPResponse pairStatus(const QString &requestID) const;
-    HTTPResponse actionList() const;
+    Answer info() const;
+    Answer pair(const HTTPRequest &request, const QString &address) const;
+    Answer pairStatus(const QString &requestID) const;
+    Answer unpair(const QString &deviceID) const;
+    Answer actionList() const;
     void run(const QString &actionID, Reply reply) const;
-    HTTPResponse widgetList() const;
-    HTTPResponse postFeed(const HTTPRequest &request) const;
-    HTTPResponse eventStream(const QString &deviceID) const;
-    HTTPResponse readLayout(const QString &deviceID) const;
-    HTTPResponse writeLayout(const HTTPRequest &request, const QString &deviceID) const;
-    HTTPResponse staticFile(const HTTPRequest &request) const;
+    Answer widgetList() const;
+    Answer postFeed(const HTTPRequest &request) const;
+    Answer eventStream(const QString &deviceID) const;
+    Answer readLayout(const QString &deviceID) const;
+    Answer writeLayout(const HTTPRequest &request, const QString &deviceID) const;
+    Answer staticFile(const HTTPRequest &request) const;
 
     Parts m_parts;
+    std::vector<Route> m_routes;
 };
 
 } // namespace brimtile

@@ -24,13 +24,11 @@ fs::path toPath(const QString &path)
     return fs::path(QFile::encodeName(path).toStdString());
 }
 
-bool report(const std::error_code &ec, const QString &path, QString *error)
+Status report(const std::error_code &ec, const QString &path)
 {
     if (!ec)
-        return true;
-    if (error)
-        *error = QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(ec.message().c_str()));
-    return false;
+        return {};
+    return Error{Error::Kind::Io, QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(ec.message().c_str()))};
 }
 
 class LocalFileOps final : public AppData::FileOps {
@@ -41,40 +39,40 @@ public:
         return fs::exists(fs::symlink_status(toPath(path), ec));
     }
 
-    bool createFolder(const QString &path, QString *error) override
+    Status createFolder(const QString &path) override
     {
         std::error_code ec;
         fs::create_directories(toPath(path), ec);
         if (!ec && !fs::is_directory(toPath(path), ec) && !ec)
             ec = std::make_error_code(std::errc::not_a_directory);
-        return report(ec, path, error);
+        return report(ec, path);
     }
 
-    bool copyItem(const QString &from, const QString &to, QString *error) override
+    Status copyItem(const QString &from, const QString &to) override
     {
         std::error_code ec;
         if (exists(to))
             ec = std::make_error_code(std::errc::file_exists);
         else
             fs::copy(toPath(from), toPath(to), fs::copy_options::recursive | fs::copy_options::copy_symlinks, ec);
-        return report(ec, to, error);
+        return report(ec, to);
     }
 
-    bool moveItem(const QString &from, const QString &to, QString *error) override
+    Status moveItem(const QString &from, const QString &to) override
     {
         std::error_code ec;
         if (exists(to))
             ec = std::make_error_code(std::errc::file_exists);
         else
             fs::rename(toPath(from), toPath(to), ec);
-        return report(ec, to, error);
+        return report(ec, to);
     }
 
-    bool removeItem(const QString &path, QString *error) override
+    Status removeItem(const QString &path) override
     {
         std::error_code ec;
         fs::remove_all(toPath(path), ec);
-        return report(ec, path, error);
+        return report(ec, path);
     }
 };
 
@@ -205,33 +203,38 @@ AppData::MoveOutcome AppData::moveItems(const QString &from, const QString &to, 
         + QStringLiteral("-trazendo-") + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
 
     QString error;
+    const auto step = [&error](const Status &status) {
+        if (!status)
+            error = status.error().message;
+        return status.ok();
+    };
     const bool done = [&] {
-        if (!fileOps.createFolder(staging, &error))
+        if (!step(fileOps.createFolder(staging)))
             return false;
         for (const QString &name : names) {
-            if (!fileOps.copyItem(source + QLatin1Char('/') + name, staging + QLatin1Char('/') + name, &error))
+            if (!step(fileOps.copyItem(source + QLatin1Char('/') + name, staging + QLatin1Char('/') + name)))
                 return false;
         }
-        if (!fileOps.createFolder(target, &error))
+        if (!step(fileOps.createFolder(target)))
             return false;
         for (const QString &name : names) {
-            if (!fileOps.moveItem(staging + QLatin1Char('/') + name, target + QLatin1Char('/') + name, &error))
+            if (!step(fileOps.moveItem(staging + QLatin1Char('/') + name, target + QLatin1Char('/') + name)))
                 return false;
         }
         return true;
     }();
 
     if (done) {
-        fileOps.removeItem(staging, nullptr);
+        (void)fileOps.removeItem(staging);
         return MoveOutcome::moved(names);
     }
 
     // Roll back: take out of the target what this move put there.
     for (const QString &name : names) {
         if (fileOps.exists(target + QLatin1Char('/') + name) && !fileOps.exists(staging + QLatin1Char('/') + name))
-            fileOps.removeItem(target + QLatin1Char('/') + name, nullptr);
+            (void)fileOps.removeItem(target + QLatin1Char('/') + name);
     }
-    fileOps.removeItem(staging, nullptr);
+    (void)fileOps.removeItem(staging);
     return MoveOutcome::failed(error);
 }
 

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "base/result.h"
+
 namespace brimtile {
 
 class UserDefaults;
@@ -20,13 +22,13 @@ public:
         // Whether anything (file, folder or link) is at path.
         virtual bool exists(const QString &path) = 0;
         // Creates the folder with its intermediate folders.
-        virtual bool createFolder(const QString &path, QString *error) = 0;
+        virtual Status createFolder(const QString &path) = 0;
         // Copies a file or a whole folder; to must not exist yet.
-        virtual bool copyItem(const QString &from, const QString &to, QString *error) = 0;
+        virtual Status copyItem(const QString &from, const QString &to) = 0;
         // Moves a file or folder within one file system; to must not exist.
-        virtual bool moveItem(const QString &from, const QString &to, QString *error) = 0;
+        virtual Status moveItem(const QString &from, const QString &to) = 0;
         // Removes a file or a whole folder.
-        virtual bool removeItem(const QString &path, QString *error) = 0;
+        virtual Status removeItem(const QString &path) = 0;
     };
 
     // The real file system.

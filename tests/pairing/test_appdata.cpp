@@ -49,31 +49,25 @@ public:
     }
 
     bool exists(const QString &path) override { return real().exists(path); }
-    bool createFolder(const QString &path, QString *error) override
+    Status createFolder(const QString &path) override
     {
-        return fail(Op::CreateFolder, error) && real().createFolder(path, error);
+        return failing(Op::CreateFolder) ? injected() : real().createFolder(path);
     }
-    bool copyItem(const QString &from, const QString &to, QString *error) override
+    Status copyItem(const QString &from, const QString &to) override
     {
-        return fail(Op::Copy, error) && real().copyItem(from, to, error);
+        return failing(Op::Copy) ? injected() : real().copyItem(from, to);
     }
-    bool moveItem(const QString &from, const QString &to, QString *error) override
+    Status moveItem(const QString &from, const QString &to) override
     {
-        return fail(Op::Move, error) && real().moveItem(from, to, error);
+        return failing(Op::Move) ? injected() : real().moveItem(from, to);
     }
-    bool removeItem(const QString &path, QString *error) override { return real().removeItem(path, error); }
+    Status removeItem(const QString &path) override { return real().removeItem(path); }
 
 private:
     static AppData::FileOps &real() { return AppData::localFileOps(); }
-    // False when this is the call that must fail.
-    bool fail(Op op, QString *error)
-    {
-        if (op != m_op || ++m_calls != m_failingCall)
-            return true;
-        if (error)
-            *error = QStringLiteral("injected failure");
-        return false;
-    }
+    static Status injected() { return Error{Error::Kind::Io, QStringLiteral("injected failure")}; }
+    // True when this is the call that must fail.
+    bool failing(Op op) { return op == m_op && ++m_calls == m_failingCall; }
     Op m_op;
     int m_failingCall;
     int m_calls = 0;
