@@ -269,12 +269,6 @@ void DeckSettings::setVisible(bool visible, const QString &key)
     setShow(visible ? Show::always : Show::never, key);
 }
 
-void DeckSettings::setShowName(const QString &raw, const QString &key)
-{
-    if (const auto show = showFromRawValue(raw))
-        setShow(*show, key);
-}
-
 void DeckSettings::setSpan(qint64 span, const QString &key)
 {
     Values next = m_values;

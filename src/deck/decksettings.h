@@ -103,8 +103,8 @@ public:
     // Reads.
     Show show(const QString &key) const;
     Show defaultShow(const QString &key) const;
-    Q_INVOKABLE bool isShown(const QString &key) const { return show(key) != Show::never; }
-    Q_INVOKABLE qint64 span(const QString &key) const;
+    bool isShown(const QString &key) const { return show(key) != Show::never; }
+    qint64 span(const QString &key) const;
     GroupOptions groupOptions(const QString &groupId) const;
     // The ids, among itemIds (the group's items in order), that the group's
     // widget shows as lines.
@@ -117,19 +117,15 @@ public:
     // Setters: each changes one member, and saves and calls onChange only
     // when the values really changed. Integers are stored unchecked.
     void setShow(Show show, const QString &key);
-    Q_INVOKABLE void setVisible(bool visible, const QString &key);
-    Q_INVOKABLE void setSpan(qint64 span, const QString &key);
+    void setVisible(bool visible, const QString &key);
+    void setSpan(qint64 span, const QString &key);
     void setMemoryLegend(bool on);
     void setDiskShowsUsed(bool on);
     void setNetworkInBits(bool on);
     void setBatteryWarning(qint64 percent);
     void setGroupOptions(const GroupOptions &options, const QString &groupId);
     // Drops the stored Show of "action:" + actionId (after the action was removed).
-    Q_INVOKABLE void forgetAction(const QString &actionId);
-
-    // Key-and-raw-value forms for the pages.
-    Q_INVOKABLE QString showName(const QString &key) const { return rawValue(show(key)); }
-    Q_INVOKABLE void setShowName(const QString &raw, const QString &key);
+    void forgetAction(const QString &actionId);
 
     // Tries a save that failed earlier once more; false while it still fails.
     bool flush();

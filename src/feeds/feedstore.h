@@ -28,9 +28,6 @@ class FeedStore final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(FeedStore)
     Q_PROPERTY(QList<brimtile::FeedSource> sources READ sources NOTIFY sourcesChanged FINAL)
-    Q_PROPERTY(bool hasTokenHash READ hasTokenHash NOTIFY tokenHashChanged FINAL)
-    Q_PROPERTY(bool hasPendingHash READ hasPendingHash NOTIFY pendingHashChanged FINAL)
-    Q_PROPERTY(int commandPortValue READ commandPortValue NOTIFY commandPortChanged FINAL)
     Q_PROPERTY(bool savePending READ savePending NOTIFY savePendingChanged FINAL)
 public:
     // The decoded body of a feed post.
@@ -96,7 +93,6 @@ public:
     const std::optional<quint16> &commandPort() const { return m_commandPort; }
     bool hasTokenHash() const { return m_tokenHash.has_value(); }
     bool hasPendingHash() const { return m_pendingHash.has_value(); }
-    int commandPortValue() const { return m_commandPort ? int(*m_commandPort) : -1; } // -1: none
     bool savePending() const { return m_savePending; }
 
     // Set by the connect sheet and the token change; the caller then saves.
@@ -105,7 +101,7 @@ public:
 
 
     // Writes feeds.json now and cancels a waiting delayed save.
-    Q_INVOKABLE void save();
+    void save();
     // Asks for a save saveDelay from now unless one already waits.
     void scheduleSave();
     // Orderly quit: writes a waiting delayed save now and retries a failed
@@ -118,7 +114,7 @@ public:
 
     // Forgets the token hashes, the command port and every source; saves at
     // once and reports a widget change.
-    Q_INVOKABLE void disconnect();
+    void disconnect();
 
     // Checks a post body and merges it into its source.
     PostResult apply(const QByteArray &body);
@@ -140,8 +136,8 @@ public:
     std::optional<FeedInfo> info(const QString &sourceId) const;
 
     // Changes made on the computer.
-    Q_INVOKABLE void rename(const QString &sourceId, const QString &name);
-    Q_INVOKABLE void remove(const QString &sourceId);
+    void rename(const QString &sourceId, const QString &name);
+    void remove(const QString &sourceId);
 
     // The stored form of the whole store, as written to feeds.json.
     Json toStoredJson() const;
