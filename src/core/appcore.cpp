@@ -53,13 +53,7 @@ AppCore::AppCore(Environment environment, QObject *parent)
     EventHub *hub = &m_server->events();
     m_pacer = std::make_unique<FeedPacer>(
         clock,
-        [feeds, &clock](const QString &sourceId) -> std::optional<FeedInfo> {
-            for (const FeedSource &source : feeds->sources()) {
-                if (source.id == sourceId)
-                    return FeedInfo::fromSource(source, clock.now());
-            }
-            return std::nullopt;
-        },
+        [feeds](const QString &sourceId) { return feeds->info(sourceId); },
         [hub](const FeedInfo &info) { hub->sendFeed(info.toJson()); });
 
     wire();

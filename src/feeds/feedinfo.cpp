@@ -43,8 +43,7 @@ FeedInfo FeedInfo::fromSource(const FeedSource &source, const QDateTime &now)
         info.group = source.group->id;
     info.items.reserve(source.items.size());
     for (const FeedItem &item : source.items) {
-        info.items.append(Item{item.id, item.kind, item.label, item.short_, item.icon, item.value, item.until,
-                               item.lines, item.compare, wholeSecondsSince(item.receivedAt, now)});
+        info.items.append(Item{static_cast<const FeedItemFields &>(item), wholeSecondsSince(item.receivedAt, now)});
     }
     if (source.activity) {
         QList<Activity> live;

@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include "base/jsoncoding.h"
+#include "feeds/feedsource.h"
 
 namespace brimtile {
 
@@ -17,16 +18,7 @@ struct FeedSource;
 // activities that ended or ran out are left out, and each live activity gets
 // a short key that stays the same while it lives.
 struct FeedInfo {
-    struct Item {
-        QString id;
-        QString kind;
-        QString label;
-        std::optional<QString> short_;
-        std::optional<QString> icon;
-        std::optional<double> value;
-        std::optional<double> until;
-        std::optional<QStringList> lines;
-        std::optional<bool> compare;
+    struct Item : FeedItemFields {
         qint64 age = 0;
 
         bool operator==(const Item &) const = default;

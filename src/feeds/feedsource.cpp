@@ -124,12 +124,9 @@ std::optional<FeedGroup> feedGroupFromStoredJson(const Json &json)
     return group;
 }
 
-std::optional<FeedItem> feedItemFromStoredJson(const Json &json)
+FeedItemFields readFeedItemFields(JsonReader &reader)
 {
-    if (!json.is_object())
-        return std::nullopt;
-    JsonReader reader(json, "item");
-    FeedItem item;
+    FeedItemFields item;
     item.id = reader.required<QString>("id");
     item.kind = reader.required<QString>("kind");
     item.label = reader.required<QString>("label");
@@ -139,6 +136,15 @@ std::optional<FeedItem> feedItemFromStoredJson(const Json &json)
     item.until = reader.optional<double>("until");
     item.lines = reader.optional<QStringList>("lines");
     item.compare = reader.optional<bool>("compare");
+    return item;
+}
+
+std::optional<FeedItem> feedItemFromStoredJson(const Json &json)
+{
+    if (!json.is_object())
+        return std::nullopt;
+    JsonReader reader(json, "item");
+    FeedItem item{readFeedItemFields(reader), {}};
     item.receivedAt = reader.required<QDateTime>("receivedAt");
     if (!reader.ok())
         return std::nullopt;

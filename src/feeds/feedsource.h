@@ -21,8 +21,9 @@ struct FeedGroup {
     bool operator==(const FeedGroup &) const = default;
 };
 
-// One item of a source: a percentage or a few lines of text.
-struct FeedItem {
+// What an item says, as posted, stored and sent to decks: a percentage or a
+// few lines of text.
+struct FeedItemFields {
     QString id;
     QString kind; // "percent" or "text"
     QString label;
@@ -32,6 +33,15 @@ struct FeedItem {
     std::optional<double> until; // passed through as posted
     std::optional<QStringList> lines; // "text" only, one to four lines
     std::optional<bool> compare; // true or absent
+
+    bool operator==(const FeedItemFields &) const = default;
+};
+
+// Reads the item members that posts and the stored file share.
+FeedItemFields readFeedItemFields(JsonReader &reader);
+
+// One item of a source, with the time it was received.
+struct FeedItem : FeedItemFields {
     QDateTime receivedAt;
 
     bool operator==(const FeedItem &) const = default;

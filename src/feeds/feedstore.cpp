@@ -23,16 +23,7 @@ std::optional<FeedStore::Post::Item> decodeItem(const Json &json)
     if (!json.is_object())
         return std::nullopt;
     JsonReader reader(json, "item");
-    FeedStore::Post::Item item;
-    item.id = reader.required<QString>("id");
-    item.kind = reader.required<QString>("kind");
-    item.label = reader.required<QString>("label");
-    item.short_ = reader.optional<QString>("short");
-    item.icon = reader.optional<QString>("icon");
-    item.value = reader.optional<double>("value");
-    item.until = reader.optional<double>("until");
-    item.lines = reader.optional<QStringList>("lines");
-    item.compare = reader.optional<bool>("compare");
+    FeedStore::Post::Item item = readFeedItemFields(reader);
     if (!reader.ok())
         return std::nullopt;
     return item;
@@ -406,13 +397,7 @@ FeedStore::PostResult FeedStore::check(const Post &post, qsizetype *index) const
         return PostResult::Rejected;
     if (post.activity && (!isFeedActivityId(post.activity->id) || !isFeedActivityState(post.activity->state)))
         return PostResult::Rejected;
-    *index = -1;
-    for (qsizetype i = 0; i < m_sources.size(); ++i) {
-        if (m_sources[i].id == post.source) {
-            *index = i;
-            break;
-        }
-    }
+    *index = indexOfSource(post.source);
     if (*index < 0 && m_sources.size() >= kMaxFeedSources)
         return PostResult::TooManySources;
     return PostResult::Accepted;
@@ -485,13 +470,7 @@ void FeedStore::apply(const QList<Correction> &corrections, const QString &sourc
 {
     if (corrections.isEmpty())
         return;
-    qsizetype index = -1;
-    for (qsizetype i = 0; i < m_sources.size(); ++i) {
-        if (m_sources[i].id == sourceId) {
-            index = i;
-            break;
-        }
-    }
+    const qsizetype index = indexOfSource(sourceId);
     if (index < 0)
         return;
     const QDateTime now = m_clock.now();
@@ -645,22 +624,24 @@ QList<FeedInfo> FeedStore::infos() const
 
 std::optional<FeedInfo> FeedStore::info(const QString &sourceId) const
 {
-    for (const FeedSource &source : m_sources) {
-        if (source.id == sourceId)
-            return FeedInfo::fromSource(source, m_clock.now());
+    const qsizetype index = indexOfSource(sourceId);
+    if (index < 0)
+        return std::nullopt;
+    return FeedInfo::fromSource(m_sources[index], m_clock.now());
+}
+
+qsizetype FeedStore::indexOfSource(const QString &sourceId) const
+{
+    for (qsizetype i = 0; i < m_sources.size(); ++i) {
+        if (m_sources[i].id == sourceId)
+            return i;
     }
-    return std::nullopt;
+    return -1;
 }
 
 void FeedStore::rename(const QString &sourceId, const QString &name)
 {
-    qsizetype index = -1;
-    for (qsizetype i = 0; i < m_sources.size(); ++i) {
-        if (m_sources[i].id == sourceId) {
-            index = i;
-            break;
-        }
-    }
+    const qsizetype index = indexOfSource(sourceId);
     if (index < 0)
         return;
     std::optional<QString> customName = cleanFeedText(name);

@@ -32,17 +32,7 @@ class FeedStore final : public QObject {
 public:
     // The decoded body of a feed post.
     struct Post {
-        struct Item {
-            QString id;
-            QString kind;
-            QString label;
-            std::optional<QString> short_;
-            std::optional<QString> icon;
-            std::optional<double> value;
-            std::optional<double> until;
-            std::optional<QStringList> lines;
-            std::optional<bool> compare;
-        };
+        using Item = FeedItemFields;
         struct Activity {
             QString id;
             QString state;
@@ -162,6 +152,8 @@ private:
     void setSavePending(bool pending);
     void cancelDelayedSave();
     PostResult check(const Post &post, qsizetype *index) const;
+    // The index of the first source with this id, -1 when none has it.
+    qsizetype indexOfSource(const QString &sourceId) const;
     void notifyWidgetsChange();
     void notifyFeed(const FeedSource &source);
 

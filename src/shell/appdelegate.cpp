@@ -12,6 +12,7 @@
 #include "base/translations.h"
 #include "claude/claudeagents.h"
 #include "claude/claudecodesetup.h"
+#include "claude/claudeconnectsheet.h"
 #include "base/clock.h"
 #include "platform/hostnames.h"
 #include "platform/language.h"
@@ -167,12 +168,11 @@ void AppDelegate::startClaudeAgents()
 bool AppDelegate::writeClaudeFeedPort(quint16 port)
 {
     const ClaudeCodeSetup setup(QDir::homePath(), ClaudeCodeSetup::findJQ());
-    const auto token = setup.token();
-    if (!token) {
+    if (!setup.token()) {
         qCInfo(lcShell) << "no Claude Code feed token: nothing to rewrite";
         return false;
     }
-    if (const auto failure = setup.install(port, *token, false)) {
+    if (!reinstallWithPort(setup, port)) {
         qCWarning(lcShell) << "could not write the Claude Code feed configuration for port" << port;
         return false;
     }

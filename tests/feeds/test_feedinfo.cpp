@@ -227,7 +227,7 @@ TEST(FeedPacerNormalized, IgnoresAgesSinceAndActivityOrder)
 {
     FeedInfo a;
     a.id = QStringLiteral("s");
-    a.items = {FeedInfo::Item{QStringLiteral("i"), QStringLiteral("percent"), QStringLiteral("I"), {}, {}, 1.0, {}, {}, {}, 5}};
+    a.items = {FeedInfo::Item{{QStringLiteral("i"), QStringLiteral("percent"), QStringLiteral("I"), {}, {}, 1.0, {}, {}, {}}, 5}};
     a.activity = QList<FeedInfo::Activity>{{QStringLiteral("working"), QStringLiteral("b"), 60, 3, QStringLiteral("bbbb0000"), 9},
                                            {QStringLiteral("idle"), std::nullopt, 60, 1, QStringLiteral("aaaa0000"), 2},
                                            {QStringLiteral("idle"), QStringLiteral("z"), 60, 1, QStringLiteral("aaaa0000"), 2}};
