@@ -46,6 +46,7 @@ public:
     }
 
     bool ok() const { return m_state.index() == 0; }
+    bool has_value() const { return ok(); }
     explicit operator bool() const { return ok(); }
 
     const T &value() const & { return std::get<0>(m_state); }
@@ -73,6 +74,7 @@ public:
     }
 
     bool ok() const { return !m_error; }
+    bool has_value() const { return ok(); }
     explicit operator bool() const { return ok(); }
     const Error &error() const { return *m_error; }
 

@@ -12,11 +12,9 @@ std::string keyText(const QString &key)
     return key.toStdString();
 }
 
-bool fail(std::string *error, std::string what)
+Error invalid(const std::string &what)
 {
-    if (error)
-        *error = std::move(what);
-    return false;
+    return {Error::Kind::Invalid, QString::fromStdString(what)};
 }
 
 } // namespace
@@ -59,7 +57,7 @@ Json DeckSettings::GroupOptions::toJson() const
     return json;
 }
 
-std::optional<DeckSettings::GroupOptions> DeckSettings::GroupOptions::fromJson(const Json &json, std::string *error)
+Result<DeckSettings::GroupOptions> DeckSettings::GroupOptions::fromJson(const Json &json)
 {
     JsonReader reader(json, "group options");
     GroupOptions options;
@@ -69,10 +67,8 @@ std::optional<DeckSettings::GroupOptions> DeckSettings::GroupOptions::fromJson(c
     options.yellow = reader.required<qint64>("yellow");
     options.red = reader.required<qint64>("red");
     options.staleMinutes = reader.required<qint64>("staleMinutes");
-    if (!reader.ok()) {
-        fail(error, reader.error());
-        return std::nullopt;
-    }
+    if (!reader.ok())
+        return invalid(reader.error());
     return options;
 }
 
@@ -100,61 +96,48 @@ Json DeckSettings::Values::toJson() const
     return json;
 }
 
-std::optional<DeckSettings::Values> DeckSettings::Values::fromJson(const Json &json, std::string *error)
+Result<DeckSettings::Values> DeckSettings::Values::fromJson(const Json &json)
 {
-    if (!json.is_object()) {
-        fail(error, "settings are not an object");
-        return std::nullopt;
-    }
+    if (!json.is_object())
+        return invalid("settings are not an object");
     const auto objectMember = [&](const char *name) -> const Json * {
         const auto it = json.find(name);
-        if (it == json.end() || !it->is_object()) {
-            fail(error, std::string(name) + " is missing or is not an object");
-            return nullptr;
-        }
-        return &*it;
+        return it == json.end() || !it->is_object() ? nullptr : &*it;
     };
     Values values;
     const Json *show = objectMember("show");
     const Json *span = objectMember("span");
     const Json *groups = objectMember("groups");
-    if (!show || !span || !groups)
-        return std::nullopt;
+    for (const auto &[member, name] : {std::pair{show, "show"}, std::pair{span, "span"}, std::pair{groups, "groups"}}) {
+        if (!member)
+            return invalid(std::string(name) + " is missing or is not an object");
+    }
     for (const auto &[key, value] : show->items()) {
         const auto raw = jsonAs<QString>(value);
         const auto parsed = raw ? showFromRawValue(*raw) : std::nullopt;
-        if (!parsed) {
-            fail(error, "show of " + key + " is not a Show name");
-            return std::nullopt;
-        }
+        if (!parsed)
+            return invalid("show of " + key + " is not a Show name");
         values.show[QString::fromStdString(key)] = *parsed;
     }
     for (const auto &[key, value] : span->items()) {
         const auto cells = jsonAs<qint64>(value);
-        if (!cells) {
-            fail(error, "span of " + key + " is not an integer");
-            return std::nullopt;
-        }
+        if (!cells)
+            return invalid("span of " + key + " is not an integer");
         values.span[QString::fromStdString(key)] = *cells;
     }
     for (const auto &[id, value] : groups->items()) {
-        std::string problem;
-        auto options = GroupOptions::fromJson(value, &problem);
-        if (!options) {
-            fail(error, "group " + id + ": " + problem);
-            return std::nullopt;
-        }
-        values.groups[QString::fromStdString(id)] = std::move(*options);
+        auto options = GroupOptions::fromJson(value);
+        if (!options)
+            return invalid("group " + id + ": " + options.error().message.toStdString());
+        values.groups[QString::fromStdString(id)] = std::move(options).value();
     }
     JsonReader reader(json, "settings");
     values.memoryLegend = reader.required<bool>("memoryLegend");
     values.diskShowsUsed = reader.required<bool>("diskShowsUsed");
     values.networkInBits = reader.required<bool>("networkInBits");
     values.batteryWarning = reader.required<qint64>("batteryWarning");
-    if (!reader.ok()) {
-        fail(error, reader.error());
-        return std::nullopt;
-    }
+    if (!reader.ok())
+        return invalid(reader.error());
     return values;
 }
 
@@ -167,14 +150,12 @@ DeckSettings::DeckSettings(std::optional<QString> storePath, QObject *parent)
     const StoredFile::Contents contents = m_file->read();
     if (contents.state != StoredFile::State::Loaded)
         return;
-    std::string problem = "not JSON";
-    std::optional<Values> loaded;
-    if (const auto json = parseJson(contents.bytes))
-        loaded = Values::fromJson(*json, &problem);
+    const auto json = parseJson(contents.bytes);
+    Result<Values> loaded = json ? Values::fromJson(*json) : Result<Values>(invalid("not JSON"));
     if (loaded) {
-        m_values = std::move(*loaded);
+        m_values = std::move(loaded).value();
     } else {
-        qCWarning(lcData) << "settings.json does not decode:" << problem.c_str();
+        qCWarning(lcData) << "settings.json does not decode:" << qUtf8Printable(loaded.error().message);
         m_file->markDamaged();
     }
 }

@@ -11,6 +11,7 @@
 
 #include "actions/action.h"
 #include "base/jsoncoding.h"
+#include "base/result.h"
 
 namespace brimtile {
 
@@ -58,7 +59,7 @@ public:
         bool operator==(const GroupOptions &) const = default;
 
         Json toJson() const;
-        static std::optional<GroupOptions> fromJson(const Json &json, std::string *error = nullptr);
+        static Result<GroupOptions> fromJson(const Json &json);
     };
 
     // The whole content of settings.json.
@@ -74,7 +75,7 @@ public:
         bool operator==(const Values &) const = default;
 
         Json toJson() const;
-        static std::optional<Values> fromJson(const Json &json, std::string *error = nullptr);
+        static Result<Values> fromJson(const Json &json);
     };
 
     using ActionKindLookup = std::function<std::optional<Action::Kind>(const QString &actionId)>;

@@ -27,7 +27,7 @@ Json WidgetOptions::toJson() const
     return json;
 }
 
-std::optional<WidgetOptions> WidgetOptions::fromJson(const Json &json, std::string *error)
+Result<WidgetOptions> WidgetOptions::fromJson(const Json &json)
 {
     JsonReader reader(json, "widget options");
     WidgetOptions options;
@@ -41,11 +41,8 @@ std::optional<WidgetOptions> WidgetOptions::fromJson(const Json &json, std::stri
     options.source = reader.optional<QString>("source");
     options.yellow = reader.optional<qint64>("yellow");
     options.red = reader.optional<qint64>("red");
-    if (!reader.ok()) {
-        if (error)
-            *error = reader.error();
-        return std::nullopt;
-    }
+    if (!reader.ok())
+        return Error{Error::Kind::Invalid, QString::fromStdString(reader.error())};
     return options;
 }
 

@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include "base/jsoncoding.h"
+#include "base/result.h"
 
 namespace brimtile {
 
@@ -30,7 +31,7 @@ struct WidgetOptions final {
 
     Json toJson() const;
     // span is required, every other member optional.
-    static std::optional<WidgetOptions> fromJson(const Json &json, std::string *error = nullptr);
+    static Result<WidgetOptions> fromJson(const Json &json);
 };
 
 // Widget key to options, in the order the entries were made.

@@ -491,6 +491,28 @@ TEST(Router, PairingAgainEndsTheOldTokensStreamsQuietly)
 }
 
 // Every message a deck can receive from the router or the runner has an
+// Every error kind has its one HTTP status and code; a finer code wins.
+TEST(RouterErrors, EachKindHasItsStatusAndCode)
+{
+    using K = Error::Kind;
+    const std::tuple<K, int, const char *> cases[] = {
+        {K::Invalid, 400, "bad_request"},     {K::Unauthorized, 401, "unauthorized"}, {K::Forbidden, 403, "forbidden_origin"},
+        {K::NotFound, 404, "not_found"},      {K::TooLarge, 413, "too_large"},        {K::RateLimited, 429, "rate_limited"},
+        {K::Failed, 500, "action_failed"},    {K::Unavailable, 503, "unavailable"},   {K::Io, 503, "unavailable"},
+    };
+    for (const auto &[kind, status, code] : cases) {
+        const HTTPResponse response = Router::errorResponse({kind, QStringLiteral("m")});
+        EXPECT_EQ(response.status, status) << code;
+        const auto body = parseJson(response.body.toStdString());
+        ASSERT_TRUE(body) << code;
+        EXPECT_EQ((*body)["error"]["code"], code);
+        EXPECT_EQ((*body)["error"]["message"], "m");
+    }
+    const HTTPResponse finer = Router::errorResponse({K::Unauthorized, QStringLiteral("m"), QStringLiteral("invalid_secret")});
+    EXPECT_EQ(finer.status, 401);
+    EXPECT_EQ((*parseJson(finer.body.toStdString()))["error"]["code"], "invalid_secret");
+}
+
 // An orderly quit writes, once and from the graph, what still waits: a feed
 // within its save delay and a device removal whose save failed.
 TEST(AppCoreQuit, AnOrderlyQuitWritesWhatWaits)

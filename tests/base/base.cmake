@@ -3,6 +3,7 @@ brimtile_test(test_base
     test_clock.cpp
     test_jsoncoding.cpp
     test_propertylist.cpp
+    test_result.cpp
     test_storedfile.cpp
     test_testenvironment.cpp
     test_tokens.cpp

@@ -41,7 +41,7 @@ struct SettingsOnDisk {
     std::optional<DeckSettings::Values> stored() const
     {
         const auto json = parseJson(test::readFile(path));
-        return json ? DeckSettings::Values::fromJson(*json) : std::nullopt;
+        return json ? DeckSettings::Values::fromJson(*json).toOptional() : std::nullopt;
     }
 
     QStringList keptAside() const

@@ -399,7 +399,7 @@ TEST_P(DeckVisibilityOptions, CarryEachSetting)
     ASSERT_NE(options, nullptr);
     EXPECT_EQ(encodeJson(options->toJson()), c.json);
     // The entry decodes back to itself.
-    EXPECT_EQ(WidgetOptions::fromJson(options->toJson()), *options);
+    EXPECT_EQ(WidgetOptions::fromJson(options->toJson()).toOptional(), *options);
     EXPECT_EQ(findWidgetOptions(map, QStringLiteral("cpu")) != nullptr, true) << "all six system keys stay";
     EXPECT_EQ(encodeJson(widgetOptionsJson(map)).find(std::string("\"") + c.key + "\":" + c.json) != std::string::npos,
               true);

@@ -449,10 +449,9 @@ private:
             Json merged = settings.groupOptions(str(msg, "group")).toJson();
             for (auto it = options.begin(); it != options.end(); ++it)
                 merged[it.key()] = it.value();
-            std::string decodeError;
-            const auto decoded = DeckSettings::GroupOptions::fromJson(merged, &decodeError);
+            const auto decoded = DeckSettings::GroupOptions::fromJson(merged);
             if (!decoded) {
-                error = "bad group options: " + decodeError;
+                error = "bad group options: " + decoded.error().message.toStdString();
                 return {};
             }
             settings.setGroupOptions(*decoded, str(msg, "group"));
