@@ -6,5 +6,5 @@ brimtile_library(brimtile_deck
     decksettings.cpp
     deckvisibility.cpp
     widgetoptions.cpp
-    ../platform/linux/sysfsmachinestate.cpp
-  LIBS brimtile_foundation brimtile_actions brimtile_feeds)
+    ../platform/linux/sysfsnetworklink.cpp
+  LIBS brimtile_foundation brimtile_actions brimtile_runner brimtile_feeds)

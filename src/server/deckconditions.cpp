@@ -1,27 +1,27 @@
 #include "server/deckconditions.h"
 
-#include <memory>
-
-#include <QDir>
-
 #include "actions/filebookmark.h"
+#include "actions/monitorinput.h"
+#include "feeds/systemmonitor.h"
 #include "platform/clock.h"
 #include "platform/desktopapps.h"
-#include "platform/linux/sysfsmachinestate.h"
-#include "platform/systemreaders.h"
+#include "platform/networklink.h"
 
 namespace brimtile {
 
-DeckConditions DeckConditions::live(const Clock &clock, const QString &root)
+DeckConditions DeckConditions::live(const Clock &clock, const SystemMonitor &monitor, const MonitorInput &monitorInput,
+                                    NetworkLink &network)
 {
-    const auto machine = std::make_shared<const SysfsMachineState>(QDir(root).filePath(QStringLiteral("sys")));
     DeckConditions conditions;
-    conditions.isOnBattery = [machine] { return machine->isOnBattery(); };
-    conditions.hasNetwork = [machine] { return machine->isNetworkUp(); };
-    conditions.canReadGPU = [root] { return gpuReadable(root); };
+    conditions.isOnBattery = [&monitor] {
+        const auto battery = monitor.battery();
+        return battery && !battery->plugged;
+    };
+    conditions.hasNetwork = [&network] { return network.isUp(); };
+    conditions.canReadGPU = [&monitor] { return monitor.gpu().has_value(); };
     conditions.isInstalled = [](const QString &bundleID) { return findDesktopFile(bundleID).has_value(); };
     conditions.fileExists = [](const QByteArray &bookmark) { return FileBookmark::resolve(bookmark).has_value(); };
-    conditions.hasSwitchableMonitor = [machine] { return machine->hasSwitchableMonitor(); };
+    conditions.hasSwitchableMonitor = [&monitorInput] { return monitorInput.hasExternalDisplay(); };
     conditions.now = [&clock] { return clock.now(); };
     return conditions;
 }

@@ -15,12 +15,12 @@
 #include "platform/hostnames.h"
 #include "platform/linux/dnssdpublisher.h"
 #include "platform/linux/settingsuserdefaults.h"
+#include "platform/networklink.h"
 #include "platform/resources.h"
 #include "platform/systemreaders.h"
 #include "server/appcore.h"
 #include "server/appdata.h"
 #include "server/computeridentity.h"
-#include "server/deckconditions.h"
 #include "shell/appwindows.h"
 #include "shell/shelllogging.h"
 #include "shell/updates.h"
@@ -60,7 +60,9 @@ AppDelegate::AppDelegate(StartInfo start, QObject *parent)
     m_storageDisabled = data.storageDisabled();
 
     m_hostNames = makeSystemHostNames();
+    // Every reader of the machine starts from the same file-system root.
     m_readers = makeSystemReaders();
+    m_network = makeNetworkLink();
     Clock &clock = systemClock();
     m_publisher = std::make_unique<DnsSdPublisher>(clock);
 
@@ -70,7 +72,7 @@ AppDelegate::AppDelegate(StartInfo start, QObject *parent)
     env.identity = ComputerIdentity(*m_defaults, *m_hostNames);
     env.runnerBackends = ActionRunner::linuxBackends();
     env.readers = m_readers.get();
-    env.conditions = DeckConditions::live(clock);
+    env.network = m_network.get();
     env.publisher = m_publisher.get();
     if (m_start.firstPort) {
         env.serverOptions.firstPort = *m_start.firstPort;

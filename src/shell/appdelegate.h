@@ -12,6 +12,7 @@ class AppWindows;
 class ClaudeAgents;
 class DnsSdPublisher;
 class HostNames;
+class NetworkLink;
 class SettingsUserDefaults;
 class SystemReaders;
 
@@ -84,6 +85,7 @@ private:
     std::unique_ptr<SettingsUserDefaults> m_defaults;
     std::unique_ptr<HostNames> m_hostNames;
     std::unique_ptr<SystemReaders> m_readers;
+    std::unique_ptr<NetworkLink> m_network;
     std::unique_ptr<DnsSdPublisher> m_publisher;
     std::unique_ptr<AppCore> m_core;
     std::unique_ptr<AppWindows> m_windows;
