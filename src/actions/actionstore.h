@@ -23,7 +23,7 @@ class ActionStore final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(ActionStore)
     Q_PROPERTY(QList<brimtile::Action> actions READ actions NOTIFY actionsChanged FINAL)
-    Q_PROPERTY(int revision READ revision NOTIFY revisionChanged FINAL)
+    Q_PROPERTY(qint64 revision READ revision NOTIFY revisionChanged FINAL)
     Q_PROPERTY(QString language READ language CONSTANT FINAL)
 public:
     // What loading needs of the bundled resources.
@@ -54,13 +54,13 @@ public:
     ~ActionStore() override;
 
     const QList<Action> &actions() const { return m_actions; }
-    int revision() const { return m_revision; }
+    qint64 revision() const { return m_revision; }
     const QString &language() const { return m_language; }
     const std::optional<QString> &storePath() const { return m_storePath; }
     LoadState loadState() const { return m_loadState; }
 
     // Called with the new revision after each bump().
-    void setOnChange(std::function<void(int)> onChange) { m_onChange = std::move(onChange); }
+    void setOnChange(std::function<void(qint64)> onChange) { m_onChange = std::move(onChange); }
 
     // The first action with this id.
     std::optional<Action> action(const QString &id) const;
@@ -118,16 +118,16 @@ private:
     void load(QList<Action> defaults);
     void startFromDefaults(QList<Action> defaults);
     void setActions(QList<Action> actions);
-    void setRevision(int revision);
+    void setRevision(qint64 revision);
 
     std::optional<QString> m_storePath;
     QString m_language;
     Resources m_resources;
     StoredFile *m_file = nullptr;
     QList<Action> m_actions;
-    int m_revision = 1;
+    qint64 m_revision = 1;
     LoadState m_loadState = LoadState::NoStorage;
-    std::function<void(int)> m_onChange;
+    std::function<void(qint64)> m_onChange;
 };
 
 } // namespace brimtile

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
@@ -228,6 +230,39 @@ TEST_F(ActionStoreTest, DamagedFileIsKeptAsideBeforeTheFirstSave)
     ASSERT_EQ(aside.size(), 1);
     EXPECT_EQ(test::readFile(QFileInfo(storePath()).path() + QLatin1Char('/') + aside.first()), original);
     EXPECT_EQ(readJson(storePath())["revision"], 2);
+}
+
+TEST_F(ActionStoreTest, RevisionsBeyond32BitsLoadRiseAndAreWritten)
+{
+    const auto installWithRevision = [this](const char *revision) {
+        QByteArray bytes = test::readFile(fixture("current.json"));
+        ASSERT_TRUE(bytes.contains("\"revision\":9,"));
+        bytes.replace("\"revision\":9,", QByteArray("\"revision\":") + revision + ',');
+        test::writeFile(storePath(), bytes);
+    };
+    const struct {
+        const char *stored;
+        qint64 loaded;
+        qint64 afterChange;
+    } cases[] = {
+        {"2147483648", 2147483648LL, 2147483649LL},
+        {"2147483647", 2147483647LL, 2147483648LL},
+        // The largest revision stays where it is rather than turn negative.
+        {"9223372036854775807", std::numeric_limits<qint64>::max(), std::numeric_limits<qint64>::max()},
+    };
+    for (const auto &c : cases) {
+        installWithRevision(c.stored);
+        auto store = open();
+        EXPECT_EQ(store->loadState(), ActionStore::LoadState::Loaded) << c.stored;
+        EXPECT_EQ(store->revision(), c.loaded) << c.stored;
+        EXPECT_TRUE(store->action(QStringLiteral("calculator"))) << c.stored;
+        QList<qint64> notified;
+        store->setOnChange([&notified](qint64 r) { notified.append(r); });
+        store->bump();
+        EXPECT_EQ(store->revision(), c.afterChange) << c.stored;
+        EXPECT_EQ(notified, QList<qint64>{c.afterChange}) << c.stored;
+        EXPECT_EQ(readJson(storePath())["revision"].get<qint64>(), c.afterChange) << c.stored;
+    }
 }
 
 TEST_F(ActionStoreTest, UpdateRules)

@@ -38,8 +38,11 @@ struct Deck {
     FakeSystemReaders readers;
     std::unique_ptr<AppCore> core;
 
-    Deck()
+    // storedActions: the actions.json the data folder holds at start.
+    explicit Deck(const QByteArray &storedActions = {})
     {
+        if (!storedActions.isEmpty())
+            test::writeFile(data.filePath(QStringLiteral("Brimtile/actions.json")), storedActions);
         setPreferredUILanguagesForTesting(QStringList{QStringLiteral("pt-BR")});
         test::writeFile(web.filePath(QStringLiteral("index.html")), "<!doctype html><title>deck</title>");
         test::writeFile(web.filePath(QStringLiteral("app.js")), "export {};");
@@ -441,6 +444,30 @@ TEST(Router, WidgetListWithoutFeeds)
     const Json &list = widgets.json["widgets"];
     ASSERT_FALSE(list.empty());
     EXPECT_EQ(list[0], "cpu");
+}
+
+TEST(Router, RevisionsBeyond32BitsAreServedAndSent)
+{
+    // A current file, as the app writes it, one change away from 2^31.
+    QByteArray stored = test::readFile(test::testsDir() + QStringLiteral("/actions/data/current.json"));
+    ASSERT_TRUE(stored.contains(R"("revision":9,)"));
+    stored.replace(R"("revision":9,)", R"("revision":2147483647,)");
+    Deck deck(stored);
+    ASSERT_EQ(deck.core->actions().loadState(), ActionStore::LoadState::Loaded);
+    const QString token = deck.pairDevice();
+    const QByteArray auth = Deck::bearer(token);
+    EXPECT_EQ(deck.request("GET", "/api/v1/actions", {}, auth).json["revision"], 2147483647LL);
+
+    RawClient stream(deck.port());
+    stream.send("GET /api/v1/events?token=" + token.toUtf8() + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+    ASSERT_TRUE(stream.waitFor("text/event-stream"));
+    ASSERT_TRUE(test::waitUntil([&] { return deck.core->events().streamCount() == 1; }));
+    deck.core->actions().bump();
+    EXPECT_TRUE(stream.waitFor(R"({"revision":2147483648})")) << stream.received().toStdString();
+    EXPECT_EQ(deck.request("GET", "/api/v1/actions", {}, auth).json["revision"], 2147483648LL);
+    const auto saved = parseJson(test::readFile(deck.data.filePath(QStringLiteral("Brimtile/actions.json"))));
+    ASSERT_TRUE(saved.has_value());
+    EXPECT_EQ((*saved)["revision"], 2147483648LL);
 }
 
 TEST(Router, EventStreamDeliversStateAndRevoked)
