@@ -263,7 +263,13 @@ void ActionRunner::callWebhook(const QString &urlText, const QString &method, co
         int code = *status;
         if (code == 0)
             code = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        if (code == 0) {
+        // The request went out and what came back carried no HTTP status:
+        // that answer counts as status 0. Any other error means the request
+        // never got there.
+        const QNetworkReply::NetworkError error = reply->error();
+        const bool answeredWithoutStatus = error == QNetworkReply::RemoteHostClosedError
+                                           || error == QNetworkReply::ProtocolFailure;
+        if (code == 0 && !answeredWithoutStatus) {
             done(Failure::unavailable(webhookUnreachableMessage()));
             return;
         }

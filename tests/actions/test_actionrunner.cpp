@@ -461,7 +461,10 @@ INSTANTIATE_TEST_SUITE_P(
         WebhookCase{"serverError", "GET", std::nullopt, {503, {}, false}, std::nullopt,
                     QString::fromUtf8("failed: O endereço respondeu com o erro 503.")},
         WebhookCase{"redirectFollowed", "GET", std::nullopt, {302, "/final", false}, std::nullopt,
-                    QStringLiteral("ok")}),
+                    QStringLiteral("ok")},
+        // An answer without an HTTP status counts as status 0.
+        WebhookCase{"answerNotHttp", "POST", "x", {200, {}, false, false, true}, kPlain,
+                    QString::fromUtf8("failed: O endereço respondeu com o erro 0.")}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(RunnerWebhookLimits, ASilentServerIsUnreachableAfterTheTimeout)
