@@ -13,6 +13,7 @@
 #include "actions/filebookmark.h"
 #include "actions/loopbackhttpserver.h"
 #include "actions/runnertestsupport.h"
+#include "actions/translations.h"
 #include "platform/desktopapps.h"
 #include "platform/fake/fakeaudiooutput.h"
 #include "platform/fake/fakeclipboard.h"
@@ -26,6 +27,7 @@
 #include "platform/linux/pulseaudiooutput.h"
 #include "platform/linux/qtclipboard.h"
 #include "platform/mackeymap.h"
+#include "platform/resources.h"
 #include "support/testsupport.h"
 
 using namespace brimtile;
@@ -546,6 +548,13 @@ TEST(RunnerGio, ExitStatusDecidesAndErrorsKeepGiosText)
          },
          [](Rig &r) { return QStringLiteral("launch ") + r.path("apps/broken.desktop"); },
          QStringLiteral("failed: Unable to load application information")},
+        {"appFailsWithoutAReason", 3, {},
+         [](Rig &r) {
+             r.installedApp = r.path("apps/broken.desktop");
+             return Kind::openApp(QStringLiteral("broken"));
+         },
+         [](Rig &r) { return QStringLiteral("launch ") + r.path("apps/broken.desktop"); },
+         text("failed: O programa de abertura terminou com o código 3.")},
         {"fileFails", 2, "gio: file:///x: No application is registered",
          [](Rig &r) {
              test::writeFile(r.path("-n.txt"), "x");
@@ -567,6 +576,7 @@ TEST(RunnerGio, ExitStatusDecidesAndErrorsKeepGiosText)
 
 TEST(RunnerGio, ALauncherThatHangsIsStoppedAndReportedAsAFailure)
 {
+    test::usePortuguese();
     QTemporaryDir scripts;
     const QString pidFile = scripts.filePath(QStringLiteral("pid"));
     const QString gio = writeScript(scripts.filePath(QStringLiteral("gio")),
@@ -576,11 +586,34 @@ TEST(RunnerGio, ALauncherThatHangsIsStoppedAndReportedAsAFailure)
     launcher.open(QUrl(QStringLiteral("https://example.com")), [&](Launcher::Outcome o) { outcome = o; });
     ASSERT_TRUE(test::waitUntil([&] { return outcome.has_value(); }));
     EXPECT_FALSE(outcome->ok);
-    EXPECT_FALSE(outcome->error.isEmpty());
+    EXPECT_EQ(outcome->error, text("O programa de abertura não respondeu a tempo."));
     const QByteArray pid = test::readFile(pidFile).trimmed();
     ASSERT_FALSE(pid.isEmpty());
     EXPECT_TRUE(test::waitUntil([&] { return !QFile::exists(QStringLiteral("/proc/") + QString::fromLatin1(pid)); }))
         << "the hanging launcher was not stopped";
+}
+
+TEST(RunnerGio, TheLaunchersOwnTextsAreInTheTranslationTables)
+{
+    const QString root = resourcesDir();
+    const QStringList languages = Translations::availableLanguages(root);
+    ASSERT_TRUE(languages.contains(QStringLiteral("en"))) << languages.join(u' ').toStdString();
+    const struct {
+        const char *key;
+        const char *english;
+    } texts[] = {
+        {"O programa de abertura terminou com o código %lld.", "The opening program ended with code %lld."},
+        {"O programa de abertura não respondeu a tempo.", "The opening program did not answer in time."},
+    };
+    for (const auto &t : texts) {
+        const QString key = QString::fromUtf8(t.key);
+        for (const QString &language : languages) {
+            const auto table = Translations::table(language, root);
+            ASSERT_TRUE(table.has_value()) << language.toStdString();
+            EXPECT_TRUE(table->contains(key)) << language.toStdString() << ": " << t.key;
+        }
+        EXPECT_EQ(Translations::lookup(key, QStringLiteral("en"), root), QString::fromUtf8(t.english));
+    }
 }
 
 TEST(RunnerGio, TheRealGioReportsWhatItCannotOpen)

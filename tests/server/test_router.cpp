@@ -527,7 +527,8 @@ TEST(RouterMessages, EachHasAnEnglishTranslation)
     const QString src = test::testsDir() + QStringLiteral("/../src/");
     int checked = 0;
     for (const char *file : {"server/router.cpp", "actions/actionrunner.cpp", "actions/keypresser.cpp",
-                             "actions/mediacontroller.cpp", "actions/powerperformer.cpp", "actions/monitorinput.cpp"}) {
+                             "actions/mediacontroller.cpp", "actions/powerperformer.cpp", "actions/monitorinput.cpp",
+                             "platform/linux/giolauncher.cpp"}) {
         const QString text = QString::fromUtf8(test::readFile(src + QString::fromLatin1(file)));
         ASSERT_FALSE(text.isEmpty()) << file;
         for (auto it = literal.globalMatch(text); it.hasNext();) {
