@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 
 #include "actions/actionstore.h"
+#include "actions/filebookmark.h"
 #include "actions/iconcatalog.h"
 #include "actions/layoutstore.h"
 #include "actions/translations.h"
@@ -360,16 +361,41 @@ TEST_F(ActionStoreTest, NewIdsAreShortLowercaseAndUnused)
     }
 }
 
-TEST_F(ActionStoreTest, RefreshBookmarksLeavesFreshBookmarksAlone)
+TEST_F(ActionStoreTest, RefreshBookmarksRemakesStaleOnesAndLeavesFreshOnesAlone)
 {
     auto store = open();
-    const QString file = m_dir.filePath(QStringLiteral("doc.txt"));
+    const QString file = m_dir.filePath(QStringLiteral("docs/doc.txt"));
     test::writeFile(file, "x");
+    const QByteArray fresh = *FileBookmark::make(file);
+    // The same file written in a form that make() never gives.
+    const QByteArray stale = m_dir.filePath(QStringLiteral("docs/./../docs//doc.txt")).toUtf8();
+    ASSERT_TRUE(FileBookmark::resolve(stale).has_value());
+    ASSERT_TRUE(FileBookmark::resolve(stale)->isStale);
+    ASSERT_FALSE(FileBookmark::resolve(fresh)->isStale);
     store->add(Action{QStringLiteral("f1"), QStringLiteral("Doc"), {}, QStringLiteral("red"),
-                      Action::Kind::openFile(file.toUtf8(), QStringLiteral("doc.txt"))});
-    const int revision = store->revision();
+                      Action::Kind::openFile(fresh, QStringLiteral("doc.txt"))});
+    QList<qint64> notified;
+    store->setOnChange([&notified](qint64 r) { notified.append(r); });
+    const qint64 revision = store->revision();
+    const QByteArray savedBefore = test::readFile(storePath());
+
+    // Only fresh bookmarks: nothing changes and nothing is written.
     EXPECT_FALSE(store->refreshBookmarks());
-    EXPECT_EQ(store->revision(), revision);
+    EXPECT_EQ(test::readFile(storePath()), savedBefore);
+
+    // A stale one is made again and saved, without a new revision.
+    store->add(Action{QStringLiteral("f2"), QStringLiteral("Doc 2"), {}, QStringLiteral("red"),
+                      Action::Kind::openFile(stale, QStringLiteral("doc.txt"))});
+    notified.clear();
+    const qint64 afterAdd = store->revision();
+    EXPECT_TRUE(store->refreshBookmarks());
+    EXPECT_EQ(store->action(QStringLiteral("f2"))->kind, Action::Kind::openFile(fresh, QStringLiteral("doc.txt")));
+    EXPECT_EQ(store->action(QStringLiteral("f1"))->kind, Action::Kind::openFile(fresh, QStringLiteral("doc.txt")));
+    EXPECT_EQ(store->revision(), afterAdd);
+    EXPECT_EQ(afterAdd, revision + 1);
+    EXPECT_TRUE(notified.isEmpty());
+    EXPECT_EQ(open()->action(QStringLiteral("f2"))->kind, Action::Kind::openFile(fresh, QStringLiteral("doc.txt")));
+    EXPECT_FALSE(store->refreshBookmarks());
 }
 
 // Layouts.
