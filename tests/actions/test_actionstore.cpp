@@ -65,12 +65,28 @@ TEST(ActionStoreBuiltIns, ListOrderAndGroups)
     EXPECT_EQ(ActionStore::keepAwakeAction().id, QStringLiteral("keep-awake"));
     EXPECT_EQ(ActionStore::labelKeys().size(), 14);
     EXPECT_FALSE(ActionStore::labelKeys().contains(QStringLiteral("youtube")));
+    // Every translation table holds the built-in labels; the labels in use
+    // are the entries of the app language's table.
+    const QString root = resourcesDir();
+    const auto inUse = Translations::table(Translations::appLanguage(), root);
+    ASSERT_TRUE(inUse.has_value());
+    const QStringList english = {"Calculator", "Notes", "Music", "Keep awake", "Previous", "Play or pause", "Next",
+                                 "Volume down", "Volume up", "Mute or unmute", "Sleep", "Restart", "Shut down",
+                                 "Switch monitor"};
+    QStringList englishInTable;
     for (const Action &a : ActionStore::defaults()) {
         EXPECT_TRUE(a.icon.glyph && !a.icon.emoji) << a.id.toStdString();
-        if (a.id != QLatin1String("youtube")) {
-            EXPECT_EQ(a.label, Translations::localized(ActionStore::labelKeys().value(a.id))) << a.id.toStdString();
+        if (a.id == QLatin1String("youtube")) {
+            EXPECT_EQ(a.label, QStringLiteral("YouTube"));
+            continue;
         }
+        const QString key = ActionStore::labelKeys().value(a.id);
+        for (const QString &language : Translations::availableLanguages(root))
+            EXPECT_TRUE(Translations::table(language, root)->contains(key)) << language.toStdString() << " " << a.id.toStdString();
+        EXPECT_EQ(a.label, inUse->value(key, QStringLiteral("(missing)"))) << a.id.toStdString();
+        englishInTable.append(Translations::lookup(key, QStringLiteral("en"), root).value_or(QString()));
     }
+    EXPECT_EQ(englishInTable, english);
     // The built-ins in their stored JSON form, against the fixture written from the same table.
     const Json current = readJson(fixture("missing-builtins.json"));
     const auto monitor = decodeAction(current["actions"].back());
