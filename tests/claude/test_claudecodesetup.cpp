@@ -49,6 +49,12 @@ void link(const QString &target, const QString &at)
     ASSERT_TRUE(QFile::link(target, at));
 }
 
+void hardLink(const QString &existing, const QString &at)
+{
+    QDir().mkpath(QFileInfo(at).absolutePath());
+    ASSERT_EQ(::link(QFile::encodeName(existing).constData(), QFile::encodeName(at).constData()), 0) << at.toStdString();
+}
+
 // The settings of a place that has the app's nine hooks, as the real hooks
 // program writes them, plus whatever `extra` adds (a jq program).
 QByteArray withAppHooks(const QString &extra = QStringLiteral("."))
@@ -277,9 +283,8 @@ TEST_P(ClaudeCodeHardLinkedFile, GetsItsModeWhenRewrittenInPlace)
     test::TempHome home;
     const Cs setup(home.path(), realJQ());
     home.write("elsewhere/copy", "old");
-    home.mkdir(".config/brimtile");
     const QString file = setup.file(GetParam().file);
-    ASSERT_EQ(::link(QFile::encodeName(home.file("elsewhere/copy")).constData(), QFile::encodeName(file).constData()), 0);
+    hardLink(home.file("elsewhere/copy"), file);
     ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0644), 0);
 
     ASSERT_EQ(setup.install(7272, "tok", true), std::nullopt);
@@ -333,6 +338,12 @@ struct Connected {
 
     Cs::Place place(int index = 0) const { return setup.places().value(index); }
     QString settings() const { return home.file(".claude/settings.json"); }
+    // Settings in hard/a.json, hard-linked as the settings of .claude-h.
+    void hardLinkedSettings(const QByteArray &bytes) const
+    {
+        home.write("hard/a.json", bytes);
+        hardLink(home.file("hard/a.json"), home.file(".claude-h/settings.json"));
+    }
 };
 
 TEST(ClaudeCodeConnect, PlaceWithoutSettingsGetsBothPartsAndLosesThemAgain)
@@ -457,11 +468,7 @@ TEST(ClaudeCodeConnect, LinkedSettingsStayLinked)
 TEST(ClaudeCodeConnect, HardLinkedSettingsAreEditedInPlace)
 {
     Connected c;
-    c.home.write("hard/a.json", "{}");
-    c.home.mkdir(".claude-h");
-    ASSERT_EQ(::link(QFile::encodeName(c.home.file("hard/a.json")).constData(),
-                     QFile::encodeName(c.home.file(".claude-h/settings.json")).constData()),
-              0);
+    c.hardLinkedSettings("{}");
     ASSERT_EQ(c.setup.install(7272, "tok", true), std::nullopt);
     const auto places = c.setup.places();
     ASSERT_EQ(places.size(), 1);
@@ -473,11 +480,7 @@ TEST(ClaudeCodeConnect, FailedInPlaceWriteOfHardLinkedSettingsPutsTheBytesBack)
 {
     Connected c;
     const QByteArray original = R"({"model":"opus","env":{"A":"1"}})";
-    c.home.write("hard/a.json", original);
-    c.home.mkdir(".claude-h");
-    ASSERT_EQ(::link(QFile::encodeName(c.home.file("hard/a.json")).constData(),
-                     QFile::encodeName(c.home.file(".claude-h/settings.json")).constData()),
-              0);
+    c.hardLinkedSettings(original);
     ASSERT_EQ(c.setup.install(7272, "tok", true), std::nullopt);
     const auto places = c.setup.places();
     ASSERT_EQ(places.size(), 1);
