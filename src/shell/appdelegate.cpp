@@ -197,6 +197,13 @@ bool AppDelegate::flush()
     return ok;
 }
 
+bool AppDelegate::applicationWillTerminate()
+{
+    if (m_claudeAgents)
+        m_claudeAgents->stop();
+    return flush();
+}
+
 QString AppDelegate::migrationFailedTitle()
 {
     return tr("Os seus aparelhos e botões ficaram na versão anterior");

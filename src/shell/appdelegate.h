@@ -59,8 +59,11 @@ public:
     // The alert shown when the older version's data could not be brought
     // over (logged instead when there is no display).
     void showMigrationFailedAlert();
-    // Writes what is waiting to be saved; called on quit.
+    // Writes what is waiting to be saved.
     bool flush();
+    // The quit step: ends the Claude Code poller (and a `claude` it runs with
+    // its process group), then writes what is waiting to be saved.
+    bool applicationWillTerminate();
 
     AppCore &core() { return *m_core; }
     AppWindows *windows() { return m_windows.get(); }
