@@ -156,10 +156,13 @@ describe('deck look', () => {
           const fit = await disk.evaluate((tile) => {
             const t = tile.getBoundingClientRect();
             const pad = parseFloat(getComputedStyle(tile).paddingRight);
-            const parts = [...tile.querySelectorAll('.big-num, .big-unit')].map((e) => e.getBoundingClientRect());
-            return { right: Math.max(...parts.map((r) => r.right)), bottom: Math.max(...parts.map((r) => r.bottom)), inner: t.right - pad, tileBottom: t.bottom, span: tile.classList.contains('span-2') };
+            const text = document.createRange();
+            text.selectNodeContents(tile.querySelector('.w-value'));
+            const r = text.getBoundingClientRect();
+            return { width: r.width, right: r.right, bottom: r.bottom, inner: t.right - pad, tileBottom: t.bottom, span: tile.classList.contains('span-2') };
           });
           assert.equal(fit.span, false, 'disk takes one cell');
+          assert.ok(fit.width > 20, `${c.text} was measured`);
           assert.ok(fit.right <= fit.inner + 0.5, `${c.text} ends at ${fit.right}, inside the tile's edge at ${fit.inner}`);
           assert.ok(fit.bottom <= fit.tileBottom, `${c.text} stays above the tile's bottom`);
         }
