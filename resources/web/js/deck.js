@@ -3,7 +3,7 @@ import { h, clear, glyph } from './dom.js';
 import { T } from './texts.js';
 import * as api from './api.js';
 import { Live } from './live.js';
-import { WidgetData, createWidget, isKnownWidget, defaultSpan, isStatsWidget, fitBig } from './widgets.js';
+import { WidgetData, createWidget, isKnownWidget, defaultSpan, isStatsWidget, fitAgain } from './widgets.js';
 
 const PALETTE = new Set(['indigo', 'purple', 'pink', 'red', 'orange', 'yellow', 'green', 'teal', 'gray']);
 const TICK_MS = 15000;
@@ -64,7 +64,7 @@ export class Deck {
     this.live.start();
     this.tickTimer = setInterval(() => this.tick(), TICK_MS);
     // Big numbers are fitted with the font's metrics: measure again once the fonts are in.
-    this.refit = () => { for (const el of this.grid.querySelectorAll('.big')) fitBig(el); };
+    this.refit = () => fitAgain(this.grid);
     document.fonts?.addEventListener('loadingdone', this.refit);
     document.fonts?.ready.then(() => this.refit && this.refit());
   }

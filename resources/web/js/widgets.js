@@ -184,12 +184,22 @@ export function setBig(big, text) {
 // Width of the value and unit in ems of the value's font, from the font's own metrics (a
 // canvas measures without laying the page out), so that the style sheet can shrink the row
 // to the tile's width: font-size = min(34.22 points, width / ems).
-let measureContext = null;
+// Widths are remembered per text; fitAgain() forgets them once the fonts have loaded.
+let measure = null;
 function emWidth(text, scale) {
   if (!text) return 0;
-  measureContext ??= document.createElement('canvas').getContext('2d');
-  measureContext.font = '600 100px "Deck Rounded", "Deck Text", sans-serif';
-  return (measureContext.measureText(text).width / 100) * scale;
+  if (!measure) {
+    const context = document.createElement('canvas').getContext('2d');
+    context.font = '600 100px "Deck Rounded", "Deck Text", sans-serif';
+    measure = { context, widths: new Map() };
+  }
+  if (!measure.widths.has(text)) measure.widths.set(text, measure.context.measureText(text).width / 100);
+  return measure.widths.get(text) * scale;
+}
+
+export function fitAgain(root) {
+  measure = null;
+  for (const el of root.querySelectorAll('.big')) fitBig(el);
 }
 
 export function fitBig(el) {
@@ -252,15 +262,15 @@ class Widget {
 class UsageWidget extends Widget {
   constructor(key, data, options) {
     super(key, data, options);
+    // No small line: a dash stands for a missing reading, so the first one moves nothing.
     this.big = bigNumber();
-    this.sub = h('span', { class: 'w-sub' });
     const content = h('div', { class: 'w-content' });
     if (this.wide) {
       this.chart = chart(false);
-      content.append(h('div', { class: 'w-row' }, h('div', {}, this.big.el, this.sub), this.chart.el));
+      content.append(h('div', { class: 'w-row' }, this.big.el, this.chart.el));
     } else {
       this.bar = bar();
-      content.append(this.big.el, this.sub, this.bar.el);
+      content.append(this.big.el, this.bar.el);
     }
     this.el.append(head(T[key], ICONS[key]).el, content);
   }
@@ -268,7 +278,7 @@ class UsageWidget extends Widget {
     const part = stats && stats[this.key];
     const usage = part && typeof part.usage === 'number' ? part.usage : null;
     setBig(this.big, usage === null ? T.noReading : fmt.percent(usage));
-    setText(this.sub, usage === null ? T.waitingReading : '');
+    this.big.el.title = usage === null ? T.waitingReading : '';
     if (this.bar) setBar(this.bar, usage === null ? 0 : usage / 100);
     if (this.chart) drawChart(this.chart, this.data.history[this.key], [], 100);
   }
@@ -283,11 +293,13 @@ class MemoryWidget extends Widget {
     const content = h('div', { class: 'w-content' }, this.big.el, this.sub, this.bar.el);
     this.legend = null;
     if (this.options.legend && this.wide) {
-      this.legendValues = {};
+      // The legend names the bar's parts by colour; their sizes are its items' titles, so that
+      // changing numbers never move it.
+      this.legendItems = {};
       const rows = ['apps', 'wired', 'compressed'].map((part) => {
-        this.legendValues[part] = h('span', { class: 'legend-value' });
         const label = { apps: T.memoryApps, wired: T.memoryWired, compressed: T.memoryCompressed }[part];
-        return h('li', {}, h('span', { class: `dot seg-${part}` }), h('span', { class: 'legend-label' }, label), this.legendValues[part]);
+        this.legendItems[part] = h('li', {}, h('span', { class: `dot seg-${part}` }), h('span', { class: 'legend-label' }, label));
+        return this.legendItems[part];
       });
       this.legend = h('ul', { class: 'legend', 'data-legend': '' }, rows);
       content.append(this.legend);
@@ -306,7 +318,7 @@ class MemoryWidget extends Widget {
     const colors = { apps: 'var(--series-1)', wired: 'var(--series-2)', compressed: 'var(--series-3)' };
     setStack(this.bar, ['apps', 'wired', 'compressed'].map((part) => ({ fraction: (Number(m[part]) || 0) / m.total, color: colors[part] })));
     if (this.legend) {
-      for (const part of ['apps', 'wired', 'compressed']) setText(this.legendValues[part], fmt.bytes(Number(m[part]) || 0, 1024));
+      for (const part of ['apps', 'wired', 'compressed']) this.legendItems[part].title = fmt.bytes(Number(m[part]) || 0, 1024);
     }
   }
 }
