@@ -430,8 +430,10 @@ class GroupWidget extends Widget {
     super(key, data, options);
     this.groupId = key.slice('group:'.length);
     const g = data.groupTitle(this.groupId);
-    const top = head(g ? g.title : this.groupId, g && g.icon);
+    // A wide tile names its source in the header (the one it shows first, "+N" for the others).
+    const top = head(g ? g.title : this.groupId, g && g.icon, { source: this.wide ? '' : null });
     this.title = top.title;
+    this.source = top.extra;
     this.list = h('ul', { class: 'feed-lines' });
     this.note = h('span', { class: 'w-sub stale-note' });
     this.el.append(top.el, this.list, this.note);
@@ -445,6 +447,11 @@ class GroupWidget extends Widget {
     const all = data.itemsIn(this.groupId, preferred);
     const ids = Array.isArray(this.options.lines) ? this.options.lines : all.slice(0, 4).map((x) => x.item.id);
     const thresholds = data.thresholds(this.groupId);
+    if (this.source) {
+      const lead = all.length ? all[0].source.info.name : '';
+      const named = lead && !(this.options.compare && sources.length > 1);
+      setText(this.source, named ? `${lead}${sources.length > 1 ? ` +${sources.length - 1}` : ''}` : '');
+    }
     clear(this.list);
     const short = (this.options.span || 2) < 2;
     for (const id of ids) {
