@@ -139,6 +139,38 @@ describe('deck look', () => {
       }
     });
 
+    it(`ends a long button name with an ellipsis after two lines, in a tile of one cell (${shape.name})`, async () => {
+      const server = await startServer();
+      const page = await phonePage(browser, shape);
+      try {
+        await pairWithCode(server, page);
+        const name = 'Abrir as notas da reunião de planejamento semanal da equipe inteira';
+        assert.equal((await server.send('renameAction', { actionId: 'notes', label: name })).renamed, true);
+        const tile = page.locator('[data-action="notes"]');
+        await tile.locator('.label', { hasText: name }).waitFor();
+        const m = await tile.evaluate((el) => {
+          const label = el.querySelector('.label');
+          const t = el.getBoundingClientRect();
+          const r = label.getBoundingClientRect();
+          const style = getComputedStyle(label);
+          return {
+            lines: (r.height - parseFloat(style.paddingTop)) / parseFloat(style.lineHeight),
+            cut: label.scrollHeight > label.clientHeight + 1,
+            clamp: style.webkitLineClamp,
+            inside: r.left >= t.left && r.right <= t.right && r.bottom <= t.bottom,
+            square: Math.abs(t.height - t.width) < 1,
+          };
+        });
+        assert.ok(Math.abs(m.lines - 2) < 0.1, `the name shows two lines (${m.lines})`);
+        assert.equal(m.cut && m.clamp === '2', true, 'the rest is cut with an ellipsis');
+        assert.equal(m.inside && m.square, true, 'the name stays inside its one-cell tile, which keeps its size');
+        await screenshot(page, `long-name-${shape.name}`, tile);
+      } finally {
+        await page.context().close();
+        await server.stop();
+      }
+    });
+
     it(`keeps long big numbers inside their one-cell tiles (${shape.name})`, async () => {
       const server = await startServer();
       const page = await phonePage(browser, shape);

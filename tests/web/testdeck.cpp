@@ -416,6 +416,15 @@ private:
             const bool changed = m_core->keepAwake().setActive(msg.value("active", false));
             return {{"active", m_core->keepAwake().isActive()}, {"accepted", changed}};
         }
+        if (cmd == "renameAction") {
+            std::optional<Action> action = m_core->actions().action(str(msg, "actionId"));
+            if (!action) {
+                error = "no such action";
+                return {};
+            }
+            action->label = str(msg, "label");
+            return {{"renamed", m_core->actions().update(*action)}};
+        }
         if (cmd == "setInstalled") {
             const QString app = str(msg, "app");
             if (msg.value("installed", true))
