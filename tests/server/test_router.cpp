@@ -255,6 +255,7 @@ TEST(Router, StaticFilesTypesAndCaching)
         {"x.js", "application/javascript; charset=utf-8"}, {"m.webmanifest", "application/json; charset=utf-8"},
         {"d.json", "application/json; charset=utf-8"}, {"i.png", "image/png"},
         {"f.ico", "image/x-icon"},                      {"old.htm", "application/octet-stream"},
+        {"fonts/inter.woff2", "font/woff2"},            {"fonts/OFL.txt", "text/plain; charset=utf-8"},
         {"noext", "application/octet-stream"},
     };
     for (const auto &[path, type] : types)
