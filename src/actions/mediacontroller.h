@@ -37,7 +37,8 @@ public:
     // thread. done runs once, on the main thread, unless context is gone.
     void changeVolumeAsync(MediaControl control, QObject *context, ActionDone done);
 
-    // The default output's mute, or nothing when it cannot be read.
+    // The default output's mute, or nothing when it cannot be read. Blocks
+    // like changeVolume().
     std::optional<bool> isMuted();
 
     // One step up or down, kept within 0…1; a volume already above 1 is
