@@ -116,7 +116,7 @@ void ActionRunner::run(const Action::Kind &kind, Done done)
         } else if (control->isMediaKey()) {
             m_media.pressMediaKey(control->mediaKeyType(), std::move(done));
         } else {
-            done(m_media.changeVolume(*control));
+            m_media.changeVolumeAsync(*control, this, std::move(done));
         }
         return;
     }
@@ -191,11 +191,9 @@ void ActionRunner::openFile(const QByteArray &bookmark, Done done)
 
 void ActionRunner::toggleKeepAwake(Done done)
 {
-    if (!m_keepAwake->setActive(!m_keepAwake->isActive())) {
-        done(Failure::failed(keepAwakeRefusedMessage()));
-        return;
-    }
-    done(std::nullopt);
+    m_keepAwake->toggle([done = std::move(done)](bool ok) {
+        done(ok ? Result() : Result(Failure::failed(keepAwakeRefusedMessage())));
+    });
 }
 
 QByteArray ActionRunner::webhookContentType(const QString &body)

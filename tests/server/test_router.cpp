@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QLocalServer>
+#include <QLocalSocket>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include "actions/filebookmark.h"
+#include "actions/privatebus.h"
 #include "actions/translations.h"
 #include "platform/fake/fakeaudiooutput.h"
 #include "platform/fake/fakeclipboard.h"
@@ -16,6 +20,8 @@
 #include "platform/fake/fakemediaplayers.h"
 #include "platform/fake/fakesystemreaders.h"
 #include "platform/language.h"
+#include "platform/linux/dbusidleinhibitor.h"
+#include "platform/linux/pulseaudiooutput.h"
 #include "platform/resources.h"
 #include "server/appcore.h"
 #include "server/netsupport.h"
@@ -38,8 +44,10 @@ struct Deck {
     FakeSystemReaders readers;
     std::unique_ptr<AppCore> core;
 
-    // storedActions: the actions.json the data folder holds at start.
-    explicit Deck(const QByteArray &storedActions = {})
+    // storedActions: the actions.json the data folder holds at start; adjust
+    // may replace fakes among the runner's backends before the server starts.
+    explicit Deck(const QByteArray &storedActions = {},
+                  const std::function<void(ActionRunner::Backends &)> &adjust = {})
     {
         if (!storedActions.isEmpty())
             test::writeFile(data.filePath(QStringLiteral("Brimtile/actions.json")), storedActions);
@@ -65,6 +73,8 @@ struct Deck {
         env.runnerBackends.findApp = [](const QString &) { return std::optional<QString>(); };
         env.runnerBackends.resolveFile = [](const QByteArray &) { return std::optional<QString>(); };
         env.runnerBackends.sleeper = [](std::chrono::milliseconds) {};
+        if (adjust)
+            adjust(env.runnerBackends);
         readers.ticks = CpuTicks{{100, 0, 50, 800}};
         env.readers = &readers;
         env.conditions.emplace();
@@ -379,6 +389,77 @@ TEST(Router, ActionListRunAndKeepAwakeState)
     EXPECT_EQ(failed.status, 500);
     EXPECT_EQ(errorCode(failed), "action_failed");
     EXPECT_EQ(errorMessage(failed), "O link desta ação é inválido.");
+}
+
+// A sound server that takes connections and never answers, as a hung one.
+class SilentSoundServer final {
+public:
+    SilentSoundServer()
+    {
+        m_server.listen(m_folder.filePath(QStringLiteral("native")));
+        QObject::connect(&m_server, &QLocalServer::newConnection, [this] {
+            while (QLocalSocket *peer = m_server.nextPendingConnection())
+                peer->setParent(&m_server);
+        });
+    }
+    bool isListening() const { return m_server.isListening(); }
+    // The address libpulse takes in PULSE_SERVER.
+    QByteArray address() const { return "unix:" + m_server.fullServerName().toUtf8(); }
+
+private:
+    QTemporaryDir m_folder;
+    QLocalServer m_server;
+};
+
+TEST(Router, OtherRequestsAreAnsweredWhileADesktopServiceHangs)
+{
+    using namespace std::chrono_literals;
+    test::PrivateBus bus;
+    if (!bus.problem().isEmpty())
+        GTEST_SKIP() << "no private session bus: " << bus.problem().toStdString();
+    ASSERT_TRUE(bus.startServices({QStringLiteral("--screensaver"), QStringLiteral("silent")}));
+    SilentSoundServer sound;
+    ASSERT_TRUE(sound.isListening());
+    qputenv("PULSE_SERVER", sound.address());
+    Deck deck({}, [&](ActionRunner::Backends &backends) {
+        backends.audio = std::make_shared<PulseAudioOutput>();
+        backends.inhibitor = std::make_shared<DBusIdleInhibitor>(bus.connect(), QDBusConnection(QStringLiteral("none")));
+    });
+    const QByteArray auth = Deck::bearer(deck.pairDevice());
+    struct Case {
+        const char *action;
+        int status;
+        std::string code;
+        QString message;
+    };
+    const Case cases[] = {
+        {"volume-up", 503, "unavailable", MediaController::noOutputMessage()},
+        {"keep-awake", 500, "action_failed", ActionRunner::keepAwakeRefusedMessage()},
+    };
+    for (const Case &c : cases) {
+        QElapsedTimer elapsed;
+        elapsed.start();
+        RawClient tap(deck.port());
+        tap.send("POST /api/v1/actions/" + QByteArray(c.action) + "/run HTTP/1.1\r\nHost: mesa.local:7272\r\n" + auth
+                 + "Content-Length: 0\r\n\r\n");
+        // Long enough for the server to take the tap up.
+        test::waitUntil([] { return false; }, 300ms);
+        for (int i = 0; i < 3; ++i) {
+            const auto list = deck.request("GET", "/api/v1/actions", {}, auth);
+            EXPECT_EQ(list.status, 200) << c.action;
+        }
+        EXPECT_TRUE(tap.received().isEmpty()) << c.action << ": answered before the other requests";
+        ASSERT_TRUE(tap.waitClosed(15s)) << c.action;
+        // The answer came once the service's bound had passed.
+        EXPECT_GE(elapsed.elapsed(), 1500) << c.action;
+        const QByteArray answer = tap.received();
+        EXPECT_TRUE(answer.startsWith("HTTP/1.1 " + QByteArray::number(c.status))) << answer.toStdString();
+        const auto body = parseJson(test::afterHead(answer));
+        ASSERT_TRUE(body) << answer.toStdString();
+        EXPECT_EQ((*body)["error"]["code"], c.code) << c.action;
+        EXPECT_EQ((*body)["error"]["message"], c.message.toStdString()) << c.action;
+    }
+    EXPECT_FALSE(deck.core->keepAwake().isActive());
 }
 
 TEST(Router, LayoutBytesComeBackUnchangedAndRemovalDropsThem)

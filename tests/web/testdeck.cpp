@@ -413,7 +413,9 @@ private:
         if (cmd == "runs")
             return {{"runs", m_runs}};
         if (cmd == "keepAwake") {
-            const bool changed = m_core->keepAwake().setActive(msg.value("active", false));
+            // The fake inhibitor answers at once.
+            bool changed = false;
+            m_core->keepAwake().setActive(msg.value("active", false), [&](bool ok) { changed = ok; });
             return {{"active", m_core->keepAwake().isActive()}, {"accepted", changed}};
         }
         if (cmd == "renameAction") {
