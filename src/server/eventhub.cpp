@@ -59,7 +59,7 @@ void EventHub::addStream(HTTPConnection *connection, const QString &deviceID)
                                          [&](const Stream &s) { return s.deviceID == deviceID; });
         const QPointer<HTTPConnection> gone = oldest->connection;
         m_streams.erase(oldest);
-        qCInfo(lcEvents) << "device" << deviceID << "opened one stream too many; closing its oldest";
+        qCDebug(lcEvents) << "device" << deviceID << "opened one stream too many; closing its oldest";
         if (gone)
             gone->close();
     }

@@ -106,7 +106,11 @@ void Server::acceptFailed(quint64 generation, quint16 port)
         return;
     }
     qCWarning(lcServer) << "listener on port" << port << "can no longer listen:" << m_listener->errorString();
-    m_listener.reset();
+    // This runs inside the listener's own report: let it go from the event
+    // loop.
+    QTcpServer *dead = m_listener.release();
+    dead->close();
+    dead->deleteLater();
     listenFailed(port);
 }
 
