@@ -187,8 +187,8 @@ TEST(ServerListener, KeepsItsPortAfterAFailedAcceptWhileItStillListens)
         listener->pauseAccepting();
         Q_EMIT listener->acceptError(error);
         test::spin(150ms);
-        EXPECT_EQ(server.status(), ServerStatus::running(port)) << error;
-        EXPECT_EQ(listenerOf(server), listener) << error;
+        ASSERT_EQ(server.status(), ServerStatus::running(port)) << error;
+        ASSERT_EQ(listenerOf(server), listener) << error;
         EXPECT_EQ(askInfo(port), test::echoResponse("GET", "/api/v1/info", "127.0.0.1", 0).serialized()) << error;
     }
     EXPECT_EQ(log.seen.size(), 2u);
