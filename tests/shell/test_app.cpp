@@ -49,6 +49,17 @@ QString seedFeedToken(AppUnderTest &app)
     return token;
 }
 
+// An installed Claude Code feed configuration that posts to a stale port;
+// the token it carries.
+QString seedFeedCurl(const QString &folder)
+{
+    QDir().mkpath(folder);
+    const QString token = randomToken(32);
+    writeFile(folder + QStringLiteral("/feed.curl"),
+              QStringLiteral("url = \"http://127.0.0.1:1/api/v1/feed\"\nheader = \"Authorization: Bearer %1\"\n").arg(token).toUtf8());
+    return token;
+}
+
 std::string errorCode(const CurlResult &result)
 {
     const auto json = result.json();
@@ -257,10 +268,7 @@ TEST(App, LaunchTaskRewritesClaudeFeedPortWhenATokenIsInstalled)
     QTcpServer blocker;
     ASSERT_TRUE(blocker.listen(QHostAddress::Any, app.firstPort()));
     const QString folder = app.home() + QStringLiteral("/.config/brimtile");
-    QDir().mkpath(folder);
-    const QString token = randomToken(32);
-    writeFile(folder + QStringLiteral("/feed.curl"),
-              QStringLiteral("url = \"http://127.0.0.1:1/api/v1/feed\"\nheader = \"Authorization: Bearer %1\"\n").arg(token).toUtf8());
+    const QString token = seedFeedCurl(folder);
     ASSERT_TRUE(app.start()) << app.errorOutput().constData();
     EXPECT_NE(app.port(), app.firstPort());
     ASSERT_TRUE(app.waitForLog("Claude Code feed configuration now posts to port")) << app.errorOutput().constData();
@@ -275,10 +283,7 @@ TEST(App, RewritesClaudeFeedPortWhenTheListenerMovesToAnotherPort)
 {
     AppUnderTest app;
     const QString folder = app.home() + QStringLiteral("/.config/brimtile");
-    QDir().mkpath(folder);
-    const QString token = randomToken(32);
-    writeFile(folder + QStringLiteral("/feed.curl"),
-              QStringLiteral("url = \"http://127.0.0.1:1/api/v1/feed\"\nheader = \"Authorization: Bearer %1\"\n").arg(token).toUtf8());
+    const QString token = seedFeedCurl(folder);
     ASSERT_TRUE(app.start()) << app.errorOutput().constData();
     const quint16 before = app.port();
     ASSERT_TRUE(app.waitForLog("Claude Code feed configuration now posts to port")) << app.errorOutput().constData();
