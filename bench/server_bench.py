@@ -115,11 +115,12 @@ class Deck:
                     raise RuntimeError(f'{cmd}: {reply.get("error")}')
                 return reply
 
-    def pair(self):
+    def pair(self, device='bench', source='127.0.0.1'):
         code = self.send('code')['code']
-        body = json.dumps({'deviceId': 'bench', 'deviceName': 'Bench', 'platform': 'web', 'secret': code})
-        out = subprocess.run(['curl', '-sS', '-H', 'Content-Type: application/json', '--data-binary', body,
-                              f'http://127.0.0.1:{self.port}/api/v1/pair'], capture_output=True, text=True, check=True)
+        body = json.dumps({'deviceId': device, 'deviceName': 'Bench', 'platform': 'web', 'secret': code})
+        out = subprocess.run(['curl', '-sS', '--interface', source, '-H', 'Content-Type: application/json',
+                              '--data-binary', body, f'http://127.0.0.1:{self.port}/api/v1/pair'],
+                             capture_output=True, text=True, check=True)
         return json.loads(out.stdout)['token']
 
     def stop(self):
@@ -224,15 +225,18 @@ def requests_while_volume_hangs(app, runs=500):
     return r
 
 
-def broadcast_fan_out(deck, tok, streams=200):
-    """Opens streams event streams, then switches keep-awake and waits until
-    every stream has the state event."""
+def broadcast_fan_out(deck, devices=48, per_device=4, addresses=6):
+    """Opens as many event streams as the server keeps (48 decks with 4
+    streams each, from 6 loopback addresses, 32 each), then switches
+    keep-awake and waits until every stream has the state event."""
+    # Pairing counts its attempts per address: at most 4 from each.
+    tokens = [deck.pair(f'bench-{i}', f'127.0.0.{10 + i // 4}') for i in range(devices)]
     sel = selectors.DefaultSelector()
     socks = []
-    request = (f'GET /api/v1/events?token={tok} HTTP/1.1\r\nHost: 127.0.0.1:{deck.port}\r\n'
-               'Accept: text/event-stream\r\n\r\n').encode()
-    for _ in range(streams):
-        s = socket.create_connection(('127.0.0.1', deck.port))
+    for i in range(devices * per_device):
+        request = (f'GET /api/v1/events?token={tokens[i % devices]} HTTP/1.1\r\nHost: 127.0.0.1:{deck.port}\r\n'
+                   'Accept: text/event-stream\r\n\r\n').encode()
+        s = socket.create_connection(('127.0.0.1', deck.port), source_address=(f'127.0.0.{2 + i % addresses}', 0))
         s.sendall(request)
         socks.append(s)
     buffers = {s: b'' for s in socks}
@@ -315,7 +319,7 @@ def main():
         rt = action_round_trips(deck, tok)
         print(f'action run round trip (no-op, {rt["runs"]} sequential, new connection each): '
               f'p50 {rt["p50"]:.3f} ms  p99 {rt["p99"]:.3f} ms  non-200 {rt["failed"]}')
-        fan = broadcast_fan_out(deck, tok)
+        fan = broadcast_fan_out(deck)
         print(f'state broadcast to {fan["streams"]} open streams: all reached {fan["reached"]} '
               f'in {fan["ms"]:.2f} ms (control command included)')
     finally:

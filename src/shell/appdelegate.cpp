@@ -86,7 +86,7 @@ AppDelegate::AppDelegate(StartInfo start, QObject *parent)
     env.language = ActionStore::preferredLanguage();
     m_core = std::make_unique<AppCore>(std::move(env));
 
-    connect(&m_core->server(), &Server::statusChanged, this, &AppDelegate::logStatus);
+    connect(&m_core->server(), &Server::statusChanged, this, &AppDelegate::serverStatusChanged);
 }
 
 AppDelegate::~AppDelegate() = default;
@@ -136,12 +136,15 @@ void AppDelegate::pollForPort(int counter)
 {
     const ServerStatus status = m_core->server().status();
     if (status.isRunning()) {
+        m_launchTaskDone = true;
+        m_claudeFeedPort = status.port;
         const bool written = writeClaudeFeedPort(status.port);
         Q_EMIT launchTaskFinished(written ? status.port : 0);
         return;
     }
     systemClock().schedule(std::chrono::milliseconds(kPortPollIntervalMs), this, [this, counter] {
         if (counter == kPortPolls - 1) {
+            m_launchTaskDone = true;
             Q_EMIT launchTaskFinished(0);
             return;
         }
@@ -213,6 +216,18 @@ QString AppDelegate::migrationFailedText()
 {
     return tr("O Brimtile não conseguiu trazê-los e, desta vez, funciona sem eles, sem guardar nada. "
               "Saia e abra o Brimtile de novo para tentar outra vez.");
+}
+
+void AppDelegate::serverStatusChanged()
+{
+    logStatus();
+    // The listener moved to another port after launch: the Claude Code
+    // scripts must post to the new one.
+    const ServerStatus status = m_core->server().status();
+    if (!m_launchTaskDone || !status.isRunning() || m_claudeFeedPort == status.port)
+        return;
+    m_claudeFeedPort = status.port;
+    writeClaudeFeedPort(status.port);
 }
 
 void AppDelegate::logStatus()

@@ -55,6 +55,8 @@ public:
     bool isDeckWatching() const;
     // The launch task: waits up to kPortPolls × kPortPollIntervalMs for the
     // listener, then writes the Claude Code feed configuration with its port.
+    // After it, the configuration is written again whenever the listener
+    // comes up on another port.
     void refreshClaudeFeedPort();
     // The alert shown when the older version's data could not be brought
     // over (logged instead when there is no display).
@@ -82,6 +84,7 @@ private:
     void startClaudeAgents();
     bool writeClaudeFeedPort(quint16 port);
     void logStatus();
+    void serverStatusChanged();
 
     StartInfo m_start;
     bool m_storageDisabled = false;
@@ -93,6 +96,10 @@ private:
     std::unique_ptr<AppCore> m_core;
     std::unique_ptr<AppWindows> m_windows;
     std::unique_ptr<ClaudeAgents> m_claudeAgents;
+    // Set once the launch task has ended; then the port the Claude Code
+    // feed configuration was last refreshed for, if any.
+    bool m_launchTaskDone = false;
+    std::optional<quint16> m_claudeFeedPort;
 };
 
 } // namespace brimtile

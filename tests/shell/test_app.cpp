@@ -57,6 +57,17 @@ QString seedFeedToken(AppUnderTest &app)
     return token;
 }
 
+// An installed Claude Code feed configuration that posts to a stale port;
+// the token it carries.
+QString seedFeedCurl(const QString &folder)
+{
+    QDir().mkpath(folder);
+    const QString token = randomToken(32);
+    writeFile(folder + QStringLiteral("/feed.curl"),
+              QStringLiteral("url = \"http://127.0.0.1:1/api/v1/feed\"\nheader = \"Authorization: Bearer %1\"\n").arg(token).toUtf8());
+    return token;
+}
+
 std::string errorCode(const CurlResult &result)
 {
     const auto json = result.json();
@@ -265,10 +276,7 @@ TEST(App, LaunchTaskRewritesClaudeFeedPortWhenATokenIsInstalled)
     QTcpServer blocker;
     ASSERT_TRUE(blocker.listen(QHostAddress::Any, app.firstPort()));
     const QString folder = app.home() + QStringLiteral("/.config/brimtile");
-    QDir().mkpath(folder);
-    const QString token = randomToken(32);
-    writeFile(folder + QStringLiteral("/feed.curl"),
-              QStringLiteral("url = \"http://127.0.0.1:1/api/v1/feed\"\nheader = \"Authorization: Bearer %1\"\n").arg(token).toUtf8());
+    const QString token = seedFeedCurl(folder);
     ASSERT_TRUE(app.start()) << app.errorOutput().constData();
     EXPECT_NE(app.port(), app.firstPort());
     ASSERT_TRUE(app.waitForLog("Claude Code feed configuration now posts to port")) << app.errorOutput().constData();
@@ -276,6 +284,26 @@ TEST(App, LaunchTaskRewritesClaudeFeedPortWhenATokenIsInstalled)
     EXPECT_TRUE(config.contains(QStringLiteral("127.0.0.1:%1/api/v1/feed").arg(app.port()).toUtf8())) << config.constData();
     EXPECT_TRUE(config.contains(token.toUtf8()));
     // The status line wrapper is never installed by this path.
+    EXPECT_FALSE(QFile::exists(folder + QStringLiteral("/statusline.sh")));
+}
+
+TEST(App, RewritesClaudeFeedPortWhenTheListenerMovesToAnotherPort)
+{
+    AppUnderTest app;
+    const QString folder = app.home() + QStringLiteral("/.config/brimtile");
+    const QString token = seedFeedCurl(folder);
+    ASSERT_TRUE(app.start()) << app.errorOutput().constData();
+    const quint16 before = app.port();
+    ASSERT_TRUE(app.waitForLog("Claude Code feed configuration now posts to port")) << app.errorOutput().constData();
+
+    if (!app.breakListener(before))
+        GTEST_SKIP() << "the app's listening socket cannot be taken from it here (pidfd_getfd)";
+    ASSERT_TRUE(app.waitForLog("deck server listening on port", 2)) << app.errorOutput().constData();
+    ASSERT_TRUE(app.waitForLog("Claude Code feed configuration now posts to port", 2)) << app.errorOutput().constData();
+    const QByteArray config = readFile(folder + QStringLiteral("/feed.curl"));
+    EXPECT_TRUE(config.contains(QStringLiteral("127.0.0.1:%1/api/v1/feed").arg(before + 1).toUtf8())) << config.constData();
+    EXPECT_TRUE(config.contains(token.toUtf8()));
+    EXPECT_EQ(curl({QStringLiteral("http://127.0.0.1:%1/api/v1/info").arg(before + 1)}).status, 200);
     EXPECT_FALSE(QFile::exists(folder + QStringLiteral("/statusline.sh")));
 }
 
