@@ -105,11 +105,11 @@ void HTTPConnection::readAvailable()
             m_socket->read(readChunk);
         return;
     case Phase::Lingering:
-        while (!m_finished && m_socket->bytesAvailable() > 0) {
-            m_lingerRead += m_socket->read(readChunk).size();
-            if (m_lingerRead > m_limits.lingerBytes)
-                close();
-        }
+        // Drained until the peer ends or the linger time is up: closing with
+        // unread bytes would reset the connection and could take the early
+        // answer away from a client that is still sending.
+        while (!m_finished && m_socket->bytesAvailable() > 0)
+            m_socket->read(readChunk);
         return;
     }
 }
@@ -298,7 +298,6 @@ void HTTPConnection::responseSent(bool ok)
 void HTTPConnection::startLingering()
 {
     m_phase = Phase::Lingering;
-    m_lingerRead = 0;
     const qintptr fd = m_socket->socketDescriptor();
     if (fd < 0 || m_socket->state() != QAbstractSocket::ConnectedState) {
         close();

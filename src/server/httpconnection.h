@@ -51,10 +51,9 @@ public:
         // failed write.
         qint64 maxStreamBacklog = 1 << 20;
         // After an early 400 or 413 the connection stops sending and reads and
-        // drops what the client still sends, for at most this long or this
-        // many bytes, so that the client gets the answer before the close.
+        // drops what the client still sends, for at most this long, so that
+        // the client gets the answer before the close.
         std::chrono::milliseconds lingerTime = std::chrono::seconds(2);
-        qint64 lingerBytes = 1 << 20;
     };
 
     static constexpr qint64 readChunk = 65536;
@@ -137,7 +136,6 @@ private:
     std::optional<QString> m_pendingStreamDevice;
     qint64 m_lastWriteProgressMs = 0;
     bool m_closeAfterFlush = false;
-    qint64 m_lingerRead = 0;
 };
 
 } // namespace brimtile
