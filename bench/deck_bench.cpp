@@ -14,8 +14,13 @@
 #include "measure.h"
 #include "actions/actionstore.h"
 #include "actions/filebookmark.h"
+#include "actions/monitorinput.h"
 #include "feeds/feedstore.h"
+#include "feeds/systemmonitor.h"
 #include "platform/fake/fakeclock.h"
+#include "platform/linux/i2cddcdisplays.h"
+#include "platform/networklink.h"
+#include "platform/systemreaders.h"
 #include "deck/deckvisibility.h"
 
 using namespace brimtile;
@@ -64,7 +69,14 @@ void run(const char *label, const QString &root)
     ActionStore actions(std::nullopt, manyActions(files.path()), QStringLiteral("pt-BR"));
     FeedStore feeds(std::nullopt, clock);
     fillFeeds(feeds);
-    DeckVisibility visibility(settings, actions, feeds, DeckConditions::live(clock, root));
+    // The live tests over the readers of a file-system root, as the app
+    // wires them.
+    const auto readers = makeSystemReaders(root);
+    const SystemMonitor monitor(*readers, clock);
+    const MonitorInput monitorInput(std::make_shared<I2cDdcDisplays>(root + QStringLiteral("/sys/class/drm"),
+                                                                     root + QStringLiteral("/dev")));
+    const auto network = makeNetworkLink(root);
+    DeckVisibility visibility(settings, actions, feeds, DeckConditions::live(clock, monitor, monitorInput, *network));
     settings.setActionKind(visibility.actionKindLookup());
     visibility.refresh();
     std::printf("-- %s\n", label);

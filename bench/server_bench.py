@@ -1,5 +1,7 @@
 """Measures the deck server from outside: wrk against the running app, action
-round trips, one broadcast reaching many streams, idle CPU and memory.
+round trips, one broadcast reaching many streams, idle CPU and memory, and
+how other requests fare while volume taps wait on a sound server that never
+answers (the app is pointed at a silent one of the bench's own).
 
 The app itself (bench/server_bench.sh starts it in folders of its own) serves
 the wrk runs, the idle measurements and the memory check; the test deck (the
@@ -36,7 +38,7 @@ class App:
     """The real brimtile executable with a home and XDG folders of its own and
     one paired device seeded into its data folder."""
 
-    def __init__(self, exe):
+    def __init__(self, exe, pulse_server):
         self.root = tempfile.mkdtemp(prefix='brimtile-bench-')
         env = {'PATH': os.environ.get('PATH', '/usr/bin:/bin'), 'QT_QPA_PLATFORM': 'offscreen',
                'AVAHI_COMPAT_NOWARN': '1', 'HOME': f'{self.root}/home'}
@@ -45,7 +47,7 @@ class App:
         os.makedirs(env['HOME'])
         env.update(XDG_DATA_HOME=f'{self.root}/data', XDG_CONFIG_HOME=f'{self.root}/config',
                    XDG_CACHE_HOME=f'{self.root}/cache', XDG_RUNTIME_DIR=f'{self.root}/runtime',
-                   BRIMTILE_FIRST_PORT=str(random.randint(20000, 60000)))
+                   BRIMTILE_FIRST_PORT=str(random.randint(20000, 60000)), PULSE_SERVER=pulse_server)
         self.token = token()
         now = (datetime.datetime.now(datetime.timezone.utc) - REFERENCE).total_seconds()
         device = {'id': 'bench-phone', 'name': 'Bench', 'platform': 'web',
@@ -113,11 +115,12 @@ class Deck:
                     raise RuntimeError(f'{cmd}: {reply.get("error")}')
                 return reply
 
-    def pair(self):
+    def pair(self, device='bench', source='127.0.0.1'):
         code = self.send('code')['code']
-        body = json.dumps({'deviceId': 'bench', 'deviceName': 'Bench', 'platform': 'web', 'secret': code})
-        out = subprocess.run(['curl', '-sS', '-H', 'Content-Type: application/json', '--data-binary', body,
-                              f'http://127.0.0.1:{self.port}/api/v1/pair'], capture_output=True, text=True, check=True)
+        body = json.dumps({'deviceId': device, 'deviceName': 'Bench', 'platform': 'web', 'secret': code})
+        out = subprocess.run(['curl', '-sS', '--interface', source, '-H', 'Content-Type: application/json',
+                              '--data-binary', body, f'http://127.0.0.1:{self.port}/api/v1/pair'],
+                             capture_output=True, text=True, check=True)
         return json.loads(out.stdout)['token']
 
     def stop(self):
@@ -145,13 +148,12 @@ def percentile(values, p):
     return ordered[min(len(ordered) - 1, int(round(p / 100 * (len(ordered) - 1))))]
 
 
-def action_round_trips(deck, tok, runs=1000):
-    """Sequential runs of a no-op action (a media key on the fake player),
-    each on a new connection, timed by curl from connect to last byte."""
-    url = f'http://127.0.0.1:{deck.port}/api/v1/actions/media-play-pause/run'
+def timed_requests(url, method, tok, runs):
+    """runs sequential requests, each on a new connection, timed by curl from
+    connect to last byte."""
     with tempfile.NamedTemporaryFile('w', suffix='.curl', delete=False) as cfg:
         for _ in range(runs):
-            cfg.write(f'url = "{url}"\nrequest = "POST"\noutput = "/dev/null"\n')
+            cfg.write(f'url = "{url}"\nrequest = "{method}"\noutput = "/dev/null"\n')
     try:
         out = subprocess.run(['curl', '-sS', '-H', f'Authorization: Bearer {tok}', '-w', '%{http_code} %{time_total}\n',
                               '-K', cfg.name], capture_output=True, text=True, check=True).stdout
@@ -163,15 +165,78 @@ def action_round_trips(deck, tok, runs=1000):
     return {'runs': len(times), 'failed': len(bad), 'p50': percentile(times, 50), 'p99': percentile(times, 99)}
 
 
-def broadcast_fan_out(deck, tok, streams=200):
-    """Opens streams event streams, then switches keep-awake and waits until
-    every stream has the state event."""
+def action_round_trips(deck, tok, runs=1000):
+    """Sequential runs of a no-op action (a media key on the fake player)."""
+    return timed_requests(f'http://127.0.0.1:{deck.port}/api/v1/actions/media-play-pause/run', 'POST', tok, runs)
+
+
+class SilentSoundServer:
+    """A PulseAudio socket that takes connections and never answers, as a hung
+    sound server; the app finds it through PULSE_SERVER."""
+
+    def __init__(self):
+        self.root = tempfile.mkdtemp(prefix='brimtile-bench-pulse-')
+        self.address = f'unix:{self.root}/native'
+        self.sock = socket.socket(socket.AF_UNIX)
+        self.sock.bind(f'{self.root}/native')
+        self.sock.listen(64)
+        self.peers = []
+        threading.Thread(target=self._accept, daemon=True).start()
+
+    def _accept(self):
+        while True:
+            try:
+                self.peers.append(self.sock.accept()[0])
+            except OSError:
+                return
+
+    def stop(self):
+        self.sock.close()
+        for peer in self.peers:
+            peer.close()
+        shutil.rmtree(self.root, ignore_errors=True)
+
+
+def requests_while_volume_hangs(app, runs=500):
+    """Authorised action lists while volume taps wait on the silent sound
+    server, one tap after another for the whole measurement."""
+    base = f'http://127.0.0.1:{app.port}'
+    stop = threading.Event()
+    taps = []
+
+    def tap():
+        while not stop.is_set():
+            started = time.monotonic()
+            out = subprocess.run(['curl', '-sS', '-o', '/dev/null', '-w', '%{http_code}', '-X', 'POST',
+                                  '-H', f'Authorization: Bearer {app.token}', f'{base}/api/v1/actions/volume-up/run'],
+                                 capture_output=True, text=True)
+            taps.append((out.stdout, time.monotonic() - started))
+    tapper = threading.Thread(target=tap)
+    tapper.start()
+    time.sleep(0.3)
+    try:
+        r = timed_requests(f'{base}/api/v1/actions', 'GET', app.token, runs)
+    finally:
+        stop.set()
+        tapper.join()
+    r['taps'] = len(taps)
+    r['tapCodes'] = sorted({code for code, _ in taps})
+    r['tapSeconds'] = statistics.median(seconds for _, seconds in taps) if taps else 0
+    return r
+
+
+def broadcast_fan_out(deck, devices=48, per_device=4, addresses=6):
+    """Opens as many event streams as the server keeps (48 decks with 4
+    streams each, from 6 loopback addresses, 32 each), then switches
+    keep-awake and waits until every stream has the state event."""
+    # Pairing counts its attempts per address: at most 4 from each.
+    tokens = [deck.pair(f'bench-{i}', f'127.0.0.{10 + i // 4}') for i in range(devices)]
     sel = selectors.DefaultSelector()
     socks = []
-    request = (f'GET /api/v1/events?token={tok} HTTP/1.1\r\nHost: 127.0.0.1:{deck.port}\r\n'
-               'Accept: text/event-stream\r\n\r\n').encode()
-    for _ in range(streams):
-        s = socket.create_connection(('127.0.0.1', deck.port))
+    for i in range(devices * per_device):
+        request = (f'GET /api/v1/events?token={tokens[i % devices]} HTTP/1.1\r\nHost: 127.0.0.1:{deck.port}\r\n'
+                   'Accept: text/event-stream\r\n\r\n').encode()
+        s = socket.create_connection(('127.0.0.1', deck.port), source_address=(f'127.0.0.{2 + i % addresses}', 0))
         s.sendall(request)
         socks.append(s)
     buffers = {s: b'' for s in socks}
@@ -254,13 +319,14 @@ def main():
         rt = action_round_trips(deck, tok)
         print(f'action run round trip (no-op, {rt["runs"]} sequential, new connection each): '
               f'p50 {rt["p50"]:.3f} ms  p99 {rt["p99"]:.3f} ms  non-200 {rt["failed"]}')
-        fan = broadcast_fan_out(deck, tok)
+        fan = broadcast_fan_out(deck)
         print(f'state broadcast to {fan["streams"]} open streams: all reached {fan["reached"]} '
               f'in {fan["ms"]:.2f} ms (control command included)')
     finally:
         deck.stop()
 
-    app = App(opts.app)
+    sound = SilentSoundServer()
+    app = App(opts.app, sound.address)
     try:
         # Idle first, on a fresh app: the load below leaves work behind for a
         # while (connection timers), which is not what idle means.
@@ -279,6 +345,10 @@ def main():
         total += r['requests']
         print(f'wrk GET /api/v1/actions (authorised): {r["rate"]:.0f} req/s  p50 {r["p50"]}  p99 {r["p99"]}  '
               f'non-2xx {r["non2xx"]}  socket errors: {r["errors"]}')
+        r = requests_while_volume_hangs(app)
+        print(f'GET /api/v1/actions while volume taps hang ({r["runs"]} sequential, new connection each): '
+              f'p50 {r["p50"]:.3f} ms  p99 {r["p99"]:.3f} ms  non-200 {r["failed"]}; '
+              f'{r["taps"]} taps answered {",".join(r["tapCodes"])} after {r["tapSeconds"]:.2f} s (median)')
         rss = {}
         for mark in (100_000, 200_000):
             while total < mark:
@@ -294,6 +364,7 @@ def main():
         print(f'RSS 12 s after the load stopped: {app.rss_kib()} KiB')
     finally:
         app.stop()
+        sound.stop()
 
 
 if __name__ == '__main__':

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Speed, fan-out, idle cost and memory of the deck server, measured from
-# outside the process. Run by hand; it prints figures to compare between
+# Speed, fan-out, idle cost, memory and the latency of other requests while
+# a volume tap hangs on the sound server, measured from outside the process. Run by hand; it prints figures to compare between
 # versions and checks no target.
 #
 #   sudo apt-get install --no-install-recommends wrk      # once

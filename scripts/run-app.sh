@@ -5,6 +5,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD=${BUILD_DIR:-$PWD/build}
 bash scripts/deps.sh
-cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRIMTILE_BUILD_TESTS=OFF >/dev/null
+# Only the app is built; the folder's other options stay as they are, so that
+# it still serves scripts/test.sh.
+cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$BUILD" -j"$(nproc)" --target brimtile
 exec "$BUILD/brimtile" "$@"

@@ -23,7 +23,10 @@ if [ -z "${XDG_RUNTIME_DIR:-}" ] || [ ! -d "${XDG_RUNTIME_DIR}" ]; then
 fi
 
 jobs=$(nproc)
-cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+# The options are given every time: whatever configured this folder before
+# (scripts/run-app.sh, a hand-made configure), ctest runs what is built here.
+cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DBRIMTILE_BUILD_TESTS=ON -DBRIMTILE_BUILD_FUZZERS=OFF >/dev/null
 cmake --build "$BUILD" -j"$jobs"
 log "built"
 

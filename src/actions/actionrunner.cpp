@@ -116,7 +116,7 @@ void ActionRunner::run(const Action::Kind &kind, Done done)
         } else if (control->isMediaKey()) {
             m_media.pressMediaKey(control->mediaKeyType(), std::move(done));
         } else {
-            done(m_media.changeVolume(*control));
+            m_media.changeVolumeAsync(*control, this, std::move(done));
         }
         return;
     }
@@ -191,11 +191,9 @@ void ActionRunner::openFile(const QByteArray &bookmark, Done done)
 
 void ActionRunner::toggleKeepAwake(Done done)
 {
-    if (!m_keepAwake->setActive(!m_keepAwake->isActive())) {
-        done(Failure::failed(keepAwakeRefusedMessage()));
-        return;
-    }
-    done(std::nullopt);
+    m_keepAwake->toggle([done = std::move(done)](bool ok) {
+        done(ok ? Result() : Result(Failure::failed(keepAwakeRefusedMessage())));
+    });
 }
 
 QByteArray ActionRunner::webhookContentType(const QString &body)
@@ -263,7 +261,13 @@ void ActionRunner::callWebhook(const QString &urlText, const QString &method, co
         int code = *status;
         if (code == 0)
             code = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        if (code == 0) {
+        // The request went out and what came back carried no HTTP status:
+        // that answer counts as status 0. Any other error means the request
+        // never got there.
+        const QNetworkReply::NetworkError error = reply->error();
+        const bool answeredWithoutStatus = error == QNetworkReply::RemoteHostClosedError
+                                           || error == QNetworkReply::ProtocolFailure;
+        if (code == 0 && !answeredWithoutStatus) {
             done(Failure::unavailable(webhookUnreachableMessage()));
             return;
         }

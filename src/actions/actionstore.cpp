@@ -1,5 +1,7 @@
 #include "actions/actionstore.h"
 
+#include <limits>
+
 #include <QFileInfo>
 #include <QUuid>
 #include <QLoggingCategory>
@@ -64,11 +66,17 @@ QList<Action> localizedTable()
 
 // The stored file's form.
 struct Saved {
-    int revision = 1;
+    qint64 revision = 1;
     QList<Action> actions;
     std::optional<QString> icons;
     std::optional<QString> language;
 };
+
+// One more than revision; the largest revision stays as it is.
+qint64 nextRevision(qint64 revision)
+{
+    return revision == std::numeric_limits<qint64>::max() ? revision : revision + 1;
+}
 
 std::optional<Saved> decodeSaved(const QByteArray &bytes, std::string *error)
 {
@@ -79,7 +87,7 @@ std::optional<Saved> decodeSaved(const QByteArray &bytes, std::string *error)
     }
     JsonReader r(*json, "actions file");
     Saved saved;
-    saved.revision = r.required<int>("revision");
+    saved.revision = r.required<qint64>("revision");
     saved.icons = r.optional<QString>("icons");
     saved.language = r.optional<QString>("language");
     const Json *list = r.member("actions");
@@ -177,7 +185,7 @@ void ActionStore::load(QList<Action> defaults)
     }
     m_loadState = LoadState::Loaded;
     QList<Action> actions = std::move(saved->actions);
-    int revision = saved->revision;
+    qint64 revision = saved->revision;
     bool changed = false;
 
     // Icons with neither glyph nor emoji take the starter's icon.
@@ -250,7 +258,7 @@ void ActionStore::load(QList<Action> defaults)
     m_actions = std::move(actions);
     m_revision = revision;
     if (changed) {
-        m_revision = revision + 1;
+        m_revision = nextRevision(revision);
         save();
     }
 }
@@ -263,7 +271,7 @@ void ActionStore::setActions(QList<Action> actions)
     Q_EMIT actionsChanged();
 }
 
-void ActionStore::setRevision(int revision)
+void ActionStore::setRevision(qint64 revision)
 {
     if (revision == m_revision)
         return;
@@ -329,7 +337,7 @@ bool ActionStore::remove(const QString &id)
 
 void ActionStore::bump()
 {
-    setRevision(m_revision + 1);
+    setRevision(nextRevision(m_revision));
     save();
     Q_EMIT changed(m_revision);
 }

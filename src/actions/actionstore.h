@@ -23,7 +23,7 @@ class ActionStore final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(ActionStore)
     Q_PROPERTY(QList<brimtile::Action> actions READ actions NOTIFY actionsChanged FINAL)
-    Q_PROPERTY(int revision READ revision NOTIFY revisionChanged FINAL)
+    Q_PROPERTY(qint64 revision READ revision NOTIFY revisionChanged FINAL)
     Q_PROPERTY(QString language READ language CONSTANT FINAL)
 public:
     // What loading needs of the bundled resources.
@@ -54,7 +54,7 @@ public:
     ~ActionStore() override;
 
     const QList<Action> &actions() const { return m_actions; }
-    int revision() const { return m_revision; }
+    qint64 revision() const { return m_revision; }
     const QString &language() const { return m_language; }
     const std::optional<QString> &storePath() const { return m_storePath; }
     LoadState loadState() const { return m_loadState; }
@@ -110,20 +110,20 @@ Q_SIGNALS:
     void actionsChanged();
     void revisionChanged();
     // After an edit bumped the revision (and saved): the revision decks get.
-    void changed(int revision);
+    void changed(qint64 revision);
 
 private:
     void load(QList<Action> defaults);
     void startFromDefaults(QList<Action> defaults);
     void setActions(QList<Action> actions);
-    void setRevision(int revision);
+    void setRevision(qint64 revision);
 
     std::optional<QString> m_storePath;
     QString m_language;
     Resources m_resources;
     StoredFile *m_file = nullptr;
     QList<Action> m_actions;
-    int m_revision = 1;
+    qint64 m_revision = 1;
     LoadState m_loadState = LoadState::NoStorage;
 };
 

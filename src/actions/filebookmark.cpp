@@ -45,7 +45,10 @@ std::optional<FileBookmark::Resolved> FileBookmark::resolve(const QByteArray &bo
     // leads into the trash counts as gone too.
     if (isInTrash(info.canonicalFilePath()))
         return std::nullopt;
-    return Resolved{path, false};
+    // A bookmark written in another form than make() gives ("." or ".."
+    // components, doubled or trailing slashes) still works, but should be
+    // made again.
+    return Resolved{path, QDir::cleanPath(path) != path};
 }
 
 std::optional<QByteArray> FileBookmark::make(const QString &path)

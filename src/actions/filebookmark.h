@@ -15,7 +15,9 @@ public:
 
     struct Resolved final {
         QString path;         // the absolute path of the file or folder
-        bool isStale = false; // the bookmark should be made again (never on Linux)
+        // The bookmark should be made again: its path is not in the clean
+        // form that make() writes.
+        bool isStale = false;
         bool operator==(const Resolved &) const = default;
     };
 

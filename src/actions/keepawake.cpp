@@ -1,5 +1,7 @@
 #include "actions/keepawake.h"
 
+#include <QPointer>
+
 #include "base/translations.h"
 
 namespace brimtile {
@@ -16,25 +18,62 @@ KeepAwake::KeepAwake(std::shared_ptr<IdleInhibitor> inhibitor, QString reason, Q
 {
 }
 
-bool KeepAwake::setActive(bool on)
+void KeepAwake::setActive(bool on, Done done)
 {
-    if (on == m_active)
-        return true;
-    if (!m_inhibitor)
-        return false;
-    if (on) {
-        const auto cookie = m_inhibitor->inhibit(m_reason);
-        if (!cookie)
-            return false;
-        m_assertion = *cookie;
-    } else {
-        if (m_inhibitor->release(m_assertion) == IdleInhibitor::Release::Refused)
-            return false;
-        m_assertion = 0;
+    m_waiting.push_back({on, std::move(done)});
+    startNext();
+}
+
+void KeepAwake::toggle(Done done)
+{
+    m_waiting.push_back({std::nullopt, std::move(done)});
+    startNext();
+}
+
+void KeepAwake::startNext()
+{
+    while (!m_switching && !m_waiting.empty()) {
+        Request request = std::move(m_waiting.front());
+        m_waiting.pop_front();
+        const bool on = request.on.value_or(!m_active);
+        if (on == m_active || !m_inhibitor) {
+            if (request.done)
+                request.done(on == m_active);
+            continue;
+        }
+        m_switching = true;
+        QPointer<KeepAwake> self(this);
+        if (on) {
+            m_inhibitor->inhibit(m_reason, [self, done = std::move(request.done)](std::optional<quint32> cookie) {
+                if (!self)
+                    return;
+                if (cookie)
+                    self->m_assertion = *cookie;
+                self->finish(true, cookie.has_value(), done);
+            });
+        } else {
+            m_inhibitor->release(m_assertion, [self, done = std::move(request.done)](IdleInhibitor::Release release) {
+                if (!self)
+                    return;
+                const bool ok = release != IdleInhibitor::Release::Refused;
+                if (ok)
+                    self->m_assertion = 0;
+                self->finish(false, ok, done);
+            });
+        }
     }
-    m_active = on;
-    Q_EMIT isActiveChanged();
-    return true;
+}
+
+void KeepAwake::finish(bool on, bool ok, Done done)
+{
+    m_switching = false;
+    if (ok) {
+        m_active = on;
+        Q_EMIT isActiveChanged();
+    }
+    if (done)
+        done(ok);
+    startNext();
 }
 
 } // namespace brimtile

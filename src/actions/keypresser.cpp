@@ -28,6 +28,15 @@ bool KeyPresser::canPress()
     return m_injector && m_injector->isAvailable();
 }
 
+ActionFailure KeyPresser::stepFailed()
+{
+    // A display that went away while pressing (its server restarted) is not
+    // there to take keys: the same answer as no display at all.
+    if (!canPress())
+        return ActionFailure::unavailable(noPermissionMessage());
+    return ActionFailure::failed(failedMessage());
+}
+
 ActionResult KeyPresser::press(quint16 keyCode, quint64 modifiers)
 {
     if (!canPress())
@@ -47,24 +56,24 @@ ActionResult KeyPresser::press(quint16 keyCode, quint64 modifiers)
     for (const quint32 modifier : modifierKeysyms(modifiers)) {
         if (!m_injector->keyDown(modifier)) {
             releaseAll();
-            return ActionFailure::failed(failedMessage());
+            return stepFailed();
         }
         down << modifier;
     }
     if (!m_injector->keyDown(*key)) {
         releaseAll();
-        return ActionFailure::failed(failedMessage());
+        return stepFailed();
     }
     down << *key;
     while (!down.isEmpty()) {
         if (!m_injector->keyUp(down.constLast())) {
             releaseAll();
-            return ActionFailure::failed(failedMessage());
+            return stepFailed();
         }
         down.removeLast();
     }
     if (!m_injector->flush())
-        return ActionFailure::failed(failedMessage());
+        return stepFailed();
     return std::nullopt;
 }
 

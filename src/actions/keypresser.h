@@ -26,6 +26,9 @@ public:
     static QString failedMessage();
 
 private:
+    // The failure of a step that the injector refused.
+    ActionFailure stepFailed();
+
     std::shared_ptr<KeyInjector> m_injector;
 };
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+
 #define XK_MISCELLANY
 #include <X11/XF86keysym.h>
 
@@ -35,7 +36,21 @@ MediaController::MediaController(std::shared_ptr<MediaPlayers> players, std::sha
     : m_players(std::move(players))
     , m_keys(std::move(keys))
     , m_audio(std::move(audio))
+    , m_soundThread(std::make_unique<QThreadPool>())
 {
+    m_soundThread->setMaxThreadCount(1);
+}
+
+MediaController::~MediaController()
+{
+    // Changes that have not started yet are dropped; the one in progress
+    // ends within the output's bound.
+    m_soundThread->clear();
+}
+
+void MediaController::changeVolumeAsync(MediaControl control, QObject *context, ActionDone done)
+{
+    runOffMainThread(*m_soundThread, context, [this, control] { return changeVolume(control); }, std::move(done));
 }
 
 void MediaController::pressMediaKey(int keyType, ActionDone done)
@@ -76,13 +91,18 @@ void MediaController::pressMediaKey(int keyType, ActionDone done)
             done(ActionFailure::unavailable(noPermissionMessage()));
             return;
         }
+        // A display that went away while pressing is not there to take keys.
+        auto refused = [&keys] {
+            return keys->isAvailable() ? ActionFailure::failed(mediaKeyFailedMessage())
+                                       : ActionFailure::unavailable(noPermissionMessage());
+        };
         if (!keys->keyDown(keysym)) {
-            done(ActionFailure::failed(mediaKeyFailedMessage()));
+            done(refused());
             return;
         }
         const bool released = keys->keyUp(keysym);
         const bool flushed = keys->flush();
-        done(released && flushed ? ActionResult() : ActionResult(ActionFailure::failed(mediaKeyFailedMessage())));
+        done(released && flushed ? ActionResult() : ActionResult(refused()));
     };
     if (m_players)
         m_players->send(command, std::move(handle));

@@ -3,10 +3,7 @@
 #include <mutex>
 #include <thread>
 
-#include <QCoreApplication>
-#include <QMetaObject>
 #include <QObject>
-#include <QPointer>
 #include <QThreadPool>
 
 #include "base/translations.h"
@@ -171,18 +168,9 @@ ActionResult MonitorInput::toggle(qint64 first, qint64 second)
 
 void MonitorInput::toggleAsync(qint64 first, qint64 second, QObject *context, ActionDone done)
 {
-    QPointer<QObject> guard(context);
-    QThreadPool::globalInstance()->start([shared = m_shared, first, second, guard, done = std::move(done)]() mutable {
-        ActionResult result = toggle(*shared, first, second);
-        // Back to the main thread; the context is checked there, where it lives.
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [guard, done = std::move(done), result = std::move(result)] {
-                if (guard)
-                    done(result);
-            },
-            Qt::QueuedConnection);
-    });
+    runOffMainThread(
+        *QThreadPool::globalInstance(), context,
+        [shared = m_shared, first, second] { return toggle(*shared, first, second); }, std::move(done));
 }
 
 std::optional<int> MonitorInput::currentInput()

@@ -453,6 +453,10 @@ QString Router::contentType(const QString &path)
         return QStringLiteral("image/png");
     if (extension == QLatin1String("ico"))
         return QStringLiteral("image/x-icon");
+    if (extension == QLatin1String("woff2"))
+        return QStringLiteral("font/woff2");
+    if (extension == QLatin1String("txt"))
+        return QStringLiteral("text/plain; charset=utf-8");
     return QStringLiteral("application/octet-stream");
 }
 

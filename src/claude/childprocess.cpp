@@ -34,32 +34,46 @@ struct CStrings {
     }
 };
 
-// Waits up to `wait` for pid to end; true when it was reaped.
-bool reapWithin(pid_t pid, int *status, std::chrono::milliseconds wait)
+bool isCancelled(const std::atomic<bool> *cancelled)
+{
+    return cancelled && cancelled->load();
+}
+
+// True when pid has ended. It is not reaped: as a zombie it keeps its
+// process group's number from being given to another process.
+bool hasEnded(pid_t pid)
+{
+    siginfo_t info {};
+    if (::waitid(P_PID, pid, &info, WEXITED | WNOHANG | WNOWAIT) != 0)
+        return errno != EINTR;
+    return info.si_pid == pid;
+}
+
+// Waits up to `wait` for pid to end (not when cancelled); true when it did.
+bool endsWithin(pid_t pid, std::chrono::milliseconds wait, const std::atomic<bool> *cancelled)
 {
     QElapsedTimer timer;
     timer.start();
     for (;;) {
-        const pid_t done = ::waitpid(pid, status, WNOHANG);
-        if (done == pid || (done < 0 && errno != EINTR))
+        if (hasEnded(pid))
             return true;
-        if (timer.elapsed() >= wait.count())
+        if (timer.elapsed() >= wait.count() || isCancelled(cancelled))
             return false;
         ::usleep(10000);
     }
 }
 
-// Ends the child's whole process group: a polite request first, then force.
-void endGroup(pid_t pid, bool reaped)
+// Ends the child's whole process group and reaps the child. A child still
+// running gets a polite request first, then force; what an ended child left
+// behind in its group is ended at once.
+void endGroup(pid_t pid, bool ended, int *status)
 {
-    ::kill(-pid, SIGTERM);
-    int status = 0;
-    if (!reaped && reapWithin(pid, &status, std::chrono::milliseconds(1000)))
-        reaped = true;
+    if (!ended) {
+        ::kill(-pid, SIGTERM);
+        endsWithin(pid, std::chrono::milliseconds(1000), nullptr);
+    }
     ::kill(-pid, SIGKILL);
-    if (!reaped) {
-        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
+    while (::waitpid(pid, status, 0) < 0 && errno == EINTR) {
     }
 }
 
@@ -126,14 +140,18 @@ ChildRun ChildRun::run(const QString &program, const QStringList &arguments, con
     QElapsedTimer timer;
     timer.start();
     int status = 0;
-    bool reaped = false;
+    bool ended = false;
     bool open = true;
-    enum class Stop { None, Timeout, TooLarge } stop = Stop::None;
+    enum class Stop { None, Timeout, TooLarge, Cancelled } stop = Stop::None;
     char buffer[65536];
     while (open) {
         const qint64 left = options.timeout.count() - timer.elapsed();
         if (left <= 0) {
             stop = Stop::Timeout;
+            break;
+        }
+        if (isCancelled(options.cancelled)) {
+            stop = Stop::Cancelled;
             break;
         }
         pollfd fd{pipeFds[0], POLLIN, 0};
@@ -152,42 +170,41 @@ ChildRun ChildRun::run(const QString &program, const QStringList &arguments, con
                 open = false;
             }
         }
-        if (!reaped) {
-            const pid_t done = ::waitpid(pid, &status, WNOHANG);
-            if (done == pid) {
-                reaped = true;
-                // Take what is already written, then stop even if a
-                // grandchild still holds the pipe.
-                for (;;) {
-                    pollfd rest{pipeFds[0], POLLIN, 0};
-                    if (::poll(&rest, 1, 0) <= 0)
-                        break;
-                    const ssize_t more = ::read(pipeFds[0], buffer, sizeof buffer);
-                    if (more <= 0)
-                        break;
-                    result.output.append(buffer, more);
-                    if (result.output.size() > options.maxOutput) {
-                        stop = Stop::TooLarge;
-                        break;
-                    }
+        if (!ended && hasEnded(pid)) {
+            ended = true;
+            // Take what is already written, then stop even if a grandchild
+            // still holds the pipe.
+            for (;;) {
+                pollfd rest{pipeFds[0], POLLIN, 0};
+                if (::poll(&rest, 1, 0) <= 0)
+                    break;
+                const ssize_t more = ::read(pipeFds[0], buffer, sizeof buffer);
+                if (more <= 0)
+                    break;
+                result.output.append(buffer, more);
+                if (result.output.size() > options.maxOutput) {
+                    stop = Stop::TooLarge;
+                    break;
                 }
-                open = false;
             }
+            open = false;
         }
     }
     ::close(pipeFds[0]);
 
-    if (stop == Stop::None && !reaped) {
+    if (stop == Stop::None && !ended) {
         // Output closed: wait for the exit within what is left of the time.
         const qint64 left = std::max<qint64>(0, options.timeout.count() - timer.elapsed());
-        if (reapWithin(pid, &status, std::chrono::milliseconds(left)))
-            reaped = true;
+        if (endsWithin(pid, std::chrono::milliseconds(left), options.cancelled))
+            ended = true;
         else
-            stop = Stop::Timeout;
+            stop = isCancelled(options.cancelled) ? Stop::Cancelled : Stop::Timeout;
     }
+    endGroup(pid, ended, &status);
     if (stop != Stop::None) {
-        endGroup(pid, reaped);
-        result.status = stop == Stop::Timeout ? Status::TimedOut : Status::TooMuchOutput;
+        result.status = stop == Stop::Timeout ? Status::TimedOut
+            : stop == Stop::TooLarge          ? Status::TooMuchOutput
+                                              : Status::Cancelled;
         result.output.clear();
         return result;
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <optional>
 
@@ -11,9 +12,11 @@ namespace brimtile {
 
 // One short-lived helper program run to its end (or its time limit) without a
 // shell: standard input and standard error on /dev/null, standard output
-// collected while it runs. The child leads a process group of its own, so
-// that at the time limit the whole group (grandchildren included) is ended
-// and reaped. Blocking; safe to call from any thread.
+// collected while it runs. The child leads a process group of its own, and
+// when the run ends, whichever way, the whole group is ended: at the time
+// limit or when cancelled the child and its grandchildren, after a normal
+// exit the grandchildren it left behind. Blocking; safe to call from any
+// thread.
 struct ChildRun final {
     enum class Status {
         Exited,        // exitCode holds its status
@@ -21,6 +24,7 @@ struct ChildRun final {
         TimedOut,      // still running at the limit: ended and reaped
         TooMuchOutput, // printed more than the limit: ended and reaped
         Signalled,     // ended by a signal of someone else
+        Cancelled,     // cancelled from another thread: ended and reaped
     };
 
     struct Options {
@@ -30,6 +34,8 @@ struct ChildRun final {
         // current environment.
         QStringList setEnvironment;
         QStringList unsetEnvironment;
+        // Set from another thread to end the run early; watched every 50 ms.
+        const std::atomic<bool> *cancelled = nullptr;
     };
 
     Status status = Status::FailedToStart;

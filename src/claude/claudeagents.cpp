@@ -56,11 +56,23 @@ ClaudeAgents::ClaudeAgents(FeedStore &feeds, QString home, Clock &clock, QObject
 {
 }
 
-ClaudeAgents::~ClaudeAgents() = default;
+ClaudeAgents::~ClaudeAgents()
+{
+    stop();
+}
+
+void ClaudeAgents::stop()
+{
+    m_stopped = true;
+    m_jobs.clear();
+    m_cancelled->store(true);
+    if (m_worker)
+        m_worker->wait();
+}
 
 void ClaudeAgents::start()
 {
-    if (m_started)
+    if (m_started || m_stopped)
         return;
     m_started = true;
     schedule();
@@ -71,7 +83,7 @@ void ClaudeAgents::schedule()
     // The next poll is scheduled when this one has finished (finishPoll), so
     // a poll already running (a direct tick()) schedules it instead.
     m_clock.schedule(m_options.interval, this, [this] {
-        if (!m_polling)
+        if (!m_polling && !m_stopped)
             tick();
     });
 }
@@ -99,7 +111,7 @@ std::optional<QString> ClaudeAgents::findClaude(const QString &home)
 
 void ClaudeAgents::tick()
 {
-    if (m_polling)
+    if (m_polling || m_stopped)
         return;
     setPolling(true);
     m_jobs.clear();
@@ -154,6 +166,7 @@ void ClaudeAgents::runNext()
     const QString home = m_home;
     const auto timeout = m_options.timeout;
     const auto maxOutput = m_options.maxOutput;
+    const std::shared_ptr<const std::atomic<bool>> cancelled = m_cancelled;
     auto result = std::make_shared<std::optional<QList<Session>>>();
     QThread *worker = QThread::create([=] {
         QList<Session> all;
@@ -162,7 +175,7 @@ void ClaudeAgents::runNext()
             const std::optional<QString> configDir = folder == QLatin1String(".claude")
                 ? std::nullopt
                 : std::optional<QString>(QDir(home).filePath(folder));
-            const auto listed = runAgents(claude, configDir, timeout, maxOutput);
+            const auto listed = runAgents(claude, configDir, timeout, maxOutput, cancelled.get());
             if (!listed)
                 return;
             const QStringList before = seen;
@@ -176,7 +189,11 @@ void ClaudeAgents::runNext()
         *result = all;
     });
     QObject::connect(worker, &QThread::finished, worker, &QObject::deleteLater);
-    QObject::connect(worker, &QThread::finished, this, [this, job, result] { finishJob(job, *result); });
+    QObject::connect(worker, &QThread::finished, this, [this, job, result] {
+        if (!m_stopped)
+            finishJob(job, *result);
+    });
+    m_worker = worker;
     worker->start(QThread::LowPriority);
 }
 
@@ -208,11 +225,13 @@ void ClaudeAgents::finishPoll()
 std::optional<QList<ClaudeAgents::Session>> ClaudeAgents::runAgents(const QString &claude,
                                                                     const std::optional<QString> &configDir,
                                                                     std::chrono::milliseconds timeout,
-                                                                    qsizetype maxOutput)
+                                                                    qsizetype maxOutput,
+                                                                    const std::atomic<bool> *cancelled)
 {
     ChildRun::Options options;
     options.timeout = timeout;
     options.maxOutput = maxOutput;
+    options.cancelled = cancelled;
     if (configDir)
         options.setEnvironment.append(kConfigDirVariable + QLatin1Char('=') + *configDir);
     else

@@ -1,13 +1,17 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 
 #include <QDateTime>
 #include <QList>
 #include <QObject>
+#include <QPointer>
+#include <QThread>
 #include <QString>
 #include <QStringList>
 
@@ -25,7 +29,8 @@ class Clock;
 // state changes for known sessions, "ended" for sessions no longer listed
 // (after two polls), and new activities for interactive sessions no hook has
 // reported yet. The child process runs off the main thread, in a process group
-// of its own, with a time limit; every failure is silent.
+// of its own, with a time limit; its group is ended after every run and when
+// the poller stops. Every failure is silent.
 class ClaudeAgents final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(ClaudeAgents)
@@ -64,13 +69,18 @@ public:
     // Ignored while a poll runs.
     void tick();
     bool isPolling() const { return m_polling; }
+    // Stops for good (at quit; also on destruction): a running child and its
+    // process group are ended and waited for, and no poll follows.
+    void stop();
 
     const std::map<QString, int> &misses() const { return m_misses; }
 
     static std::optional<QString> findClaude(const QString &home);
     // Runs `claude agents --json` (blocking: call it off the main thread).
+    // `cancelled`, when given and set, ends the run early (nothing).
     static std::optional<QList<Session>> runAgents(const QString &claude, const std::optional<QString> &configDir,
-                                                  std::chrono::milliseconds timeout, qsizetype maxOutput);
+                                                  std::chrono::milliseconds timeout, qsizetype maxOutput,
+                                                  const std::atomic<bool> *cancelled = nullptr);
     static std::optional<QList<Session>> decodeSessions(const QByteArray &output);
     static MergeResult merge(const QString &account, const QList<FeedActivity> &activities,
                              const QList<Session> &sessions, const std::map<QString, int> &misses,
@@ -104,7 +114,11 @@ private:
     std::function<bool()> m_isWatched;
     std::map<QString, int> m_misses;
     bool m_started = false;
+    bool m_stopped = false;
     bool m_polling = false;
+    // Shared with the worker thread, which may outlive a poll's bookkeeping.
+    std::shared_ptr<std::atomic<bool>> m_cancelled = std::make_shared<std::atomic<bool>>(false);
+    QPointer<QThread> m_worker;
     QString m_claude;
     QList<Job> m_jobs;
 };

@@ -1,8 +1,11 @@
 #include "claude/claudecodesetup.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <set>
+#include <string>
+#include <vector>
 
 #include <QDir>
 #include <QFile>
@@ -93,16 +96,130 @@ const Json *objectList(const Json *value)
     return value;
 }
 
-// The settings object with the members the app edits taken out, compared
-// without regard to member order.
-nlohmann::json untouchedMembers(const QByteArray &bytes)
+// A number's exact value as text: sign, significant digits without leading
+// or trailing zeros, and the power of ten ("-1e2" for -100, -1.00e2 and
+// -100.0). Equal texts mean equal numbers however they were written, and a
+// number that went through a double and came back rounded differs.
+std::string exactNumber(const std::string &text)
 {
-    nlohmann::json value = nlohmann::json::parse(bytes.constData(), bytes.constData() + bytes.size(), nullptr, false);
-    if (value.is_object()) {
-        value.erase("statusLine");
-        value.erase("hooks");
+    const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+    std::size_t i = 0;
+    const bool negative = i < text.size() && text[i] == '-';
+    if (negative)
+        ++i;
+    std::string digits;
+    long long exponent = 0;
+    for (; i < text.size() && isDigit(text[i]); ++i)
+        digits += text[i];
+    if (i < text.size() && text[i] == '.') {
+        for (++i; i < text.size() && isDigit(text[i]); ++i) {
+            digits += text[i];
+            --exponent;
+        }
     }
-    return value;
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        ++i;
+        const bool down = i < text.size() && text[i] == '-';
+        if (i < text.size() && (text[i] == '-' || text[i] == '+'))
+            ++i;
+        long long power = 0;
+        for (; i < text.size() && isDigit(text[i]); ++i)
+            power = std::min(power * 10 + (text[i] - '0'), 1000000000000LL);
+        exponent += down ? -power : power;
+    }
+    digits.erase(0, std::min(digits.find_first_not_of('0'), digits.size()));
+    if (digits.empty())
+        return "0";
+    while (digits.back() == '0') {
+        digits.pop_back();
+        ++exponent;
+    }
+    return (negative ? "-" : "") + digits + "e" + std::to_string(exponent);
+}
+
+// Builds a JSON value in which every number is replaced by its exact text
+// (held as binary data, which parsed JSON never contains), so that comparing
+// two documents compares their numbers as written, not as doubles.
+class ExactNumbersBuilder {
+public:
+    using json = nlohmann::json;
+
+    json root;
+
+    bool null() { return place(nullptr); }
+    bool boolean(bool value) { return place(value); }
+    bool number_integer(json::number_integer_t value) { return number(std::to_string(value)); }
+    bool number_unsigned(json::number_unsigned_t value) { return number(std::to_string(value)); }
+    bool number_float(json::number_float_t, const json::string_t &text) { return number(text); }
+    bool string(json::string_t &value) { return place(value); }
+    bool binary(json::binary_t &value) { return place(json::binary(value)); }
+    bool start_object(std::size_t) { return open(json::object()); }
+    bool end_object() { return close(); }
+    bool start_array(std::size_t) { return open(json::array()); }
+    bool end_array() { return close(); }
+    bool key(json::string_t &name)
+    {
+        m_key = name;
+        return true;
+    }
+    bool parse_error(std::size_t, const std::string &, const nlohmann::detail::exception &) { return false; }
+
+private:
+    json *insert(json value)
+    {
+        if (m_open.empty()) {
+            root = std::move(value);
+            return &root;
+        }
+        json &parent = *m_open.back();
+        if (parent.is_array()) {
+            parent.push_back(std::move(value));
+            return &parent.back();
+        }
+        json &slot = parent[m_key];
+        slot = std::move(value);
+        return &slot;
+    }
+    bool place(json value)
+    {
+        insert(std::move(value));
+        return true;
+    }
+    bool number(const std::string &text)
+    {
+        const std::string exact = exactNumber(text);
+        return place(json::binary(std::vector<std::uint8_t>(exact.begin(), exact.end())));
+    }
+    bool open(json container)
+    {
+        m_open.push_back(insert(std::move(container)));
+        return true;
+    }
+    bool close()
+    {
+        m_open.pop_back();
+        return true;
+    }
+
+    std::vector<json *> m_open;
+    std::string m_key;
+};
+
+// The settings object with the members the app edits taken out, compared
+// without regard to member order and with numbers compared by their exact
+// value: jq keeps numbers as doubles, so a long integer or decimal comes
+// out of it rounded, and such an edit must be refused. Nothing when the
+// bytes are not JSON.
+std::optional<nlohmann::json> untouchedMembers(const QByteArray &bytes)
+{
+    ExactNumbersBuilder builder;
+    if (!nlohmann::json::sax_parse(bytes.constData(), bytes.constData() + bytes.size(), &builder))
+        return std::nullopt;
+    if (builder.root.is_object()) {
+        builder.root.erase("statusLine");
+        builder.root.erase("hooks");
+    }
+    return std::move(builder.root);
 }
 
 } // namespace
@@ -616,7 +733,8 @@ bool ClaudeCodeSetup::apply(const Place &place, const QList<Program> &programs,
     const auto edited = parseJson(*output);
     if (!edited || !edited->is_object())
         return false;
-    if (untouchedMembers(*original) != untouchedMembers(*output))
+    const auto before = untouchedMembers(*original);
+    if (!before || before != untouchedMembers(*output))
         return false;
 
     const unsigned mode = claudefiles::fileMode(path).value_or(claudefiles::defaultFileMode());

@@ -39,6 +39,44 @@ bool writeAllTo(int fd, const QByteArray &bytes)
     return true;
 }
 
+std::optional<QByteArray> readAllFrom(int fd)
+{
+    QByteArray bytes;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return std::nullopt;
+        if (got == 0)
+            return bytes;
+        bytes.append(buffer, got);
+    }
+}
+
+// Rewrites the open file (every hard link sees it): the mode first, so that
+// a secret never sits in a file others can read, then the bytes. When the
+// writing fails half-way, what the file held is written back. The error
+// number, or nothing.
+std::optional<int> rewriteInPlace(int fd, const QByteArray &bytes, unsigned mode)
+{
+    struct stat info {};
+    if (::fstat(fd, &info) != 0)
+        return errno;
+    if ((info.st_mode & 07777) != mode && ::fchmod(fd, mode_t(mode)) != 0)
+        return errno;
+    const auto previous = readAllFrom(fd);
+    if (!previous)
+        return errno;
+    if (::ftruncate(fd, 0) == 0 && ::lseek(fd, 0, SEEK_SET) == 0 && writeAllTo(fd, bytes) && ::fsync(fd) == 0)
+        return std::nullopt;
+    const int error = errno;
+    if (::ftruncate(fd, 0) == 0 && ::lseek(fd, 0, SEEK_SET) == 0 && writeAllTo(fd, *previous))
+        ::fsync(fd);
+    return error;
+}
+
 } // namespace
 
 std::optional<unsigned> fileMode(const QString &path)
@@ -98,14 +136,13 @@ std::optional<QString> replaceFile(const QString &path, const QByteArray &bytes,
     const QByteArray target = QFile::encodeName(path);
     struct stat info {};
     if (::lstat(target.constData(), &info) == 0 && S_ISREG(info.st_mode) && info.st_nlink > 1) {
-        const int fd = ::open(target.constData(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOFOLLOW);
+        const int fd = ::open(target.constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
         if (fd < 0)
             return errorText(QStringLiteral("Cannot write"), path, errno);
-        const bool ok = writeAllTo(fd, bytes) && ::fsync(fd) == 0;
-        const int error = errno;
+        const auto error = rewriteInPlace(fd, bytes, mode);
         ::close(fd);
-        if (!ok)
-            return errorText(QStringLiteral("Cannot write"), path, error);
+        if (error)
+            return errorText(QStringLiteral("Cannot write"), path, *error);
         return std::nullopt;
     }
 

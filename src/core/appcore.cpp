@@ -32,7 +32,11 @@ AppCore::AppCore(Environment environment, QObject *parent)
             options.txtRecord.emplace_back(key.toUtf8(), value.toUtf8());
     }
     m_server = std::make_unique<Server>(std::move(options), clock, m_env.publisher);
-    m_visibility = std::make_unique<DeckVisibility>(*m_settings, *m_actions, *m_feeds, m_env.conditions);
+    if (!m_env.conditions) {
+        Q_ASSERT(m_env.network);
+        m_env.conditions = DeckConditions::live(clock, *m_monitor, m_runner->monitorInput(), *m_env.network);
+    }
+    m_visibility = std::make_unique<DeckVisibility>(*m_settings, *m_actions, *m_feeds, *m_env.conditions);
     m_settings->setActionKind(m_visibility->actionKindLookup());
 
     m_router = std::make_unique<Router>(Router::Parts{
@@ -103,7 +107,7 @@ void AppCore::wire()
     };
     hub->setOnReading([visibility] { visibility->refresh(); });
     connect(m_settings.get(), &DeckSettings::changed, this, widgetsChanged);
-    connect(actions, &ActionStore::changed, this, [hub](int revision) { hub->sendActions(revision); });
+    connect(actions, &ActionStore::changed, this, [hub](qint64 revision) { hub->sendActions(revision); });
     KeepAwake *keepAwake = &this->keepAwake();
     connect(keepAwake, &KeepAwake::isActiveChanged, this, [hub, actions, keepAwake] {
         const bool active = keepAwake->isActive();

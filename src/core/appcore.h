@@ -24,6 +24,7 @@
 namespace brimtile {
 
 class Clock;
+class NetworkLink;
 class ServicePublisher;
 class SystemReaders;
 
@@ -45,7 +46,12 @@ public:
         ComputerIdentity identity{QString(), QString(), std::nullopt};
         ActionRunner::Backends runnerBackends;
         const SystemReaders *readers = nullptr;
-        DeckConditions conditions;
+        // The network link that the live conditions ask.
+        NetworkLink *network = nullptr;
+        // The tests behind "when available"; nothing: the live ones of
+        // DeckConditions::live over the system monitor, the runner's monitor
+        // input and the network link (which must then be given).
+        std::optional<DeckConditions> conditions;
         ServicePublisher *publisher = nullptr; // none: not announced
         Server::Options serverOptions;
         std::optional<QString> webRoot;

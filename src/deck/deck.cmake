@@ -2,6 +2,7 @@
 # conditions of this machine and the visibility lists computed from them.
 brimtile_library(brimtile_deck
   SOURCES
+    deckconditions.cpp
     decksettings.cpp
     deckvisibility.cpp
     widgetoptions.cpp

@@ -9,6 +9,9 @@
 namespace brimtile {
 
 class Clock;
+class MonitorInput;
+class NetworkLink;
+class SystemMonitor;
 
 // The live tests behind the whenAvailable setting, as plain functions called
 // on the main thread. An unset function answers false (now: the system
@@ -29,10 +32,13 @@ struct DeckConditions final {
     // The current wall-clock date.
     std::function<QDateTime()> now;
 
-    // The tests of this machine: the sysfs tree under sysRoot for the
-    // battery, the network links, the display connectors and the GPU; the
-    // XDG application folders for apps; the file system for bookmarks.
-    static DeckConditions live(const Clock &clock, const QString &sysRoot = QStringLiteral("/sys"));
+    // The tests of the app, drawn from the objects that also serve the deck:
+    // the system monitor's battery and GPU readings, the monitor toggle's
+    // own search for a display channel, the network link, the XDG
+    // application folders for apps and the file system for bookmarks. Each
+    // object must outlive the conditions.
+    static DeckConditions live(const Clock &clock, const SystemMonitor &monitor, const MonitorInput &monitorInput,
+                               NetworkLink &network);
 };
 
 } // namespace brimtile

@@ -20,7 +20,7 @@ class StoredFile;
 // What the deck shows and how: a Show setting for every widget and button
 // key, widget sizes, the options of the system widgets and of each feed
 // group. Read once from settings.json; every setter that changes something
-// saves the whole file and calls onChange.
+// saves the whole file and emits changed().
 //
 // Widget keys: "cpu", "gpu", "memory", "disk", "network", "battery",
 // "group:<groupId>", "sessions:<groupId>", "feed:<sourceId>:<itemId>",
@@ -94,7 +94,7 @@ public:
 
     const Values &values() const { return m_values; }
     // Replaces the values and notifies when they differ; neither saves nor
-    // calls onChange.
+    // emits changed().
     void setValues(const Values &values);
 
     // Tells an action's kind; until set, no action is known.
@@ -115,7 +115,7 @@ public:
     bool networkInBits() const { return m_values.networkInBits; }
     qint64 batteryWarning() const { return m_values.batteryWarning; }
 
-    // Setters: each changes one member, and saves and calls onChange only
+    // Setters: each changes one member, and saves and emits changed() only
     // when the values really changed. Integers are stored unchecked.
     void setShow(Show show, const QString &key);
     void setVisible(bool visible, const QString &key);

@@ -36,6 +36,17 @@ QByteArray EventHub::frame(const QString &event, const Json &payload)
     return "event: " + event.toUtf8() + "\ndata: " + data + "\n\n";
 }
 
+int EventHub::streamCount(const QString &deviceID) const
+{
+    return static_cast<int>(
+        std::count_if(m_streams.begin(), m_streams.end(), [&](const Stream &s) { return s.deviceID == deviceID; }));
+}
+
+bool EventHub::hasRoomFor(const QString &deviceID) const
+{
+    return streamCount() < m_limits.maxStreams || streamCount(deviceID) >= m_limits.maxStreamsPerDevice;
+}
+
 void EventHub::addStream(HTTPConnection *connection, const QString &deviceID)
 {
     if (!connection || connection->isFinished())
@@ -43,6 +54,20 @@ void EventHub::addStream(HTTPConnection *connection, const QString &deviceID)
     const quint64 id = connection->id();
     if (std::any_of(m_streams.begin(), m_streams.end(), [id](const Stream &s) { return s.id == id; }))
         return;
+    while (streamCount(deviceID) >= std::max(m_limits.maxStreamsPerDevice, 1)) {
+        const auto oldest = std::find_if(m_streams.begin(), m_streams.end(),
+                                         [&](const Stream &s) { return s.deviceID == deviceID; });
+        const QPointer<HTTPConnection> gone = oldest->connection;
+        m_streams.erase(oldest);
+        qCDebug(lcEvents) << "device" << deviceID << "opened one stream too many; closing its oldest";
+        if (gone)
+            gone->close();
+    }
+    if (streamCount() >= m_limits.maxStreams) {
+        qCInfo(lcEvents) << "every event stream slot is taken; closing the new stream of" << deviceID;
+        connection->close();
+        return;
+    }
     m_streams.push_back({id, deviceID, QPointer<HTTPConnection>(connection)});
     if (m_stats.latest) {
         if (const std::optional<Json> reading = m_stats.latest())

@@ -34,6 +34,16 @@ public:
         std::function<std::optional<Json>()> latest;
     };
 
+    // Streams stay open for as long as their decks listen, so they get a
+    // bound of their own, well below the server's connection cap: requests
+    // (the deck's info, pairing, action runs) always find a free slot.
+    struct Limits {
+        int maxStreams = 192;
+        // One stream more than this closes that device's oldest (a deck that
+        // reloads, a browser with a few tabs).
+        int maxStreamsPerDevice = 4;
+    };
+
     static constexpr std::chrono::milliseconds keepAliveInterval = std::chrono::seconds(25);
     // ": ping" and two line feeds.
     static const QByteArray keepAliveFrame;
@@ -42,10 +52,17 @@ public:
     ~EventHub() override;
 
     void setStatsControl(StatsControl control) { m_stats = std::move(control); }
+    void setLimits(Limits limits) { m_limits = limits; }
+    const Limits &limits() const { return m_limits; }
     // Called after each stats reading has been broadcast.
     void setOnReading(std::function<void()> onReading) { m_onReading = std::move(onReading); }
 
-    // A connection whose event-stream answer has been written.
+    // Whether a new stream of this device would be kept: the table has room,
+    // or the device is at its own bound and gives up its oldest stream.
+    bool hasRoomFor(const QString &deviceID) const;
+    // A connection whose event-stream answer has been written. The device's
+    // oldest stream closes when it is at its bound; a stream beyond the total
+    // bound is closed at once.
     void addStream(HTTPConnection *connection, const QString &deviceID);
     // Called for every closed connection, stream or not.
     void removeStream(HTTPConnection *connection);
@@ -70,6 +87,7 @@ public:
     static QByteArray frame(const QString &event, const Json &payload);
 
     int streamCount() const { return static_cast<int>(m_streams.size()); }
+    int streamCount(const QString &deviceID) const;
     bool hasStreams() const { return !m_streams.empty(); }
     bool isPinging() const { return m_pinging; }
 
@@ -87,6 +105,7 @@ private:
     Clock &m_clock;
     std::vector<Stream> m_streams;
     StatsControl m_stats;
+    Limits m_limits;
     std::function<void()> m_onReading;
     bool m_pinging = false;
     quint64 m_pingGeneration = 0;

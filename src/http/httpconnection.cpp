@@ -66,9 +66,9 @@ void HTTPConnection::start()
 {
     connect(m_socket, &QTcpSocket::readyRead, this, &HTTPConnection::readAvailable);
     connect(m_socket, &QTcpSocket::bytesWritten, this, &HTTPConnection::bytesWritten);
-    connect(m_socket, &QTcpSocket::readChannelFinished, this, &HTTPConnection::peerFinished);
-    connect(m_socket, &QTcpSocket::disconnected, this, &HTTPConnection::peerFinished);
-    connect(m_socket, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError) { peerFinished(); });
+    connect(m_socket, &QTcpSocket::readChannelFinished, this, [this] { peerFinished(false); });
+    connect(m_socket, &QTcpSocket::disconnected, this, [this] { peerFinished(true); });
+    connect(m_socket, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError) { peerFinished(true); });
 
     m_clock.schedule(m_limits.requestTimeout, this, [this] {
         if (!m_hasRequest && !m_finished) {
@@ -105,16 +105,16 @@ void HTTPConnection::readAvailable()
             m_socket->read(readChunk);
         return;
     case Phase::Lingering:
-        while (!m_finished && m_socket->bytesAvailable() > 0) {
-            m_lingerRead += m_socket->read(readChunk).size();
-            if (m_lingerRead > m_limits.lingerBytes)
-                close();
-        }
+        // Drained until the peer ends or the linger time is up: closing with
+        // unread bytes would reset the connection and could take the early
+        // answer away from a client that is still sending.
+        while (!m_finished && m_socket->bytesAvailable() > 0)
+            m_socket->read(readChunk);
         return;
     }
 }
 
-void HTTPConnection::peerFinished()
+void HTTPConnection::peerFinished(bool socketFailed)
 {
     if (m_finished)
         return;
@@ -125,14 +125,12 @@ void HTTPConnection::peerFinished()
             close(); // ended before a complete request: no answer
         return;
     case Phase::Responding:
-        if (m_writingResponse) {
-            // A write still in progress fails when the peer is gone.
-            if (m_socket->state() != QAbstractSocket::ConnectedState && m_socket->bytesToWrite() > 0)
-                responseSent(false);
-            return;
-        }
-        // Waiting for the router: the answer will be dropped.
-        close();
+        // The end of the peer's input after its request does not cancel the
+        // answer (a client may shut down its sending side and wait). A socket
+        // error or disconnect does: the answer can no longer go out, whatever
+        // Qt still holds of it (an aborted socket drops its unsent bytes).
+        if (socketFailed || m_socket->state() != QAbstractSocket::ConnectedState)
+            close();
         return;
     case Phase::Stream:
     case Phase::Lingering:
@@ -159,9 +157,27 @@ void HTTPConnection::handleParse(const HTTPRequest::Parse &parse)
     case HTTPRequest::Parse::Outcome::Complete:
         m_hasRequest = true;
         m_buffer.clear();
+        holdInput();
         respond(parse.request);
         return;
     }
+}
+
+void HTTPConnection::holdInput()
+{
+    // Qt reads ahead from the kernel only while its own buffer has room; one
+    // byte left there (put back when the buffer is empty) stops it. So the
+    // end of the peer's input is not taken up while the answer is pending:
+    // Qt would end the whole socket on it, and a client that shut down only
+    // its sending side would lose its answer.
+    if (m_socket->bytesAvailable() == 0)
+        m_socket->ungetChar('\0');
+    m_socket->setReadBufferSize(1);
+}
+
+void HTTPConnection::resumeInput()
+{
+    m_socket->setReadBufferSize(readChunk);
 }
 
 void HTTPConnection::respond(const HTTPRequest &request)
@@ -187,6 +203,10 @@ void HTTPConnection::respond(const HTTPRequest &request)
         *answered = true;
         if (!self || self->m_finished)
             return;
+        if (response.eventStreamDeviceID && self->m_admitStream && !self->m_admitStream(*response.eventStreamDeviceID)) {
+            response = HTTPResponse::error(QStringLiteral("unavailable"),
+                                           text("O Brimtile já atende decks demais. Tente de novo daqui a pouco."), 503);
+        }
         self->writeResponse(response, false);
     });
 }
@@ -205,13 +225,36 @@ void HTTPConnection::writeResponse(const HTTPResponse &response, bool early)
         responseSent(false);
         return;
     }
-    if (m_socket->bytesToWrite() == 0)
+    if (m_socket->bytesToWrite() == 0) {
         responseSent(true);
+        return;
+    }
+    m_lastWriteProgressMs = m_clock.monotonicMs();
+    watchWrite(m_limits.writeTimeout);
+}
+
+void HTTPConnection::watchWrite(std::chrono::milliseconds wait)
+{
+    m_clock.schedule(wait, this, [this] {
+        if (m_finished || !m_writingResponse)
+            return;
+        const std::chrono::milliseconds idle(m_clock.monotonicMs() - m_lastWriteProgressMs);
+        if (idle < m_limits.writeTimeout) {
+            watchWrite(m_limits.writeTimeout - idle);
+            return;
+        }
+        qCInfo(lcConnection) << "answer to" << m_peer << "made no progress for" << idle.count() << "ms; closing";
+        close();
+    });
 }
 
 void HTTPConnection::bytesWritten()
 {
-    if (m_finished || m_socket->bytesToWrite() > 0)
+    if (m_finished)
+        return;
+    if (m_writingResponse)
+        m_lastWriteProgressMs = m_clock.monotonicMs();
+    if (m_socket->bytesToWrite() > 0)
         return;
     if (m_writingResponse) {
         responseSent(true);
@@ -238,6 +281,7 @@ void HTTPConnection::responseSent(bool ok)
             m_onStream(this, m_deviceID);
         // Read on, so that the peer's closing is noticed.
         if (!m_finished) {
+            resumeInput();
             readAvailable();
             if (m_socket->state() != QAbstractSocket::ConnectedState)
                 close();
@@ -254,7 +298,6 @@ void HTTPConnection::responseSent(bool ok)
 void HTTPConnection::startLingering()
 {
     m_phase = Phase::Lingering;
-    m_lingerRead = 0;
     const qintptr fd = m_socket->socketDescriptor();
     if (fd < 0 || m_socket->state() != QAbstractSocket::ConnectedState) {
         close();
@@ -262,6 +305,7 @@ void HTTPConnection::startLingering()
     }
     ::shutdown(static_cast<int>(fd), SHUT_WR);
     m_clock.schedule(m_limits.lingerTime, this, [this] { close(); });
+    resumeInput();
     readAvailable();
 }
 

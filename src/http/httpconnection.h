@@ -43,14 +43,17 @@ public:
         // No complete request within this time of the accept: closed without
         // an answer.
         std::chrono::milliseconds requestTimeout = std::chrono::seconds(10);
+        // An answer whose writing makes no progress for this long (a peer
+        // that stops reading) is given up and the connection closed. Event
+        // streams are bounded by their backlog instead.
+        std::chrono::milliseconds writeTimeout = std::chrono::seconds(30);
         // An event stream whose unsent bytes would pass this is closed as a
         // failed write.
         qint64 maxStreamBacklog = 1 << 20;
         // After an early 400 or 413 the connection stops sending and reads and
-        // drops what the client still sends, for at most this long or this
-        // many bytes, so that the client gets the answer before the close.
+        // drops what the client still sends, for at most this long, so that
+        // the client gets the answer before the close.
         std::chrono::milliseconds lingerTime = std::chrono::seconds(2);
-        qint64 lingerBytes = 1 << 20;
     };
 
     static constexpr qint64 readChunk = 65536;
@@ -67,6 +70,9 @@ public:
     }
     // Called once, when the connection closes for any reason.
     void setOnClose(std::function<void(HTTPConnection *)> onClose) { m_onClose = std::move(onClose); }
+    // Asked before an event-stream answer is written: false answers 503
+    // "unavailable" instead and the connection closes.
+    void setStreamAdmission(std::function<bool(const QString &deviceID)> admit) { m_admitStream = std::move(admit); }
 
     // Starts reading and the request timeout.
     void start();
@@ -93,7 +99,10 @@ public:
 
 private:
     void readAvailable();
-    void peerFinished();
+    void peerFinished(bool socketFailed);
+    void holdInput();
+    void resumeInput();
+    void watchWrite(std::chrono::milliseconds wait);
     void handleParse(const HTTPRequest::Parse &parse);
     void respond(const HTTPRequest &request);
     void writeResponse(const HTTPResponse &response, bool early);
@@ -112,6 +121,7 @@ private:
     Responder m_responder;
     std::function<void(HTTPConnection *, const QString &)> m_onStream;
     std::function<void(HTTPConnection *)> m_onClose;
+    std::function<bool(const QString &)> m_admitStream;
 
     Phase m_phase = Phase::Reading;
     QByteArray m_buffer;
@@ -124,8 +134,8 @@ private:
     bool m_writingResponse = false;
     bool m_earlyAnswer = false;
     std::optional<QString> m_pendingStreamDevice;
+    qint64 m_lastWriteProgressMs = 0;
     bool m_closeAfterFlush = false;
-    qint64 m_lingerRead = 0;
 };
 
 } // namespace brimtile

@@ -1,5 +1,9 @@
 #include "http/server.h"
 
+#include <algorithm>
+
+#include <sys/socket.h>
+
 #include <QLoggingCategory>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -20,6 +24,7 @@ Server::Server(Options options, Clock &clock, ServicePublisher *publisher, QObje
     , m_publisher(publisher)
     , m_events(clock)
 {
+    m_events.setLimits(m_options.streamLimits);
     if (m_publisher)
         m_publisher->setOnChange([this](bool announced) { setAnnounced(announced); });
 }
@@ -54,7 +59,9 @@ void Server::start()
 void Server::listen(quint16 port)
 {
     const quint64 generation = ++m_listenerGeneration;
-    auto listener = std::make_unique<QTcpServer>();
+    // A child of the server, so that the listener can be found from outside
+    // (tests hand it accept errors).
+    auto listener = std::make_unique<QTcpServer>(this);
     if (!listener->listen(m_options.address, port)) {
         qCDebug(lcServer) << "port" << port << "unavailable:" << listener->errorString();
         listenFailed(port);
@@ -62,24 +69,49 @@ void Server::listen(quint16 port)
     }
     const quint16 actual = listener->serverPort();
     connect(listener.get(), &QTcpServer::newConnection, this, &Server::acceptPending);
-    connect(listener.get(), &QTcpServer::acceptError, this, [this, generation, port](QAbstractSocket::SocketError error) {
-        if (generation != m_listenerGeneration || !m_listener)
-            return;
-        if (error == QAbstractSocket::SocketResourceError || error == QAbstractSocket::TemporaryError) {
-            // Out of descriptors for a moment: try again shortly.
-            QTimer::singleShot(100, m_listener.get(), [this, generation] {
-                if (generation == m_listenerGeneration && m_listener)
-                    m_listener->resumeAccepting();
-            });
-            return;
-        }
-        qCWarning(lcServer) << "listener on port" << port << "failed:" << m_listener->errorString();
-        m_listener.reset();
-        listenFailed(port);
-    });
+    connect(listener.get(), &QTcpServer::acceptError, this,
+            [this, generation, port](QAbstractSocket::SocketError) { acceptFailed(generation, port); });
     m_listener = std::move(listener);
     // Readiness is reported from the event loop, like any listener report.
     QTimer::singleShot(0, this, [this, generation, actual] { listenerReady(generation, actual); });
+}
+
+namespace {
+// Whether the socket still listens: an accept can fail for one peer (gone
+// before it was taken, a descriptor short for a moment) while the listener
+// itself is fine.
+bool stillListens(const QTcpServer &listener)
+{
+    const qintptr fd = listener.socketDescriptor();
+    if (!listener.isListening() || fd < 0)
+        return false;
+    int listening = 0;
+    socklen_t size = sizeof listening;
+    return ::getsockopt(static_cast<int>(fd), SOL_SOCKET, SO_ACCEPTCONN, &listening, &size) == 0 && listening != 0;
+}
+} // namespace
+
+void Server::acceptFailed(quint64 generation, quint16 port)
+{
+    if (generation != m_listenerGeneration || !m_listener)
+        return;
+    if (stillListens(*m_listener)) {
+        qCDebug(lcServer) << "an accept on port" << port << "failed:" << m_listener->errorString();
+        // Qt paused accepting; go on shortly, so that a lasting shortage does
+        // not spin.
+        QTimer::singleShot(100, m_listener.get(), [this, generation] {
+            if (generation == m_listenerGeneration && m_listener)
+                m_listener->resumeAccepting();
+        });
+        return;
+    }
+    qCWarning(lcServer) << "listener on port" << port << "can no longer listen:" << m_listener->errorString();
+    // This runs inside the listener's own report: let it go from the event
+    // loop.
+    QTcpServer *dead = m_listener.release();
+    dead->close();
+    dead->deleteLater();
+    listenFailed(port);
 }
 
 void Server::listenFailed(quint16 port)
@@ -118,18 +150,59 @@ void Server::acceptPending()
 void Server::accept(QTcpSocket *socket)
 {
     if (connectionCount() >= m_options.maxConnections) {
-        qCInfo(lcServer) << "too many connections; refusing" << socket->peerAddress();
-        socket->abort();
-        socket->deleteLater();
+        refuse(socket, "too many connections");
+        return;
+    }
+    const QHostAddress peer = HTTPConnection::normalizedPeer(socket->peerAddress());
+    const auto fromPeer = std::count_if(m_connections.begin(), m_connections.end(),
+                                        [&](const auto &entry) { return entry.second->peerAddress() == peer; });
+    if (fromPeer >= m_options.maxConnectionsPerAddress) {
+        refuse(socket, "too many connections from one address");
         return;
     }
     auto *connection = new HTTPConnection(socket, m_clock, m_options.connectionLimits, this);
     connection->setResponder(m_responder);
+    connection->setStreamAdmission([this, connection](const QString &deviceID) {
+        if (m_events.hasRoomFor(deviceID))
+            return true;
+        noteRefusal("every event stream slot is taken", connection->peerAddress());
+        return false;
+    });
     connection->setOnStream([this](HTTPConnection *c, const QString &deviceID) { m_events.addStream(c, deviceID); });
     connection->setOnClose([this](HTTPConnection *c) { connectionClosed(c); });
     m_connections.emplace(connection->id(), connection);
     Q_EMIT connectionCountChanged();
     connection->start();
+}
+
+void Server::refuse(QTcpSocket *socket, const char *reason)
+{
+    noteRefusal(reason, HTTPConnection::normalizedPeer(socket->peerAddress()));
+    socket->abort();
+    socket->deleteLater();
+}
+
+void Server::noteRefusal(const char *reason, const QHostAddress &peer)
+{
+    if (m_refusalWindowOpen) {
+        ++m_refusedInWindow;
+        return;
+    }
+    qCInfo(lcServer).nospace().noquote() << reason << "; refusing " << peer.toString();
+    m_refusalWindowOpen = true;
+    m_refusedInWindow = 0;
+    m_clock.schedule(refusalLogInterval, this, [this] { summarizeRefusals(); });
+}
+
+void Server::summarizeRefusals()
+{
+    if (m_refusedInWindow == 0) {
+        m_refusalWindowOpen = false;
+        return;
+    }
+    qCInfo(lcServer) << m_refusedInWindow << "more connections or streams refused in the last minute";
+    m_refusedInWindow = 0;
+    m_clock.schedule(refusalLogInterval, this, [this] { summarizeRefusals(); });
 }
 
 void Server::connectionClosed(HTTPConnection *connection)

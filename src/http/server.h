@@ -63,6 +63,9 @@ public:
     using Status = ServerStatus;
     using Responder = HTTPConnection::Responder;
 
+    // Refused connections are logged at most once per this interval.
+    static constexpr std::chrono::milliseconds refusalLogInterval = std::chrono::minutes(1);
+
     struct Options {
         // The ports tried in order; 0 for both lets the system pick one.
         quint16 firstPort = 7272;
@@ -70,7 +73,11 @@ public:
         QHostAddress address = QHostAddress::Any; // both IPv4 and IPv6
         // At most this many open connections; more are refused by closing.
         int maxConnections = 256;
+        // At most this many from one peer address, so that one device cannot
+        // take every slot from the others.
+        int maxConnectionsPerAddress = 32;
         HTTPConnection::Limits connectionLimits;
+        EventHub::Limits streamLimits;
         // The DNS-SD service; the TXT record comes from the computer identity.
         QByteArray serviceType = QByteArrayLiteral("_brimtile._tcp");
         std::vector<std::pair<QByteArray, QByteArray>> txtRecord;
@@ -104,7 +111,11 @@ private:
     void listenFailed(quint16 port);
     void listenerReady(quint64 generation, quint16 port);
     void acceptPending();
+    void acceptFailed(quint64 generation, quint16 port);
     void accept(class QTcpSocket *socket);
+    void refuse(class QTcpSocket *socket, const char *reason);
+    void noteRefusal(const char *reason, const QHostAddress &peer);
+    void summarizeRefusals();
     void connectionClosed(HTTPConnection *connection);
     void setStatus(Status status);
     void setAnnounced(bool announced);
@@ -120,6 +131,10 @@ private:
     std::unique_ptr<QTcpServer> m_listener;
     quint64 m_listenerGeneration = 0;
     std::map<quint64, HTTPConnection *> m_connections;
+    // Refused connections are logged one line a minute at most: the first at
+    // once, then a count.
+    bool m_refusalWindowOpen = false;
+    int m_refusedInWindow = 0;
 };
 
 } // namespace brimtile

@@ -6,7 +6,9 @@
 namespace brimtile {
 
 // The desktop's default sound output. Volumes are scalars where 1.0 is
-// 100 %; some systems allow more.
+// 100 %; some systems allow more. Every call may wait for the sound server
+// (each within the output's own bound), so callers make them off the main
+// thread; an output and its devices are used by one thread at a time.
 class AudioOutput {
 public:
     class Device {

@@ -74,7 +74,4 @@ public:
 // "/"); the disk is the volume that holds root.
 std::unique_ptr<SystemReaders> makeSystemReaders(const QString &root = QStringLiteral("/"));
 
-// Whether a graphics device under root reports its utilisation.
-bool gpuReadable(const QString &root = QStringLiteral("/"));
-
 } // namespace brimtile

@@ -23,7 +23,7 @@
 #include "core/appcore.h"
 #include "pairing/appdata.h"
 #include "pairing/computeridentity.h"
-#include "deck/deckconditions.h"
+#include "platform/networklink.h"
 #include "shell/appwindows.h"
 #include "shell/shelllogging.h"
 #include "shell/updates.h"
@@ -69,7 +69,9 @@ AppDelegate::AppDelegate(StartInfo start, QObject *parent)
     m_storageDisabled = data.storageDisabled();
 
     m_hostNames = makeSystemHostNames();
+    // Every reader of the machine starts from the same file-system root.
     m_readers = makeSystemReaders();
+    m_network = makeNetworkLink();
     Clock &clock = systemClock();
     m_publisher = std::make_unique<DnsSdPublisher>(clock);
 
@@ -79,7 +81,7 @@ AppDelegate::AppDelegate(StartInfo start, QObject *parent)
     env.identity = ComputerIdentity(*m_defaults, *m_hostNames);
     env.runnerBackends = ActionRunner::linuxBackends();
     env.readers = m_readers.get();
-    env.conditions = DeckConditions::live(clock);
+    env.network = m_network.get();
     env.publisher = m_publisher.get();
     if (m_start.firstPort) {
         env.serverOptions.firstPort = *m_start.firstPort;
@@ -93,7 +95,7 @@ AppDelegate::AppDelegate(StartInfo start, QObject *parent)
     env.language = m_translator->language();
     m_core = std::make_unique<AppCore>(std::move(env));
 
-    connect(&m_core->server(), &Server::statusChanged, this, &AppDelegate::logStatus);
+    connect(&m_core->server(), &Server::statusChanged, this, &AppDelegate::serverStatusChanged);
 }
 
 AppDelegate::~AppDelegate() = default;
@@ -143,12 +145,15 @@ void AppDelegate::pollForPort(int counter)
 {
     const ServerStatus status = m_core->server().status();
     if (status.isRunning()) {
+        m_launchTaskDone = true;
+        m_claudeFeedPort = status.port;
         const bool written = writeClaudeFeedPort(status.port);
         Q_EMIT launchTaskFinished(written ? status.port : 0);
         return;
     }
     systemClock().schedule(std::chrono::milliseconds(kPortPollIntervalMs), this, [this, counter] {
         if (counter == kPortPolls - 1) {
+            m_launchTaskDone = true;
             Q_EMIT launchTaskFinished(0);
             return;
         }
@@ -195,6 +200,12 @@ void AppDelegate::showMigrationFailedAlert()
     box.exec();
 }
 
+void AppDelegate::applicationWillTerminate()
+{
+    if (m_claudeAgents)
+        m_claudeAgents->stop();
+}
+
 QString AppDelegate::migrationFailedTitle()
 {
     return tr("Os seus aparelhos e botões ficaram na versão anterior");
@@ -204,6 +215,18 @@ QString AppDelegate::migrationFailedText()
 {
     return tr("O Brimtile não conseguiu trazê-los e, desta vez, funciona sem eles, sem guardar nada. "
               "Saia e abra o Brimtile de novo para tentar outra vez.");
+}
+
+void AppDelegate::serverStatusChanged()
+{
+    logStatus();
+    // The listener moved to another port after launch: the Claude Code
+    // scripts must post to the new one.
+    const ServerStatus status = m_core->server().status();
+    if (!m_launchTaskDone || !status.isRunning() || m_claudeFeedPort == status.port)
+        return;
+    m_claudeFeedPort = status.port;
+    writeClaudeFeedPort(status.port);
 }
 
 void AppDelegate::logStatus()

@@ -12,6 +12,7 @@ class AppWindows;
 class ClaudeAgents;
 class DnsSdPublisher;
 class HostNames;
+class NetworkLink;
 class SettingsUserDefaults;
 class SystemReaders;
 class Translator;
@@ -56,10 +57,15 @@ public:
     bool isDeckWatching() const;
     // The launch task: waits up to kPortPolls × kPortPollIntervalMs for the
     // listener, then writes the Claude Code feed configuration with its port.
+    // After it, the configuration is written again whenever the listener
+    // comes up on another port.
     void refreshClaudeFeedPort();
     // The alert shown when the older version's data could not be brought
     // over (logged instead when there is no display).
     void showMigrationFailedAlert();
+    // The quit step: ends the Claude Code poller (and a `claude` it runs with
+    // its process group). AppCore writes what waits to be saved.
+    void applicationWillTerminate();
 
     AppCore &core() { return *m_core; }
     AppWindows *windows() { return m_windows.get(); }
@@ -78,6 +84,7 @@ private:
     void startClaudeAgents();
     bool writeClaudeFeedPort(quint16 port);
     void logStatus();
+    void serverStatusChanged();
 
     StartInfo m_start;
     // Installed first, so that every text of the app goes through it.
@@ -86,11 +93,16 @@ private:
     std::unique_ptr<SettingsUserDefaults> m_defaults;
     std::unique_ptr<HostNames> m_hostNames;
     std::unique_ptr<SystemReaders> m_readers;
+    std::unique_ptr<NetworkLink> m_network;
     std::unique_ptr<DnsSdPublisher> m_publisher;
     std::unique_ptr<Updates> m_updates;
     std::unique_ptr<AppCore> m_core;
     std::unique_ptr<AppWindows> m_windows;
     std::unique_ptr<ClaudeAgents> m_claudeAgents;
+    // Set once the launch task has ended; then the port the Claude Code
+    // feed configuration was last refreshed for, if any.
+    bool m_launchTaskDone = false;
+    std::optional<quint16> m_claudeFeedPort;
 };
 
 } // namespace brimtile

@@ -1,11 +1,17 @@
 #include "shell/singleinstance.h"
 
+#include <cerrno>
+
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
+#include <QStandardPaths>
 
 #include "shell/shelllogging.h"
 
@@ -17,6 +23,26 @@ constexpr int kConnectTimeoutMs = 1000;
 constexpr int kReplyTimeoutMs = 5000;
 const QByteArray kReopen = QByteArrayLiteral("reopen\n");
 const QByteArray kDone = QByteArrayLiteral("ok\n");
+const QString kSocketName = QStringLiteral("brimtile.instance");
+
+// Whether path is a folder that only this user can enter: a real folder, not
+// a link, owned by this user, with mode 0700. With create, a missing one is
+// made so (its parents with the default mode). A folder someone else made,
+// or left open, is never used: another user could answer in our place or
+// hold our lock.
+bool isPrivateFolder(const QString &path, bool create)
+{
+    const QByteArray name = QFile::encodeName(path);
+    if (create) {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        if (::mkdir(name.constData(), 0700) == 0)
+            ::chmod(name.constData(), 0700); // whatever the umask took away
+    }
+    struct stat info {};
+    if (::lstat(name.constData(), &info) != 0)
+        return false;
+    return S_ISDIR(info.st_mode) && info.st_uid == ::getuid() && (info.st_mode & 07777) == 0700;
+}
 
 } // namespace
 
@@ -35,13 +61,26 @@ SingleInstance::~SingleInstance()
 QString SingleInstance::defaultSocketPath()
 {
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (!runtime.isEmpty() && QDir(runtime).exists())
-        return QDir(runtime).filePath(QStringLiteral("brimtile.instance"));
-    return QDir(QDir::tempPath()).filePath(QStringLiteral("brimtile-%1.instance").arg(::getuid()));
+    if (!runtime.isEmpty() && isPrivateFolder(runtime, false))
+        return QDir(runtime).filePath(kSocketName);
+    const QString temporary = QDir(QDir::tempPath()).filePath(QStringLiteral("brimtile-%1").arg(::getuid()));
+    if (isPrivateFolder(temporary, true))
+        return QDir(temporary).filePath(kSocketName);
+    const QString cache = QDir(QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation))
+                              .filePath(QStringLiteral("brimtile-instance"));
+    qCWarning(lcShell) << temporary << "is not a private folder of this user; the one-app guard uses" << cache;
+    if (isPrivateFolder(cache, true))
+        return QDir(cache).filePath(kSocketName);
+    qCWarning(lcShell) << cache << "is not a private folder of this user either";
+    return {};
 }
 
 SingleInstance::Role SingleInstance::claim()
 {
+    if (m_path.isEmpty()) {
+        qCWarning(lcShell) << "no private folder for the start lock; running without the one-app guard";
+        return Role::Alone;
+    }
     QLockFile lock(m_path + QStringLiteral(".lock"));
     lock.setStaleLockTime(0); // a lock whose process is gone is taken over
     if (!lock.tryLock(10000)) {

@@ -26,8 +26,11 @@ public:
     explicit SingleInstance(QString socketPath, QObject *parent = nullptr);
     ~SingleInstance() override;
 
-    // $XDG_RUNTIME_DIR/brimtile.instance, or a per-user name in the
-    // temporary folder when there is no runtime folder.
+    // brimtile.instance in a folder only this user can enter: the runtime
+    // folder ($XDG_RUNTIME_DIR); without one, brimtile-<uid> in the temporary
+    // folder, made 0700; when that name was taken by someone else (or left
+    // open), brimtile-instance in the user's cache folder. Empty when none of
+    // them is private (claim() then runs without the guard).
     static QString defaultSocketPath();
 
     // Decides this process's role. Starts that race are serialised through a

@@ -4,7 +4,9 @@
 // set-up. The bus is the one in DBUS_SESSION_BUS_ADDRESS.
 //
 //   --player <name>:<status>[:refuse]   an MPRIS player (status: Playing, Paused, Stopped)
-//   --screensaver [refuse-release]      org.freedesktop.ScreenSaver
+//   --screensaver [<mode>]              org.freedesktop.ScreenSaver; mode: refuse-release
+//                                       (UnInhibit fails), silent-release (UnInhibit never
+//                                       answers), silent (Inhibit never answers)
 //   --login1                            org.freedesktop.login1 (idle inhibitor)
 
 #include <cstdio>
@@ -67,8 +69,8 @@ class ScreenSaver final : public QObject, protected QDBusContext {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.ScreenSaver")
 public:
-    explicit ScreenSaver(bool refuseRelease)
-        : m_refuseRelease(refuseRelease)
+    explicit ScreenSaver(QString mode)
+        : m_mode(std::move(mode))
     {
     }
 
@@ -77,17 +79,21 @@ public Q_SLOTS:
     {
         const uint cookie = m_next++;
         say(QStringLiteral("ScreenSaver Inhibit %1 %2 -> %3").arg(application, reason).arg(cookie));
+        if (m_mode == QLatin1String("silent"))
+            setDelayedReply(true); // and never answer
         return cookie;
     }
     Q_SCRIPTABLE void UnInhibit(uint cookie)
     {
         say(QStringLiteral("ScreenSaver UnInhibit %1").arg(cookie));
-        if (m_refuseRelease)
+        if (m_mode == QLatin1String("refuse-release"))
             sendErrorReply(QDBusError::AccessDenied, QStringLiteral("no"));
+        else if (m_mode == QLatin1String("silent-release"))
+            setDelayedReply(true);
     }
 
 private:
-    bool m_refuseRelease;
+    QString m_mode;
     uint m_next = 7;
 };
 
@@ -159,10 +165,10 @@ int main(int argc, char **argv)
                 .registerObject(QStringLiteral("/org/mpris/MediaPlayer2"), player.get(), exportAll);
             objects.push_back(std::move(player));
         } else if (args[i] == QLatin1String("--screensaver")) {
-            const bool refuse = i + 1 < args.size() && args[i + 1] == QLatin1String("refuse-release");
-            if (refuse)
-                ++i;
-            auto saver = std::make_unique<ScreenSaver>(refuse);
+            QString mode;
+            if (i + 1 < args.size() && !args[i + 1].startsWith(QLatin1String("--")))
+                mode = args[++i];
+            auto saver = std::make_unique<ScreenSaver>(mode);
             connect(QStringLiteral("org.freedesktop.ScreenSaver"))
                 .registerObject(QStringLiteral("/org/freedesktop/ScreenSaver"), saver.get(), exportAll);
             objects.push_back(std::move(saver));

@@ -50,6 +50,11 @@ void LoopbackHttpServer::serve(QTcpSocket *socket)
         const Answer answer = m_answers.value(request.path);
         if (answer.silent)
             return;
+        if (answer.notHttp) {
+            socket->write("SSH-2.0-OpenSSH_9.2\r\n");
+            socket->disconnectFromHost();
+            return;
+        }
         QByteArray response = "HTTP/1.1 " + QByteArray::number(answer.status) + " Answer\r\n";
         if (answer.endlessBody) {
             socket->write(response + "Content-Length: 1000000000\r\n\r\n" + QByteArray(256 * 1024, 'x'));

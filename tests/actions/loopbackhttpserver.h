@@ -8,8 +8,8 @@
 namespace brimtile::test {
 
 // A small HTTP/1.1 server on 127.0.0.1 (a free port) that records each
-// request and answers by path: a status with an empty body, a redirect, or
-// nothing at all (a silent server).
+// request and answers by path: a status with an empty body, a redirect, an
+// answer in another protocol, or nothing at all (a silent server).
 class LoopbackHttpServer final : public QObject {
 public:
     struct Request {
@@ -23,6 +23,7 @@ public:
         QByteArray location; // sent with a redirect status
         bool silent = false;
         bool endlessBody = false; // announces a huge body and never finishes it
+        bool notHttp = false;     // answers with a line of another protocol and closes
     };
 
     LoopbackHttpServer();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <ostream>
 
@@ -7,6 +8,8 @@
 #include <QStringList>
 
 #include "actions/actionfailure.h"
+#include "actions/keepawake.h"
+#include "support/testsupport.h"
 
 // Readable QStrings in test failure messages.
 inline void PrintTo(const QString &text, std::ostream *os)
@@ -24,6 +27,17 @@ inline QString describe(const ActionResult &result)
     return (result->kind == ActionFailure::Kind::Unavailable ? QStringLiteral("unavailable: ")
                                                              : QStringLiteral("failed: "))
         + result->message;
+}
+
+// Asks keepAwake for a state and waits for its answer; false when it
+// refused or did not answer within timeout.
+inline bool switchKeepAwake(KeepAwake &keepAwake, bool on,
+                            std::chrono::milliseconds timeout = std::chrono::seconds(10))
+{
+    std::optional<bool> answer;
+    keepAwake.setActive(on, [&answer](bool ok) { answer = ok; });
+    waitUntil([&answer] { return answer.has_value(); }, timeout);
+    return answer.value_or(false);
 }
 
 } // namespace brimtile::test

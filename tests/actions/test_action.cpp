@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+
 #include "actions/action.h"
+#include "base/resources.h"
 #include "base/translations.h"
 
 namespace brimtile {
@@ -211,9 +214,21 @@ TEST(MediaAndPower, RawValuesTitlesAndConfirmations)
               (PowerAction::Confirmation{QStringLiteral("Reiniciar o Mac?"),
                                          QStringLiteral("Os apps abertos podem pedir para salvar antes; se algum não deixar, o Mac não reinicia."),
                                          QStringLiteral("Reiniciar")}));
-    // The titles in use are the app language's translations of the same texts.
-    for (const PowerAction p : PowerAction::allCases())
-        EXPECT_EQ(p.title(), Translations::localized(p.portugueseTitle()));
+    // Every translation table holds the titles; the titles in use are the
+    // entries of the installed translator's table.
+    const QString root = resourcesDir();
+    Translator english(QStringLiteral("en"), root);
+    ASSERT_TRUE(QCoreApplication::installTranslator(&english));
+    const auto inUse = Translations::table(english.language(), root);
+    ASSERT_TRUE(inUse.has_value());
+    const char *englishTitles[] = {"Sleep", "Restart", "Shut down"};
+    for (std::size_t i = 0; i < PowerAction::allCases().size(); ++i) {
+        const PowerAction p = PowerAction::allCases()[i];
+        for (const QString &language : Translations::availableLanguages(root))
+            EXPECT_TRUE(Translations::table(language, root)->contains(p.portugueseTitle())) << language.toStdString();
+        EXPECT_EQ(p.title(), inUse->value(p.portugueseTitle(), QStringLiteral("(missing)")));
+        EXPECT_EQ(Translations::lookup(p.portugueseTitle(), QStringLiteral("en"), root), QString::fromUtf8(englishTitles[i]));
+    }
 }
 
 } // namespace

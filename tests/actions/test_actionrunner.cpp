@@ -13,6 +13,7 @@
 #include "actions/filebookmark.h"
 #include "actions/loopbackhttpserver.h"
 #include "actions/runnertestsupport.h"
+#include "base/translations.h"
 #include "platform/desktopapps.h"
 #include "platform/fake/fakeaudiooutput.h"
 #include "platform/fake/fakeclipboard.h"
@@ -26,6 +27,7 @@
 #include "platform/linux/pulseaudiooutput.h"
 #include "platform/linux/qtclipboard.h"
 #include "platform/mackeymap.h"
+#include "base/resources.h"
 #include "support/testsupport.h"
 
 using namespace brimtile;
@@ -459,7 +461,10 @@ INSTANTIATE_TEST_SUITE_P(
         WebhookCase{"serverError", "GET", std::nullopt, {503, {}, false}, std::nullopt,
                     QString::fromUtf8("failed: O endereço respondeu com o erro 503.")},
         WebhookCase{"redirectFollowed", "GET", std::nullopt, {302, "/final", false}, std::nullopt,
-                    QStringLiteral("ok")}),
+                    QStringLiteral("ok")},
+        // An answer without an HTTP status counts as status 0.
+        WebhookCase{"answerNotHttp", "POST", "x", {200, {}, false, false, true}, kPlain,
+                    QString::fromUtf8("failed: O endereço respondeu com o erro 0.")}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(RunnerWebhookLimits, ASilentServerIsUnreachableAfterTheTimeout)
@@ -541,6 +546,13 @@ TEST(RunnerGio, ExitStatusDecidesAndErrorsKeepGiosText)
          },
          [](Rig &r) { return QStringLiteral("launch ") + r.path("apps/broken.desktop"); },
          QStringLiteral("failed: Unable to load application information")},
+        {"appFailsWithoutAReason", 3, {},
+         [](Rig &r) {
+             r.installedApp = r.path("apps/broken.desktop");
+             return Kind::openApp(QStringLiteral("broken"));
+         },
+         [](Rig &r) { return QStringLiteral("launch ") + r.path("apps/broken.desktop"); },
+         text("failed: O programa de abertura terminou com o código 3.")},
         {"fileFails", 2, "gio: file:///x: No application is registered",
          [](Rig &r) {
              test::writeFile(r.path("-n.txt"), "x");
@@ -571,11 +583,34 @@ TEST(RunnerGio, ALauncherThatHangsIsStoppedAndReportedAsAFailure)
     launcher.open(QUrl(QStringLiteral("https://example.com")), [&](Launcher::Outcome o) { outcome = o; });
     ASSERT_TRUE(test::waitUntil([&] { return outcome.has_value(); }));
     EXPECT_FALSE(outcome->ok);
-    EXPECT_FALSE(outcome->error.isEmpty());
+    EXPECT_EQ(outcome->error, text("O programa de abertura não respondeu a tempo."));
     const QByteArray pid = test::readFile(pidFile).trimmed();
     ASSERT_FALSE(pid.isEmpty());
     EXPECT_TRUE(test::waitUntil([&] { return !QFile::exists(QStringLiteral("/proc/") + QString::fromLatin1(pid)); }))
         << "the hanging launcher was not stopped";
+}
+
+TEST(RunnerGio, TheLaunchersOwnTextsAreInTheTranslationTables)
+{
+    const QString root = resourcesDir();
+    const QStringList languages = Translations::availableLanguages(root);
+    ASSERT_TRUE(languages.contains(QStringLiteral("en"))) << languages.join(u' ').toStdString();
+    const struct {
+        const char *key;
+        const char *english;
+    } texts[] = {
+        {"O programa de abertura terminou com o código %lld.", "The opening program ended with code %lld."},
+        {"O programa de abertura não respondeu a tempo.", "The opening program did not answer in time."},
+    };
+    for (const auto &t : texts) {
+        const QString key = QString::fromUtf8(t.key);
+        for (const QString &language : languages) {
+            const auto table = Translations::table(language, root);
+            ASSERT_TRUE(table.has_value()) << language.toStdString();
+            EXPECT_TRUE(table->contains(key)) << language.toStdString() << ": " << t.key;
+        }
+        EXPECT_EQ(Translations::lookup(key, QStringLiteral("en"), root), QString::fromUtf8(t.english));
+    }
 }
 
 TEST(RunnerGio, TheRealGioReportsWhatItCannotOpen)

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -8,6 +10,7 @@
 #include <QTemporaryDir>
 
 #include "actions/actionstore.h"
+#include "actions/filebookmark.h"
 #include "base/iconcatalog.h"
 #include "actions/layoutstore.h"
 #include "base/translations.h"
@@ -87,12 +90,30 @@ TEST(ActionStoreBuiltIns, ListOrderAndGroups)
     EXPECT_EQ(ActionStore::keepAwakeAction().id, QStringLiteral("keep-awake"));
     EXPECT_EQ(ActionStore::labelKeys().size(), 14);
     EXPECT_FALSE(ActionStore::labelKeys().contains(QStringLiteral("youtube")));
+    // Every translation table holds the built-in labels; the labels in use
+    // are the entries of the installed translator's table.
+    const QString root = resourcesDir();
+    Translator translator(QStringLiteral("en"), root);
+    ASSERT_TRUE(QCoreApplication::installTranslator(&translator));
+    const auto inUse = Translations::table(translator.language(), root);
+    ASSERT_TRUE(inUse.has_value());
+    const QStringList english = {"Calculator", "Notes", "Music", "Keep awake", "Previous", "Play or pause", "Next",
+                                 "Volume down", "Volume up", "Mute or unmute", "Sleep", "Restart", "Shut down",
+                                 "Switch monitor"};
+    QStringList englishInTable;
     for (const Action &a : ActionStore::defaults()) {
         EXPECT_TRUE(a.icon.glyph && !a.icon.emoji) << a.id.toStdString();
-        if (a.id != QLatin1String("youtube")) {
-            EXPECT_EQ(a.label, Translations::localized(ActionStore::labelKeys().value(a.id))) << a.id.toStdString();
+        if (a.id == QLatin1String("youtube")) {
+            EXPECT_EQ(a.label, QStringLiteral("YouTube"));
+            continue;
         }
+        const QString key = ActionStore::labelKeys().value(a.id);
+        for (const QString &language : Translations::availableLanguages(root))
+            EXPECT_TRUE(Translations::table(language, root)->contains(key)) << language.toStdString() << " " << a.id.toStdString();
+        EXPECT_EQ(a.label, inUse->value(key, QStringLiteral("(missing)"))) << a.id.toStdString();
+        englishInTable.append(Translations::lookup(key, QStringLiteral("en"), root).value_or(QString()));
     }
+    EXPECT_EQ(englishInTable, english);
     // The built-ins in their stored JSON form, against the fixture written from the same table.
     const Json current = readJson(fixture("missing-builtins.json"));
     const auto monitor = decodeAction(current["actions"].back());
@@ -255,6 +276,39 @@ TEST_F(ActionStoreTest, DamagedFileIsKeptAsideBeforeTheFirstSave)
     EXPECT_EQ(readJson(storePath())["revision"], 2);
 }
 
+TEST_F(ActionStoreTest, RevisionsBeyond32BitsLoadRiseAndAreWritten)
+{
+    const auto installWithRevision = [this](const char *revision) {
+        QByteArray bytes = test::readFile(fixture("current.json"));
+        ASSERT_TRUE(bytes.contains("\"revision\":9,"));
+        bytes.replace("\"revision\":9,", QByteArray("\"revision\":") + revision + ',');
+        test::writeFile(storePath(), bytes);
+    };
+    const struct {
+        const char *stored;
+        qint64 loaded;
+        qint64 afterChange;
+    } cases[] = {
+        {"2147483648", 2147483648LL, 2147483649LL},
+        {"2147483647", 2147483647LL, 2147483648LL},
+        // The largest revision stays where it is rather than turn negative.
+        {"9223372036854775807", std::numeric_limits<qint64>::max(), std::numeric_limits<qint64>::max()},
+    };
+    for (const auto &c : cases) {
+        installWithRevision(c.stored);
+        auto store = open();
+        EXPECT_EQ(store->loadState(), ActionStore::LoadState::Loaded) << c.stored;
+        EXPECT_EQ(store->revision(), c.loaded) << c.stored;
+        EXPECT_TRUE(store->action(QStringLiteral("calculator"))) << c.stored;
+        QList<qint64> notified;
+        QObject::connect(store.get(), &ActionStore::changed, [&notified](qint64 r) { notified.append(r); });
+        store->bump();
+        EXPECT_EQ(store->revision(), c.afterChange) << c.stored;
+        EXPECT_EQ(notified, QList<qint64>{c.afterChange}) << c.stored;
+        EXPECT_EQ(readJson(storePath())["revision"].get<qint64>(), c.afterChange) << c.stored;
+    }
+}
+
 TEST_F(ActionStoreTest, UpdateRules)
 {
     using K = Action::Kind;
@@ -279,14 +333,14 @@ TEST_F(ActionStoreTest, UpdateRules)
     for (const Case &c : cases) {
         ActionStore store(storePath(), ActionStore::portugueseDefaults(), QStringLiteral("pt-BR"),
                           ActionStore::bundledResources());
-        QList<int> notified;
-        QObject::connect(&store, &ActionStore::changed, [&notified](int r) { notified.append(r); });
+        QList<qint64> notified;
+        QObject::connect(&store, &ActionStore::changed, [&notified](qint64 r) { notified.append(r); });
         Action edited = store.action(QString::fromLatin1(c.id)).value_or(Action{QString::fromLatin1(c.id), {}, {}, {}, {}});
         c.edit(edited);
         const int before = store.revision();
         EXPECT_EQ(store.update(edited), c.replaced) << c.name;
         EXPECT_EQ(store.revision(), before + (c.replaced ? 1 : 0)) << c.name;
-        EXPECT_EQ(notified, c.replaced ? QList<int>{before + 1} : QList<int>{}) << c.name;
+        EXPECT_EQ(notified, c.replaced ? QList<qint64>{before + 1} : QList<qint64>{}) << c.name;
         if (c.replaced) {
             EXPECT_EQ(store.action(edited.id), edited) << c.name;
             EXPECT_EQ(readJson(storePath())["revision"], before + 1) << c.name;
@@ -350,16 +404,41 @@ TEST_F(ActionStoreTest, NewIdsAreShortLowercaseAndUnused)
     }
 }
 
-TEST_F(ActionStoreTest, RefreshBookmarksLeavesFreshBookmarksAlone)
+TEST_F(ActionStoreTest, RefreshBookmarksRemakesStaleOnesAndLeavesFreshOnesAlone)
 {
     auto store = open();
-    const QString file = m_dir.filePath(QStringLiteral("doc.txt"));
+    const QString file = m_dir.filePath(QStringLiteral("docs/doc.txt"));
     test::writeFile(file, "x");
+    const QByteArray fresh = *FileBookmark::make(file);
+    // The same file written in a form that make() never gives.
+    const QByteArray stale = m_dir.filePath(QStringLiteral("docs/./../docs//doc.txt")).toUtf8();
+    ASSERT_TRUE(FileBookmark::resolve(stale).has_value());
+    ASSERT_TRUE(FileBookmark::resolve(stale)->isStale);
+    ASSERT_FALSE(FileBookmark::resolve(fresh)->isStale);
     store->add(Action{QStringLiteral("f1"), QStringLiteral("Doc"), {}, QStringLiteral("red"),
-                      Action::Kind::openFile(file.toUtf8(), QStringLiteral("doc.txt"))});
-    const int revision = store->revision();
+                      Action::Kind::openFile(fresh, QStringLiteral("doc.txt"))});
+    QList<qint64> notified;
+    QObject::connect(store.get(), &ActionStore::changed, [&notified](qint64 r) { notified.append(r); });
+    const qint64 revision = store->revision();
+    const QByteArray savedBefore = test::readFile(storePath());
+
+    // Only fresh bookmarks: nothing changes and nothing is written.
     EXPECT_FALSE(store->refreshBookmarks());
-    EXPECT_EQ(store->revision(), revision);
+    EXPECT_EQ(test::readFile(storePath()), savedBefore);
+
+    // A stale one is made again and saved, without a new revision.
+    store->add(Action{QStringLiteral("f2"), QStringLiteral("Doc 2"), {}, QStringLiteral("red"),
+                      Action::Kind::openFile(stale, QStringLiteral("doc.txt"))});
+    notified.clear();
+    const qint64 afterAdd = store->revision();
+    EXPECT_TRUE(store->refreshBookmarks());
+    EXPECT_EQ(store->action(QStringLiteral("f2"))->kind, Action::Kind::openFile(fresh, QStringLiteral("doc.txt")));
+    EXPECT_EQ(store->action(QStringLiteral("f1"))->kind, Action::Kind::openFile(fresh, QStringLiteral("doc.txt")));
+    EXPECT_EQ(store->revision(), afterAdd);
+    EXPECT_EQ(afterAdd, revision + 1);
+    EXPECT_TRUE(notified.isEmpty());
+    EXPECT_EQ(open()->action(QStringLiteral("f2"))->kind, Action::Kind::openFile(fresh, QStringLiteral("doc.txt")));
+    EXPECT_FALSE(store->refreshBookmarks());
 }
 
 // Layouts.

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+
 #include "actions/actionrunner.h"
 #include "actions/keepawake.h"
 #include "actions/privatebus.h"
@@ -92,9 +94,9 @@ TEST_F(DesktopBus, KeepAwakeHoldsAScreenSaverInhibition)
     ASSERT_TRUE(bus->startServices({QStringLiteral("--screensaver")}));
     auto inhibitor = std::make_shared<DBusIdleInhibitor>(bus->connect(), QDBusConnection(QStringLiteral("none")));
     KeepAwake keepAwake(inhibitor);
-    ASSERT_TRUE(keepAwake.setActive(true));
+    ASSERT_TRUE(test::switchKeepAwake(keepAwake, true));
     EXPECT_TRUE(bus->waitForLine(QStringLiteral("ScreenSaver Inhibit Brimtile Brimtile: Manter acordado -> 7")));
-    ASSERT_TRUE(keepAwake.setActive(false));
+    ASSERT_TRUE(test::switchKeepAwake(keepAwake, false));
     EXPECT_TRUE(bus->waitForLine(QStringLiteral("ScreenSaver UnInhibit 7")));
     EXPECT_FALSE(keepAwake.isActive());
 }
@@ -104,21 +106,29 @@ TEST_F(DesktopBus, AServiceGoneBeforeTheReleaseCountsAsReleased)
     ASSERT_TRUE(bus->startServices({QStringLiteral("--screensaver")}));
     auto inhibitor = std::make_shared<DBusIdleInhibitor>(bus->connect(), QDBusConnection(QStringLiteral("none")));
     KeepAwake keepAwake(inhibitor);
-    ASSERT_TRUE(keepAwake.setActive(true));
+    ASSERT_TRUE(test::switchKeepAwake(keepAwake, true));
     bus->stopServices();
-    EXPECT_TRUE(keepAwake.setActive(false));
+    EXPECT_TRUE(test::switchKeepAwake(keepAwake, false));
     EXPECT_FALSE(keepAwake.isActive());
 }
 
-TEST_F(DesktopBus, ARefusedReleaseKeepsTheStateOn)
+TEST_F(DesktopBus, ARefusedOrUnansweredReleaseKeepsTheStateOn)
 {
-    ASSERT_TRUE(bus->startServices({QStringLiteral("--screensaver"), QStringLiteral("refuse-release")}));
-    auto inhibitor = std::make_shared<DBusIdleInhibitor>(bus->connect(), QDBusConnection(QStringLiteral("none")));
-    KeepAwake keepAwake(inhibitor);
-    ASSERT_TRUE(keepAwake.setActive(true));
-    EXPECT_FALSE(keepAwake.setActive(false));
-    EXPECT_TRUE(keepAwake.isActive());
-    EXPECT_TRUE(bus->waitForLine(QStringLiteral("ScreenSaver UnInhibit 7")));
+    using namespace std::chrono_literals;
+    // A service that does not answer in time may still hold the inhibition.
+    for (const char *mode : {"refuse-release", "silent-release"}) {
+        ASSERT_TRUE(bus->startServices({QStringLiteral("--screensaver"), QString::fromLatin1(mode)})) << mode;
+        auto inhibitor = std::make_shared<DBusIdleInhibitor>(bus->connect(), QDBusConnection(QStringLiteral("none")));
+        KeepAwake keepAwake(inhibitor);
+        ASSERT_TRUE(test::switchKeepAwake(keepAwake, true)) << mode;
+        QElapsedTimer elapsed;
+        elapsed.start();
+        EXPECT_FALSE(test::switchKeepAwake(keepAwake, false)) << mode;
+        EXPECT_LT(elapsed.elapsed(), DBusIdleInhibitor::kCallTimeoutMs + 1000) << mode;
+        EXPECT_TRUE(keepAwake.isActive()) << mode;
+        EXPECT_EQ(keepAwake.assertion(), 1u) << mode;
+        EXPECT_TRUE(bus->waitForLine(QStringLiteral("ScreenSaver UnInhibit 7"))) << mode;
+    }
 }
 
 TEST_F(DesktopBus, WithoutAScreenSaverLogindsIdleLockIsHeld)
@@ -126,10 +136,15 @@ TEST_F(DesktopBus, WithoutAScreenSaverLogindsIdleLockIsHeld)
     ASSERT_TRUE(bus->startServices({QStringLiteral("--login1")}));
     // The private bus stands in for the system bus too.
     DBusIdleInhibitor inhibitor(bus->connect(), bus->connect());
-    const auto cookie = inhibitor.inhibit(QStringLiteral("Brimtile: Manter acordado"));
-    ASSERT_TRUE(cookie);
+    std::optional<std::optional<quint32>> cookie;
+    inhibitor.inhibit(QStringLiteral("Brimtile: Manter acordado"), [&](std::optional<quint32> c) { cookie = c; });
+    ASSERT_TRUE(test::waitUntil([&] { return cookie.has_value(); }));
+    ASSERT_TRUE(*cookie);
     EXPECT_TRUE(bus->waitForLine(QStringLiteral("login1 Inhibit idle Brimtile Brimtile: Manter acordado block")));
-    EXPECT_EQ(inhibitor.release(*cookie), IdleInhibitor::Release::Released);
+    std::optional<IdleInhibitor::Release> released;
+    inhibitor.release(**cookie, [&](IdleInhibitor::Release r) { released = r; });
+    ASSERT_TRUE(test::waitUntil([&] { return released.has_value(); }));
+    EXPECT_EQ(*released, IdleInhibitor::Release::Released);
     EXPECT_TRUE(bus->waitForLine(QStringLiteral("login1 released")));
 }
 
@@ -138,7 +153,7 @@ TEST_F(DesktopBus, NoServiceAtAllMeansNoInhibition)
     ASSERT_TRUE(bus->startServices({}));
     auto inhibitor = std::make_shared<DBusIdleInhibitor>(bus->connect(), bus->connect());
     KeepAwake keepAwake(inhibitor);
-    EXPECT_FALSE(keepAwake.setActive(true));
+    EXPECT_FALSE(test::switchKeepAwake(keepAwake, true));
     EXPECT_FALSE(keepAwake.isActive());
 }
 

@@ -244,8 +244,8 @@ TEST(KeepAwakeSwitch, HoldsOneInhibitionAndReportsRealChangesOnly)
     QList<bool> callbacks;
     QObject::connect(&keepAwake, &KeepAwake::isActiveChanged, [&] { callbacks << keepAwake.isActive(); });
 
-    EXPECT_TRUE(keepAwake.setActive(true));
-    EXPECT_TRUE(keepAwake.setActive(true));
+    EXPECT_TRUE(test::switchKeepAwake(keepAwake, true));
+    EXPECT_TRUE(test::switchKeepAwake(keepAwake, true));
     EXPECT_TRUE(keepAwake.isActive());
     EXPECT_NE(keepAwake.assertion(), 0u);
     EXPECT_EQ(inhibitor->calls, QStringList{QStringLiteral("inhibit:Brimtile: Manter acordado")});
@@ -253,11 +253,36 @@ TEST(KeepAwakeSwitch, HoldsOneInhibitionAndReportsRealChangesOnly)
     EXPECT_EQ(changed, 1);
 
     const quint32 cookie = keepAwake.assertion();
-    EXPECT_TRUE(keepAwake.setActive(false));
+    EXPECT_TRUE(test::switchKeepAwake(keepAwake, false));
     EXPECT_EQ(inhibitor->calls.last(), QStringLiteral("release:%1").arg(cookie));
     EXPECT_EQ(keepAwake.assertion(), 0u);
     EXPECT_EQ(callbacks, (QList<bool>{true, false}));
     EXPECT_EQ(changed, 2);
+}
+
+TEST(KeepAwakeSwitch, SwitchesAskedForWhileOneWaitsTakeTheirTurn)
+{
+    auto inhibitor = std::make_shared<FakeIdleInhibitor>();
+    inhibitor->hold = true;
+    KeepAwake keepAwake(inhibitor, QStringLiteral("r"));
+    QList<bool> answers;
+    keepAwake.toggle([&](bool ok) { answers << ok; });
+    keepAwake.toggle([&](bool ok) { answers << ok; });
+    // The second toggle waits for the first one's answer.
+    EXPECT_TRUE(keepAwake.isSwitching());
+    EXPECT_FALSE(keepAwake.isActive());
+    EXPECT_EQ(inhibitor->calls, QStringList{QStringLiteral("inhibit:r")});
+    EXPECT_TRUE(answers.isEmpty());
+
+    inhibitor->answerPending();
+    EXPECT_TRUE(keepAwake.isActive());
+    EXPECT_EQ(answers, QList<bool>{true});
+    EXPECT_EQ(inhibitor->calls, (QStringList{QStringLiteral("inhibit:r"), QStringLiteral("release:1")}));
+
+    inhibitor->answerPending();
+    EXPECT_FALSE(keepAwake.isActive());
+    EXPECT_FALSE(keepAwake.isSwitching());
+    EXPECT_EQ(answers, (QList<bool>{true, true}));
 }
 
 struct KeepAwakeRefusal {
@@ -278,10 +303,10 @@ TEST(KeepAwakeSwitch, RefusalsAndVanishedServices)
         auto inhibitor = std::make_shared<FakeIdleInhibitor>();
         inhibitor->releaseAnswer = c.releaseAnswer;
         KeepAwake keepAwake(inhibitor, QStringLiteral("r"));
-        ASSERT_TRUE(keepAwake.setActive(true)) << c.name;
+        ASSERT_TRUE(test::switchKeepAwake(keepAwake, true)) << c.name;
         int changed = 0;
         QObject::connect(&keepAwake, &KeepAwake::isActiveChanged, [&] { ++changed; });
-        EXPECT_EQ(keepAwake.setActive(false), c.turnOffWorks) << c.name;
+        EXPECT_EQ(test::switchKeepAwake(keepAwake, false), c.turnOffWorks) << c.name;
         EXPECT_EQ(keepAwake.isActive(), !c.turnOffWorks) << c.name;
         EXPECT_EQ(keepAwake.assertion() != 0, !c.turnOffWorks) << c.name;
         EXPECT_EQ(changed, c.turnOffWorks ? 1 : 0) << c.name;
@@ -294,7 +319,7 @@ TEST(KeepAwakeSwitch, RefusalsAndVanishedServices)
     QObject::connect(&keepAwake, &KeepAwake::isActiveChanged, [&] { ++changed; });
     bool called = false;
     QObject::connect(&keepAwake, &KeepAwake::isActiveChanged, [&] { called = true; });
-    EXPECT_FALSE(keepAwake.setActive(true));
+    EXPECT_FALSE(test::switchKeepAwake(keepAwake, true));
     EXPECT_FALSE(keepAwake.isActive());
     EXPECT_EQ(keepAwake.assertion(), 0u);
     EXPECT_FALSE(called);

@@ -2,6 +2,7 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QProcess>
 
 #include "actions/actionrunner.h"
 #include "actions/keypresser.h"
@@ -26,9 +27,10 @@ namespace {
 // events it gets, as another application would see them.
 class KeyRecorder final {
 public:
-    KeyRecorder()
+    // displayName empty: DISPLAY.
+    explicit KeyRecorder(const QByteArray &displayName = {})
     {
-        m_display = XOpenDisplay(nullptr);
+        m_display = XOpenDisplay(displayName.isEmpty() ? nullptr : displayName.constData());
         if (!m_display)
             return;
         m_window = XCreateSimpleWindow(m_display, DefaultRootWindow(m_display), 0, 0, 64, 64, 0, 0, 0);
@@ -138,6 +140,92 @@ TEST_F(X11, ADisplayThatIsNotThereTakesNoKeys)
     const ActionResult result = presser.press(0, 0);
     ASSERT_TRUE(result);
     EXPECT_EQ(result->kind, ActionFailure::Kind::Unavailable);
+}
+
+// An Xvfb of the test's own that can be stopped and started again on the
+// same display, as when an X server or Xwayland restarts.
+class RestartableXServer final {
+public:
+    ~RestartableXServer() { stop(); }
+
+    // The first start picks a free display number; later ones reuse it.
+    bool start()
+    {
+        // No reset when the last client leaves: a client connecting during
+        // one would be dropped.
+        QStringList arguments{QStringLiteral("-noreset"), QStringLiteral("-nolisten"), QStringLiteral("tcp"),
+                              QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("640x480x24")};
+        arguments.prepend(m_display.isEmpty() ? QStringLiteral("-displayfd") : QString::fromLatin1(m_display));
+        if (m_display.isEmpty())
+            arguments.insert(1, QStringLiteral("1"));
+        m_server.setStandardErrorFile(QProcess::nullDevice());
+        m_server.start(QStringLiteral("Xvfb"), arguments);
+        if (!m_server.waitForStarted(5000))
+            return false;
+        if (m_display.isEmpty()) {
+            if (!test::waitUntil([&] { return m_server.canReadLine(); }, std::chrono::seconds(15)))
+                return false;
+            m_display = ":" + m_server.readLine().trimmed();
+        }
+        return test::waitUntil(
+            [&] {
+                Display *probe = XOpenDisplay(m_display.constData());
+                if (probe)
+                    XCloseDisplay(probe);
+                return probe != nullptr;
+            },
+            std::chrono::seconds(15));
+    }
+
+    void stop()
+    {
+        if (m_server.state() == QProcess::NotRunning)
+            return;
+        m_server.terminate();
+        if (!m_server.waitForFinished(5000))
+            m_server.kill();
+        m_server.waitForFinished(2000);
+    }
+
+    const QByteArray &display() const { return m_display; }
+
+private:
+    QProcess m_server;
+    QByteArray m_display;
+};
+
+TEST_F(X11, ALostDisplayAnswersUnavailableAndConnectsAgainOnNextUse)
+{
+    RestartableXServer server;
+    ASSERT_TRUE(server.start());
+    ActionRunner::Backends backends;
+    backends.keys = std::make_shared<XTestKeyInjector>(server.display());
+    ActionRunner runner(std::move(backends));
+    const Action::Kind shortcut = Action::Kind::shortcut(0, kModifierShift, QStringLiteral("⇧A"));
+    auto press = [&] {
+        std::optional<ActionResult> result;
+        runner.run(shortcut, [&](ActionResult r) { result = r; });
+        EXPECT_TRUE(result.has_value());
+        return test::describe(result.value_or(ActionFailure::failed(QStringLiteral("no answer"))));
+    };
+    {
+        KeyRecorder recorder(server.display());
+        ASSERT_TRUE(recorder.isOpen()) << server.display().toStdString();
+        EXPECT_EQ(press(), QStringLiteral("ok"));
+        EXPECT_EQ(recorder.events(), (QStringList{"down:Shift_L", "down:a", "up:a", "up:Shift_L"}));
+    }
+
+    // Xlib's own handling would end this test program here.
+    server.stop();
+    EXPECT_EQ(press(), QStringLiteral("unavailable: ") + KeyPresser::noPermissionMessage());
+    EXPECT_EQ(press(), QStringLiteral("unavailable: ") + KeyPresser::noPermissionMessage());
+
+    ASSERT_TRUE(server.start());
+    KeyRecorder recorder(server.display());
+    ASSERT_TRUE(recorder.isOpen());
+    EXPECT_EQ(press(), QStringLiteral("ok"));
+    EXPECT_EQ(recorder.events(), (QStringList{"down:Shift_L", "down:a", "up:a", "up:Shift_L"}));
+    EXPECT_FALSE(recorder.anyKeyDown());
 }
 
 // Asks the X server for the clipboard's text, as another application would.

@@ -6,126 +6,17 @@
 #include <QTemporaryDir>
 
 #include "actions/filebookmark.h"
+#include "api/apideck.h"
 #include "base/translations.h"
-#include "platform/fake/fakeaudiooutput.h"
-#include "platform/fake/fakeclipboard.h"
-#include "platform/fake/fakeclock.h"
-#include "platform/fake/fakeddcmonitor.h"
-#include "platform/fake/fakeidleinhibitor.h"
-#include "platform/fake/fakekeyinjector.h"
-#include "platform/fake/fakelauncher.h"
-#include "platform/fake/fakemediaplayers.h"
-#include "platform/fake/fakesystemreaders.h"
 #include "base/resources.h"
-#include "core/appcore.h"
-#include "http/netsupport.h"
 #include "base/tokens.h"
 #include "support/testsupport.h"
 
 using namespace brimtile;
+using test::Deck;
 using test::RawClient;
 
 namespace {
-
-// The whole deck server over fakes, listening on a loopback port, with a
-// web folder of its own.
-struct Deck {
-    QTemporaryDir data;
-    QTemporaryDir web;
-    FakeClock clock;
-    std::shared_ptr<FakeLauncher> launcher = std::make_shared<FakeLauncher>();
-    std::shared_ptr<FakeIdleInhibitor> inhibitor = std::make_shared<FakeIdleInhibitor>();
-    FakeSystemReaders readers;
-    std::unique_ptr<AppCore> core;
-
-    Deck()
-    {
-        test::writeFile(web.filePath(QStringLiteral("index.html")), "<!doctype html><title>deck</title>");
-        test::writeFile(web.filePath(QStringLiteral("app.js")), "export {};");
-        test::writeFile(web.filePath(QStringLiteral("icons/material/bolt.svg")), "<svg/>");
-        test::writeFile(web.filePath(QStringLiteral("manifest.webmanifest")), "{}");
-        test::writeFile(data.filePath(QStringLiteral("secret.txt")), "outside the web folder");
-
-        AppCore::Environment env;
-        env.dataFolder = data.filePath(QStringLiteral("Brimtile"));
-        env.clock = &clock;
-        env.identity = ComputerIdentity(QStringLiteral("3F2504E0-4F89-11D3-9A0C-0305E82C3301"), QStringLiteral("Mesa"),
-                                        QStringLiteral("mesa.local"));
-        env.runnerBackends.launcher = launcher;
-        env.runnerBackends.clipboard = std::make_shared<FakeClipboard>();
-        env.runnerBackends.keys = std::make_shared<FakeKeyInjector>();
-        env.runnerBackends.players = std::make_shared<FakeMediaPlayers>();
-        env.runnerBackends.audio = std::make_shared<FakeAudioOutput>();
-        env.runnerBackends.displays = std::make_shared<FakeDdcDisplays>();
-        env.runnerBackends.inhibitor = inhibitor;
-        env.runnerBackends.findApp = [](const QString &) { return std::optional<QString>(); };
-        env.runnerBackends.resolveFile = [](const QByteArray &) { return std::optional<QString>(); };
-        env.runnerBackends.sleeper = [](std::chrono::milliseconds) {};
-        readers.ticks = CpuTicks{{100, 0, 50, 800}};
-        env.readers = &readers;
-        env.conditions.isOnBattery = [] { return false; };
-        env.conditions.hasNetwork = [] { return true; };
-        env.conditions.canReadGPU = [] { return false; };
-        env.conditions.isInstalled = [](const QString &) { return true; };
-        env.conditions.fileExists = [](const QByteArray &) { return true; };
-        env.conditions.hasSwitchableMonitor = [] { return true; };
-        env.conditions.now = [this] { return clock.now(); };
-        env.serverOptions.firstPort = 0;
-        env.serverOptions.lastPort = 0;
-        env.serverOptions.address = QHostAddress::LocalHost;
-        env.webRoot = web.path();
-        env.os = QStringLiteral("linux");
-        env.version = QStringLiteral("1.2.3");
-        env.language = QStringLiteral("pt-BR");
-        core = std::make_unique<AppCore>(std::move(env));
-        core->start();
-        EXPECT_TRUE(test::waitUntil([&] { return core->server().status().isRunning(); }));
-    }
-
-    quint16 port() const { return core->server().status().port; }
-
-    // A paired device's token.
-    QString pairDevice(const QString &id = QStringLiteral("phone-1"))
-    {
-        return core->pairing().addDevice(id, QStringLiteral("Telefone"), QStringLiteral("ios"));
-    }
-
-    struct Answer {
-        int status = 0;
-        QByteArray head;
-        QByteArray body;
-        Json json;
-    };
-
-    Answer exchange(const QByteArray &raw)
-    {
-        RawClient client(port());
-        client.send(raw);
-        EXPECT_TRUE(client.waitClosed(std::chrono::seconds(10))) << raw.toStdString();
-        const QByteArray bytes = client.received();
-        Answer answer;
-        const qsizetype split = bytes.indexOf("\r\n\r\n");
-        answer.head = bytes.left(split);
-        answer.body = split < 0 ? QByteArray() : bytes.mid(split + 4);
-        const QList<QByteArray> statusLine = bytes.left(bytes.indexOf("\r\n")).split(' ');
-        answer.status = statusLine.size() > 1 ? statusLine[1].toInt() : 0;
-        if (auto parsed = parseJson(answer.body))
-            answer.json = *parsed;
-        return answer;
-    }
-
-    Answer request(const QByteArray &method, const QByteArray &target, const QByteArray &body = {},
-                   const QByteArray &extraHeaders = {})
-    {
-        QByteArray raw = method + ' ' + target + " HTTP/1.1\r\nHost: mesa.local:7272\r\n" + extraHeaders;
-        if (!body.isNull())
-            raw += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
-        raw += "\r\n" + body;
-        return exchange(raw);
-    }
-
-    static QByteArray bearer(const QString &token) { return "Authorization: Bearer " + token.toUtf8() + "\r\n"; }
-};
 
 std::string errorCode(const Deck::Answer &a)
 {
@@ -250,6 +141,7 @@ TEST(Router, StaticFilesTypesAndCaching)
         {"x.js", "application/javascript; charset=utf-8"}, {"m.webmanifest", "application/json; charset=utf-8"},
         {"d.json", "application/json; charset=utf-8"}, {"i.png", "image/png"},
         {"f.ico", "image/x-icon"},                      {"old.htm", "application/octet-stream"},
+        {"fonts/inter.woff2", "font/woff2"},            {"fonts/OFL.txt", "text/plain; charset=utf-8"},
         {"noext", "application/octet-stream"},
     };
     for (const auto &[path, type] : types)
@@ -441,6 +333,30 @@ TEST(Router, WidgetListWithoutFeeds)
     EXPECT_EQ(list[0], "cpu");
 }
 
+TEST(Router, RevisionsBeyond32BitsAreServedAndSent)
+{
+    // A current file, as the app writes it, one change away from 2^31.
+    QByteArray stored = test::readFile(test::testsDir() + QStringLiteral("/actions/data/current.json"));
+    ASSERT_TRUE(stored.contains(R"("revision":9,)"));
+    stored.replace(R"("revision":9,)", R"("revision":2147483647,)");
+    Deck deck(stored);
+    ASSERT_EQ(deck.core->actions().loadState(), ActionStore::LoadState::Loaded);
+    const QString token = deck.pairDevice();
+    const QByteArray auth = Deck::bearer(token);
+    EXPECT_EQ(deck.request("GET", "/api/v1/actions", {}, auth).json["revision"], 2147483647LL);
+
+    RawClient stream(deck.port());
+    stream.send("GET /api/v1/events?token=" + token.toUtf8() + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+    ASSERT_TRUE(stream.waitFor("text/event-stream"));
+    ASSERT_TRUE(test::waitUntil([&] { return deck.core->events().streamCount() == 1; }));
+    deck.core->actions().bump();
+    EXPECT_TRUE(stream.waitFor(R"({"revision":2147483648})")) << stream.received().toStdString();
+    EXPECT_EQ(deck.request("GET", "/api/v1/actions", {}, auth).json["revision"], 2147483648LL);
+    const auto saved = parseJson(test::readFile(deck.data.filePath(QStringLiteral("Brimtile/actions.json"))));
+    ASSERT_TRUE(saved.has_value());
+    EXPECT_EQ((*saved)["revision"], 2147483648LL);
+}
+
 TEST(Router, EventStreamDeliversStateAndRevoked)
 {
     Deck deck;
@@ -562,7 +478,8 @@ TEST(RouterMessages, EachHasAnEnglishTranslation)
     const QString src = test::testsDir() + QStringLiteral("/../src/");
     int checked = 0;
     for (const char *file : {"api/router.cpp", "actions/actionrunner.cpp", "actions/keypresser.cpp",
-                             "actions/mediacontroller.cpp", "actions/powerperformer.cpp", "actions/monitorinput.cpp"}) {
+                             "actions/mediacontroller.cpp", "actions/powerperformer.cpp", "actions/monitorinput.cpp",
+                             "platform/linux/giolauncher.cpp"}) {
         const QString text = QString::fromUtf8(test::readFile(src + QString::fromLatin1(file)));
         ASSERT_FALSE(text.isEmpty()) << file;
         for (auto it = literal.globalMatch(text); it.hasNext();) {

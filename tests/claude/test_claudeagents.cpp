@@ -312,6 +312,62 @@ TEST_P(ClaudeAgentsFailingChild, SkipsTheAccountAndKeepsTheMisses)
 INSTANTIATE_TEST_SUITE_P(Table, ClaudeAgentsFailingChild, ::testing::ValuesIn(failingCases),
                          [](const auto &info) { return std::string(info.param.name); });
 
+// Whether the process is gone (or a zombie nobody has reaped yet).
+bool isGone(pid_t pid)
+{
+    if (::kill(pid, 0) != 0)
+        return true;
+    const QByteArray stat = test::readFile(QStringLiteral("/proc/%1/stat").arg(pid));
+    const qsizetype end = stat.lastIndexOf(')');
+    return end < 0 || stat.mid(end + 2, 1) == "Z";
+}
+
+pid_t pidIn(const Poll &p, const QString &file)
+{
+    return pid_t(p.home.read(file).trimmed().toInt());
+}
+
+TEST(ClaudeAgentsPoll, WhatTheChildLeavesBehindIsEndedAfterThePoll)
+{
+    Poll p({".claude"}, QStringLiteral(R"(
+sleep 30 >/dev/null 2>&1 &
+echo $! > "$H/grandchild.pid"
+echo '[{"sessionId":"s1","status":"busy"}]'
+)"));
+    p.post("principal", "s1", "idle");
+    p.poll();
+    EXPECT_EQ(p.stateOf("principal", "s1"), "working") << "the run itself succeeded";
+    const pid_t grandchild = pidIn(p, "grandchild.pid");
+    ASSERT_GT(grandchild, 0);
+    EXPECT_TRUE(test::waitUntil([&] { return isGone(grandchild); }, 3s));
+}
+
+TEST(ClaudeAgentsPoll, EndingThePollerMidRunEndsTheChildAndItsGroup)
+{
+    Poll p({".claude"}, QStringLiteral(R"(
+echo $$ > "$H/child.pid"
+sleep 30 &
+echo $! > "$H/grandchild.pid"
+wait
+)"));
+    p.options.timeout = 20s;
+    p.agents = std::make_unique<ClaudeAgents>(p.feeds, p.home.path(), p.clock, p.options);
+    p.agents->setIsWatched([] { return true; });
+    p.post("principal", "s1", "working");
+    p.agents->tick();
+    ASSERT_TRUE(test::waitUntil([&] { return pidIn(p, "grandchild.pid") > 0; }, 5s));
+
+    QElapsedTimer timer;
+    timer.start();
+    p.agents.reset();
+    EXPECT_LT(timer.elapsed(), 3000);
+    for (const char *file : {"child.pid", "grandchild.pid"}) {
+        const pid_t pid = pidIn(p, file);
+        ASSERT_GT(pid, 0) << file;
+        EXPECT_TRUE(test::waitUntil([&] { return isGone(pid); }, 3s)) << file << " was ended";
+    }
+}
+
 TEST(ClaudeAgentsPoll, StartPollsOneIntervalLaterAndAgainAfterEachPoll)
 {
     Poll p({".claude"});

@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <csignal>
 #include <functional>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -44,6 +47,12 @@ void link(const QString &target, const QString &at)
 {
     QDir().mkpath(QFileInfo(at).absolutePath());
     ASSERT_TRUE(QFile::link(target, at));
+}
+
+void hardLink(const QString &existing, const QString &at)
+{
+    QDir().mkpath(QFileInfo(at).absolutePath());
+    ASSERT_EQ(::link(QFile::encodeName(existing).constData(), QFile::encodeName(at).constData()), 0) << at.toStdString();
 }
 
 // The settings of a place that has the app's nine hooks, as the real hooks
@@ -260,6 +269,43 @@ TEST(ClaudeCodeSetup, InstallWritesPrivateFilesAndReadsTheTokenBack)
     EXPECT_EQ(setup.token(), std::nullopt);
 }
 
+// A file of the app's folder that has another hard link is rewritten in
+// place, so both names see it, and still gets its own mode.
+struct HardLinkedFileCase {
+    const char *file;
+    unsigned mode;
+};
+
+class ClaudeCodeHardLinkedFile : public ::testing::TestWithParam<HardLinkedFileCase> {};
+
+TEST_P(ClaudeCodeHardLinkedFile, GetsItsModeWhenRewrittenInPlace)
+{
+    test::TempHome home;
+    const Cs setup(home.path(), realJQ());
+    home.write("elsewhere/copy", "old");
+    const QString file = setup.file(GetParam().file);
+    hardLink(home.file("elsewhere/copy"), file);
+    ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0644), 0);
+
+    ASSERT_EQ(setup.install(7272, "tok", true), std::nullopt);
+    EXPECT_EQ(modeOf(file), GetParam().mode);
+    EXPECT_NE(home.read("elsewhere/copy"), "old");
+    EXPECT_EQ(home.read("elsewhere/copy"), test::readFile(file)) << "rewritten in place";
+}
+
+const HardLinkedFileCase hardLinkedFileCases[] = {
+    {"feed.curl", 0600},
+    {"send", 0755},
+    {"statusline.sh", 0755},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, ClaudeCodeHardLinkedFile, ::testing::ValuesIn(hardLinkedFileCases),
+                         [](const auto &info) {
+                             std::string name = info.param.file;
+                             std::replace(name.begin(), name.end(), '.', '_');
+                             return name;
+                         });
+
 TEST(ClaudeCodeSetup, ScriptTextsHaveTheirShape)
 {
     const QString curl = feedCurlConfig(7272, QString(43, QLatin1Char('a')));
@@ -292,6 +338,12 @@ struct Connected {
 
     Cs::Place place(int index = 0) const { return setup.places().value(index); }
     QString settings() const { return home.file(".claude/settings.json"); }
+    // Settings in hard/a.json, hard-linked as the settings of .claude-h.
+    void hardLinkedSettings(const QByteArray &bytes) const
+    {
+        home.write("hard/a.json", bytes);
+        hardLink(home.file("hard/a.json"), home.file(".claude-h/settings.json"));
+    }
 };
 
 TEST(ClaudeCodeConnect, PlaceWithoutSettingsGetsBothPartsAndLosesThemAgain)
@@ -361,6 +413,8 @@ const RefusedCase refusedCases[] = {
     {"Damaged", "{\"statusLine\": ", {}},
     {"Array", "[]", {}},
     {"NumberJqWouldChange", R"({"env":{"ID":12345678901234567890}})", {}},
+    {"IntegerBeyond64BitsJqWouldRound", R"({"env":{"ID":12345678901234567890123}})", {}},
+    {"LongDecimalJqWouldRound", R"({"model":"opus","pi":[3.14159265358979323846]})", {}},
     {"JqFails", "{}", "#!/bin/sh\nexit 3\n"},
     {"JqPrintsNothing", "{}", "#!/bin/sh\nexit 0\n"},
     {"JqPrintsTwoObjects", "{}", "#!/bin/sh\necho '{}'\necho '{}'\n"},
@@ -389,6 +443,16 @@ TEST_P(ClaudeCodeRefused, LeavesTheFileAsItWas)
 INSTANTIATE_TEST_SUITE_P(Table, ClaudeCodeRefused, ::testing::ValuesIn(refusedCases),
                          [](const auto &info) { return std::string(info.param.name); });
 
+TEST(ClaudeCodeConnect, NumbersJqOnlyWritesDifferentlyAreKept)
+{
+    Connected c;
+    c.home.write(".claude/settings.json", R"({"env":{"F":1.0,"E":1e2,"B":100000000000000000000,"D":0.1,"Z":-0}})");
+    ASSERT_EQ(c.setup.install(7272, "tok", true), std::nullopt);
+    EXPECT_EQ(c.setup.connect(c.place(), false, true).changes, QList<Change>{Change::HooksAdded});
+    const Json edited = *c.home.json(".claude/settings.json");
+    EXPECT_EQ(edited["env"], Json::parse(R"({"F":1,"E":100,"B":1e20,"D":0.1,"Z":0})"));
+}
+
 TEST(ClaudeCodeConnect, LinkedSettingsStayLinked)
 {
     Connected c;
@@ -404,16 +468,38 @@ TEST(ClaudeCodeConnect, LinkedSettingsStayLinked)
 TEST(ClaudeCodeConnect, HardLinkedSettingsAreEditedInPlace)
 {
     Connected c;
-    c.home.write("hard/a.json", "{}");
-    c.home.mkdir(".claude-h");
-    ASSERT_EQ(::link(QFile::encodeName(c.home.file("hard/a.json")).constData(),
-                     QFile::encodeName(c.home.file(".claude-h/settings.json")).constData()),
-              0);
+    c.hardLinkedSettings("{}");
     ASSERT_EQ(c.setup.install(7272, "tok", true), std::nullopt);
     const auto places = c.setup.places();
     ASSERT_EQ(places.size(), 1);
     EXPECT_EQ(c.setup.connect(places[0], false, true).changes, QList<Change>{Change::HooksAdded});
     EXPECT_TRUE(c.home.json("hard/a.json")->contains("hooks")) << "both names see the edit";
+}
+
+TEST(ClaudeCodeConnect, FailedInPlaceWriteOfHardLinkedSettingsPutsTheBytesBack)
+{
+    Connected c;
+    const QByteArray original = R"({"model":"opus","env":{"A":"1"}})";
+    c.hardLinkedSettings(original);
+    ASSERT_EQ(c.setup.install(7272, "tok", true), std::nullopt);
+    const auto places = c.setup.places();
+    ASSERT_EQ(places.size(), 1);
+
+    // Files of this process may grow to a little more than the settings:
+    // the settings with the nine hooks are cut short while being written.
+    struct rlimit saved {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto oldHandler = ::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = saved;
+    small.rlim_cur = rlim_t(original.size() + 20);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const auto outcome = c.setup.connect(places[0], false, true);
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    ::signal(SIGXFSZ, oldHandler);
+
+    EXPECT_EQ(outcome.changes, QList<Change>{Change::NotJSON});
+    EXPECT_EQ(c.home.read("hard/a.json"), original);
+    EXPECT_EQ(c.home.read(".claude-h/settings.json"), original);
 }
 
 TEST(ClaudeCodeConnect, ConnectDecidesFromTheFileAsItIsNow)

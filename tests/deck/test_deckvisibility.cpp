@@ -9,7 +9,6 @@
 #include "actions/filebookmark.h"
 #include "feeds/feedstore.h"
 #include "platform/fake/fakeclock.h"
-#include "platform/fake/fakemachinestate.h"
 #include "deck/deckvisibility.h"
 
 using namespace brimtile;
@@ -76,13 +75,12 @@ struct World {
     FakeClock clock;
     Machine machine;
     Asked asked;
-    FakeMachineState sysfs;
     DeckSettings settings{std::nullopt};
     ActionStore actions;
     FeedStore feeds{std::nullopt, clock};
     std::unique_ptr<DeckVisibility> visibility;
     int widgetsChanges = 0;
-    QList<int> revisions;
+    QList<qint64> revisions;
 
     explicit World(QList<Action> list = {}, Machine m = {})
         : machine(std::move(m))
@@ -99,7 +97,7 @@ struct World {
         visibility = std::make_unique<DeckVisibility>(settings, actions, feeds, std::move(conditions));
         settings.setActionKind(visibility->actionKindLookup());
         QObject::connect(visibility.get(), &DeckVisibility::widgetsChanged, [this] { ++widgetsChanges; });
-        QObject::connect(&actions, &ActionStore::changed, [this](int revision) { revisions.append(revision); });
+        QObject::connect(&actions, &ActionStore::changed, [this](qint64 revision) { revisions.append(revision); });
     }
 
     void post(const char *body, int minutesLater = 0)
@@ -283,27 +281,27 @@ TEST(DeckVisibility, ConditionsAreAskedOnlyForWhenAvailableItems)
     EXPECT_EQ(world.asked.monitor, before.monitor);
 }
 
-TEST(DeckVisibility, LiveConditionsOverAFakeMachine)
+TEST(DeckVisibility, UnsetConditionsAnswerFalse)
 {
-    // The sysfs facts come through the machine interface; the fake stands in
-    // for the kernel here.
-    FakeMachineState machine;
+    bool onBattery = false;
+    bool network = true;
+    bool switchable = false;
     FakeClock clock;
     DeckSettings settings(std::nullopt);
     ActionStore actions(std::nullopt, {monitor("input")}, QStringLiteral("pt-BR"));
     FeedStore feeds(std::nullopt, clock);
     DeckConditions conditions;
-    conditions.isOnBattery = [&] { return machine.isOnBattery(); };
-    conditions.hasNetwork = [&] { return machine.isNetworkUp(); };
-    conditions.hasSwitchableMonitor = [&] { return machine.hasSwitchableMonitor(); };
+    conditions.isOnBattery = [&] { return onBattery; };
+    conditions.hasNetwork = [&] { return network; };
+    conditions.hasSwitchableMonitor = [&] { return switchable; };
     DeckVisibility visibility(settings, actions, feeds, conditions);
     settings.setActionKind(visibility.actionKindLookup());
-    // Unset functions answer false: the GPU is hidden.
+    // No GPU test is set: the GPU is hidden.
     EXPECT_EQ(visibility.compute().hiddenWidgets, keys({"battery", "gpu"}));
     EXPECT_EQ(visibility.compute().hiddenActions, keys({"input"}));
-    machine.onBattery = true;
-    machine.networkUp = false;
-    machine.switchableMonitor = true;
+    onBattery = true;
+    network = false;
+    switchable = true;
     EXPECT_EQ(visibility.compute().hiddenWidgets, keys({"network", "gpu"}));
     EXPECT_TRUE(visibility.compute().hiddenActions.isEmpty());
 }

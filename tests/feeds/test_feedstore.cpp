@@ -413,9 +413,12 @@ TEST(FeedCorrections, MergeIntoTheSourceWithoutWidgetChanges)
     EXPECT_EQ(source.activity->at(1).id, "not a pattern!");
     EXPECT_EQ(source.activity->at(1).ttl, 60.0);
 
+    clock.advance(6s);
+    ASSERT_FALSE(store.savePending()) << "the merge above has been saved";
     calls.clear();
     store.apply(QList<FeedStore::Correction>{{QStringLiteral("c"), QStringLiteral("busy"), std::nullopt, 10}}, QStringLiteral("s"));
     EXPECT_EQ(calls, QStringList{"feed:s"}) << "all skipped still reports the source";
+    EXPECT_TRUE(store.savePending()) << "all skipped still schedules a save";
 }
 
 // ---------------------------------------------------------------- groups and keys

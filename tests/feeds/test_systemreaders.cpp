@@ -79,7 +79,6 @@ TEST_P(ReadersOnTree, ReadWhatTheTreeHolds)
     EXPECT_EQ(readers->interfaceCounters(), c.interfaces);
     EXPECT_EQ(readers->battery(), c.battery);
     EXPECT_EQ(readers->gpuBusyPercent(), c.gpu);
-    EXPECT_EQ(gpuReadable(root), c.gpu.has_value());
     const auto disk = readers->disk();
     ASSERT_TRUE(disk);
     EXPECT_GT(disk->total, 0u);
@@ -133,6 +132,26 @@ std::vector<FileCase> fileCases()
         {"BatteryWithoutSupplyIsNotCharging",
          {{at(kBat, "type"), "Battery"}, {at(kBat, "status"), "Not charging"}, {at(kBat, "capacity"), "80"}},
          BatteryReading{80, false, true, std::nullopt}, std::nullopt},
+        // The rule that decides "on battery" for the deck too.
+        {"WirelessChargerIsExternalPower",
+         {{at(kBat, "type"), "Battery"}, {at(kBat, "status"), "Discharging"}, {at(kBat, "capacity"), "70"},
+          {at(kAc, "type"), "Wireless"}, {at(kAc, "online"), "1"}},
+         BatteryReading{70, false, true, std::nullopt}, std::nullopt},
+        {"BrickIdAdapterIsExternalPower",
+         {{at(kBat, "type"), "Battery"}, {at(kBat, "status"), "Discharging"}, {at(kBat, "capacity"), "70"},
+          {at(kAc, "type"), "BrickID"}, {at(kAc, "online"), "1"}},
+         BatteryReading{70, false, true, std::nullopt}, std::nullopt},
+        {"OfflineAdapterMeansOnBattery",
+         {{at(kBat, "type"), "Battery"}, {at(kBat, "status"), "Unknown"}, {at(kBat, "capacity"), "70"},
+          {at(kAc, "type"), "Mains"}, {at(kAc, "online"), "0"}},
+         BatteryReading{70, false, false, std::nullopt}, std::nullopt},
+        {"DeviceScopedChargerIgnored",
+         {{at(kBat, "type"), "Battery"}, {at(kBat, "status"), "Discharging"}, {at(kBat, "capacity"), "70"},
+          {at(kAc, "type"), "USB"}, {at(kAc, "online"), "1"}, {at(kAc, "scope"), "Device"}},
+         BatteryReading{70, false, false, std::nullopt}, std::nullopt},
+        {"BatteryWithoutSupplyInUnknownStateIsPlugged",
+         {{at(kBat, "type"), "Battery"}, {at(kBat, "status"), "Unknown"}, {at(kBat, "capacity"), "70"}},
+         BatteryReading{70, false, true, std::nullopt}, std::nullopt},
         {"BatteryAbsentSkipped",
          {{at(kBat, "type"), "Battery"}, {at(kBat, "present"), "0"}, {at(kBat, "capacity"), "80"}}, std::nullopt, std::nullopt},
         {"BatteryWithoutLevel", {{at(kBat, "type"), "Battery"}, {at(kBat, "status"), "Unknown"}}, std::nullopt, std::nullopt},

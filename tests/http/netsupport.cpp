@@ -1,6 +1,12 @@
 #include "netsupport.h"
 
+#include <cerrno>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <QProcessEnvironment>
 
@@ -59,6 +65,76 @@ QByteArray RawClient::received()
 {
     m_received += m_socket->readAll();
     return m_received;
+}
+
+PosixPeer::PosixPeer(quint16 port, int receiveBuffer)
+    : m_fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0))
+{
+    if (m_fd < 0)
+        return;
+    if (receiveBuffer > 0)
+        ::setsockopt(m_fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    // On loopback the kernel completes the handshake without the listener's
+    // help, so a blocking connect cannot hang on the server in this thread.
+    m_connected = ::connect(m_fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0;
+    ::fcntl(m_fd, F_SETFL, ::fcntl(m_fd, F_GETFL) | O_NONBLOCK);
+}
+
+PosixPeer::~PosixPeer()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+qint64 PosixPeer::sendWhatFits(const QByteArray &bytes)
+{
+    qint64 sent = 0;
+    int stuck = 0;
+    while (m_fd >= 0 && sent < bytes.size() && stuck < 50) {
+        const auto n = ::send(m_fd, bytes.constData() + sent, static_cast<size_t>(bytes.size() - sent), MSG_NOSIGNAL);
+        if (n > 0) {
+            sent += n;
+            stuck = 0;
+        } else if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+            break;
+        } else {
+            ++stuck;
+            spin(std::chrono::milliseconds(5));
+        }
+    }
+    return sent;
+}
+
+qint64 PosixPeer::readAtLeast(qint64 count, std::chrono::milliseconds timeout)
+{
+    qint64 total = 0;
+    QByteArray chunk(65536, '\0');
+    waitUntil(
+        [&] {
+            for (;;) {
+                const auto n = ::recv(m_fd, chunk.data(), static_cast<size_t>(chunk.size()), 0);
+                if (n <= 0)
+                    break;
+                total += n;
+            }
+            return total >= count;
+        },
+        timeout);
+    return total;
+}
+
+void PosixPeer::reset()
+{
+    if (m_fd < 0)
+        return;
+    const linger abortive {1, 0};
+    ::setsockopt(m_fd, SOL_SOCKET, SO_LINGER, &abortive, sizeof abortive);
+    ::close(m_fd);
+    m_fd = -1;
 }
 
 HTTPResponse echoResponse(const QString &method, const QString &path, const QString &peer, qsizetype bodyBytes)

@@ -40,6 +40,30 @@ private:
     QByteArray m_received;
 };
 
+// A peer on a plain non-blocking socket, for what a QTcpSocket will not do:
+// a small receive buffer that stays full, and a reset instead of a close.
+class PosixPeer {
+public:
+    // receiveBuffer > 0 sets SO_RCVBUF before connecting.
+    explicit PosixPeer(quint16 port, int receiveBuffer = 0);
+    ~PosixPeer();
+    PosixPeer(const PosixPeer &) = delete;
+    PosixPeer &operator=(const PosixPeer &) = delete;
+
+    bool connected() const { return m_connected; }
+    // Writes what the kernel takes, turning the event loop meanwhile, until
+    // everything went or nothing more went for a while; the bytes written.
+    qint64 sendWhatFits(const QByteArray &bytes);
+    // Reads until at least count bytes came or timeout passed; the bytes read.
+    qint64 readAtLeast(qint64 count, std::chrono::milliseconds timeout = std::chrono::seconds(10));
+    // Leaves with a reset (SO_LINGER 0), whatever is still unread.
+    void reset();
+
+private:
+    int m_fd = -1;
+    bool m_connected = false;
+};
+
 // The answer a test responder gives: what the connection handed over.
 HTTPResponse echoResponse(const QString &method, const QString &path, const QString &peer, qsizetype bodyBytes);
 

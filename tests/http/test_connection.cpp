@@ -1,5 +1,6 @@
 // Connections against a real listener on loopback: raw hostile input, slow
 // senders, early refusals, asynchronous answers and curl as a client.
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <vector>
@@ -300,7 +301,30 @@ TEST(RequestTimeout, DoesNotCutAnAnswerThatTakesLonger)
     EXPECT_EQ(client.received(), answer.serialized());
 }
 
-TEST(AsyncAnswer, IsDroppedWhenTheClientLeftFirst)
+TEST(AsyncAnswer, ReachesAClientThatShutDownItsSendingSide)
+{
+    // A script sends its action run and shuts down its writing side, as
+    // `printf ... | nc -N` does; the answer comes later and must still reach it.
+    HTTPConnection::Reply pending;
+    auto server = startServer(loopbackOptions(5s), systemClock(),
+                              [&](const HTTPRequest &, const QHostAddress &, HTTPConnection::Reply reply) {
+                                  pending = std::move(reply);
+                              });
+    test::RawClient client(server->status().port);
+    client.send("POST /api/v1/actions/lamp/run HTTP/1.1\r\nContent-Length: 0\r\n\r\n");
+    client.finishSending();
+    ASSERT_TRUE(test::waitUntil([&] { return bool(pending); }));
+    test::spin(200ms); // the end of input has long arrived
+    ASSERT_EQ(server->connectionCount(), 1);
+
+    const HTTPResponse answer = HTTPResponse::json(Json {{"ok", true}});
+    pending(answer);
+    ASSERT_TRUE(client.waitClosed());
+    EXPECT_EQ(client.received(), answer.serialized());
+    EXPECT_TRUE(test::waitUntil([&] { return server->connectionCount() == 0; }));
+}
+
+TEST(AsyncAnswer, ToAClientThatLeftFirstEndsTheConnection)
 {
     HTTPConnection::Reply pending;
     auto server = startServer(loopbackOptions(5s), systemClock(),
@@ -313,11 +337,83 @@ TEST(AsyncAnswer, IsDroppedWhenTheClientLeftFirst)
         ASSERT_TRUE(test::waitUntil([&] { return bool(pending); }));
         client.socket().abort();
     }
-    ASSERT_TRUE(test::waitUntil([&] { return server->connectionCount() == 0; }));
+    // Its leaving looks like a half close until the answer is written.
     pending(HTTPResponse::noContent());
-    test::spin(50ms);
-    EXPECT_EQ(server->connectionCount(), 0);
+    ASSERT_TRUE(test::waitUntil([&] { return server->connectionCount() == 0; }));
     EXPECT_FALSE(server->events().hasStreams());
+}
+
+// ---------------------------------------------------------------------------
+// Answers too large for the peer's window.
+
+// Answers "/big" with a body of the given size, everything else as the echo.
+Server::Responder bigResponder(qsizetype size)
+{
+    return [size](const HTTPRequest &request, const QHostAddress &peer, HTTPConnection::Reply reply) {
+        if (request.path != QLatin1String("/big")) {
+            test::echoResponder()(request, peer, std::move(reply));
+            return;
+        }
+        HTTPResponse response;
+        response.status = 200;
+        response.headers = {{QStringLiteral("Content-Type"), QStringLiteral("image/png")}};
+        response.body = QByteArray(size, 'i');
+        reply(response);
+    };
+}
+
+TEST(FailedWrite, PeersThatResetMidAnswerGiveTheirSlotsBack)
+{
+    // Each peer asks for a large file, sends more than the connection's read
+    // buffer holds after its request, never reads, and resets while the
+    // answer is still being written.
+    Server::Options options = loopbackOptions(30s);
+    options.maxConnections = 3;
+    auto server = startServer(options, systemClock(), bigResponder(8 << 20));
+    const quint16 port = server->status().port;
+    const QByteArray request = "GET /big HTTP/1.1\r\n\r\n" + QByteArray(160 * 1024, 'x');
+    for (int round = 0; round < 3; ++round) {
+        std::vector<std::unique_ptr<test::PosixPeer>> peers;
+        for (int i = 0; i < options.maxConnections; ++i) {
+            peers.push_back(std::make_unique<test::PosixPeer>(port, 4096));
+            ASSERT_TRUE(peers.back()->connected());
+            EXPECT_GT(peers.back()->sendWhatFits(request), 64 * 1024);
+        }
+        ASSERT_TRUE(test::waitUntil([&] { return server->connectionCount() == options.maxConnections; }));
+        test::spin(200ms); // every answer is stuck in the middle
+        ASSERT_EQ(server->connectionCount(), options.maxConnections);
+        for (auto &peer : peers)
+            peer->reset();
+        EXPECT_TRUE(test::waitUntil([&] { return server->connectionCount() == 0; }))
+            << "round " << round << ": " << server->connectionCount() << " slots still held";
+    }
+    test::RawClient client(port);
+    client.send("GET /after HTTP/1.1\r\n\r\n");
+    ASSERT_TRUE(client.waitClosed());
+    EXPECT_EQ(client.received(), test::echoResponse("GET", "/after", "127.0.0.1", 0).serialized());
+}
+
+TEST(WriteTimeout, AnAnswerWithoutProgressForThirtySecondsIsGivenUp)
+{
+    FakeClock clock;
+    auto server = startServer(loopbackOptions(10s), clock, bigResponder(24 << 20));
+    test::PosixPeer peer(server->status().port, 4096);
+    ASSERT_TRUE(peer.connected());
+    peer.sendWhatFits("GET /big HTTP/1.1\r\n\r\n");
+    ASSERT_TRUE(test::waitUntil([&] { return server->connectionCount() == 1; }));
+    test::spin(200ms);
+
+    clock.advance(29s);
+    test::spin(50ms);
+    ASSERT_EQ(server->connectionCount(), 1);
+    // Reading a part is progress: the bound counts from there.
+    ASSERT_GE(peer.readAtLeast(6 << 20), 6 << 20);
+    test::spin(100ms);
+    clock.advance(29s);
+    test::spin(50ms);
+    EXPECT_EQ(server->connectionCount(), 1) << "58 s after the answer began, 29 s after the last progress";
+    clock.advance(1s);
+    EXPECT_TRUE(test::waitUntil([&] { return server->connectionCount() == 0; }));
 }
 
 // ---------------------------------------------------------------------------
@@ -345,6 +441,92 @@ TEST(ConnectionLimit, RefusesConnectionsBeyondTheLimitByClosing)
     served.send("GET /again HTTP/1.1\r\n\r\n");
     ASSERT_TRUE(served.waitClosed());
     EXPECT_EQ(served.received(), test::echoResponse("GET", "/again", "127.0.0.1", 0).serialized());
+}
+
+TEST(ConnectionLimit, OneAddressTakesAtMostThirtyTwoAndOthersAreStillServed)
+{
+    auto server = startServer(loopbackOptions(30s), systemClock(), test::echoResponder());
+    const quint16 port = server->status().port;
+    std::vector<std::unique_ptr<test::RawClient>> idle;
+    for (int i = 0; i < 32; ++i)
+        idle.push_back(std::make_unique<test::RawClient>(port));
+    ASSERT_TRUE(test::waitUntil([&] { return server->connectionCount() == 32; }));
+
+    test::RawClient refused(port);
+    refused.send("GET / HTTP/1.1\r\n\r\n");
+    ASSERT_TRUE(refused.waitClosed());
+    EXPECT_TRUE(refused.received().isEmpty());
+
+    const QHostAddress other(QStringLiteral("127.0.0.2"));
+    test::RawClient served(port, QHostAddress::LocalHost, other);
+    ASSERT_TRUE(served.connected());
+    served.send("GET /other HTTP/1.1\r\n\r\n");
+    ASSERT_TRUE(served.waitClosed());
+    EXPECT_EQ(served.received(), test::echoResponse("GET", "/other", "127.0.0.2", 0).serialized());
+}
+
+// What the server logs about refused connections while it lives.
+class ServerLog {
+public:
+    ServerLog()
+    {
+        s_current = this;
+        m_previous = qInstallMessageHandler(&ServerLog::handle);
+    }
+    ~ServerLog()
+    {
+        qInstallMessageHandler(m_previous);
+        s_current = nullptr;
+    }
+    int count(const QString &text) const
+    {
+        return static_cast<int>(std::count_if(lines.begin(), lines.end(), [&](const QString &l) { return l.contains(text); }));
+    }
+    QStringList lines;
+
+private:
+    static void handle(QtMsgType, const QMessageLogContext &context, const QString &message)
+    {
+        if (s_current && context.category && QLatin1String(context.category) == QLatin1String("marlo.brimtile.server"))
+            s_current->lines.append(message);
+    }
+    static inline ServerLog *s_current = nullptr;
+    QtMessageHandler m_previous;
+};
+
+TEST(ConnectionLimit, RefusalsAreLoggedOnceThenCountedOnceAMinute)
+{
+    FakeClock clock;
+    ServerLog log;
+    Server::Options options = loopbackOptions(std::chrono::hours(1)); // the holder stays
+    options.maxConnections = 1;
+    auto server = startServer(options, clock, test::echoResponder());
+    test::RawClient holder(server->status().port);
+    ASSERT_TRUE(test::waitUntil([&] { return server->connectionCount() == 1; }));
+
+    const auto refuse = [&](int count) {
+        for (int i = 0; i < count; ++i) {
+            test::RawClient refused(server->status().port);
+            ASSERT_TRUE(refused.waitClosed());
+        }
+    };
+    refuse(40);
+    EXPECT_EQ(log.count(QStringLiteral("refusing")), 1) << log.lines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(log.count(QStringLiteral("refused")), 0);
+    clock.advance(59s);
+    EXPECT_EQ(log.count(QStringLiteral("refused")), 0);
+    clock.advance(1s);
+    EXPECT_EQ(log.count(QStringLiteral("39 more connections or streams refused in the last minute")), 1)
+        << log.lines.join(QLatin1Char('\n')).toStdString();
+
+    refuse(5);
+    clock.advance(60s);
+    EXPECT_EQ(log.count(QStringLiteral("5 more connections or streams refused in the last minute")), 1);
+    clock.advance(60s); // a quiet minute ends the summaries
+    EXPECT_EQ(log.count(QStringLiteral("refused")), 2);
+    refuse(1);
+    EXPECT_EQ(log.count(QStringLiteral("refusing")), 2);
+    EXPECT_EQ(log.count(QStringLiteral("refus")), 4) << log.lines.join(QLatin1Char('\n')).toStdString();
 }
 
 // ---------------------------------------------------------------------------

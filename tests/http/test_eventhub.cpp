@@ -361,6 +361,57 @@ TEST_F(EventStreams, AReaderThatFallsBehindIsClosedAndOthersGoOn)
     EXPECT_TRUE(test::waitUntil([&] { return stalled.state() == QAbstractSocket::UnconnectedState; }, 10s));
 }
 
+TEST_F(EventStreams, LeaveRoomForRequestsAndADeviceKeepsOnlyItsNewest)
+{
+    startOn(systemClock());
+    const EventHub::Limits limits = server->events().limits();
+    ASSERT_LT(limits.maxStreams, server->options().maxConnections);
+    const quint16 port = server->status().port;
+
+    // 70 decks from 20 addresses each open as many streams as they may:
+    // more than the connection cap in all.
+    const int devices = 70;
+    std::vector<std::unique_ptr<test::RawClient>> clients;
+    int refused = 0;
+    for (int d = 0; d < devices; ++d) {
+        for (int k = 0; k < limits.maxStreamsPerDevice; ++k) {
+            const QHostAddress from(QStringLiteral("127.0.0.%1").arg(2 + clients.size() % 20));
+            auto client = std::make_unique<test::RawClient>(port, QHostAddress::LocalHost, from);
+            client->send(QStringLiteral("GET /events/deck-%1 HTTP/1.1\r\n\r\n").arg(d).toUtf8());
+            ASSERT_TRUE(client->waitFor("\r\n\r\n") || client->isClosed()) << "stream " << clients.size();
+            if (client->received().startsWith("HTTP/1.1 503 ")) {
+                EXPECT_TRUE(client->waitClosed());
+                EXPECT_NE(client->received().indexOf("\"code\":\"unavailable\""), -1);
+                ++refused;
+            }
+            clients.push_back(std::move(client));
+        }
+    }
+    EXPECT_EQ(server->events().streamCount(), limits.maxStreams);
+    EXPECT_EQ(refused, devices * limits.maxStreamsPerDevice - limits.maxStreams);
+
+    // Short requests still get their answer, from anywhere.
+    for (const char *from : {"127.0.0.1", "127.0.0.2"}) {
+        test::RawClient info(port, QHostAddress::LocalHost, QHostAddress(QString::fromLatin1(from)));
+        info.send("GET /api/v1/info HTTP/1.1\r\n\r\n");
+        ASSERT_TRUE(info.waitClosed()) << from;
+        EXPECT_EQ(info.received(), test::echoResponse("GET", "/api/v1/info", QString::fromLatin1(from), 0).serialized());
+    }
+
+    // A deck at its own bound opens one more: its oldest stream closes, the
+    // others stay, and it takes no room from other decks.
+    auto fifth = std::make_unique<test::RawClient>(port);
+    fifth->send("GET /events/deck-0 HTTP/1.1\r\n\r\n");
+    ASSERT_TRUE(fifth->waitFor("\r\n\r\n"));
+    EXPECT_TRUE(fifth->received().startsWith("HTTP/1.1 200 OK\r\n"));
+    EXPECT_TRUE(clients.front()->waitClosed());
+    for (int k = 1; k < limits.maxStreamsPerDevice; ++k)
+        EXPECT_FALSE(clients.at(k)->isClosed()) << k;
+    EXPECT_FALSE(fifth->isClosed());
+    EXPECT_EQ(server->events().streamCount(QStringLiteral("deck-0")), limits.maxStreamsPerDevice);
+    EXPECT_EQ(server->events().streamCount(), limits.maxStreams);
+}
+
 struct FrameCase {
     const char *name;
     QString event;

@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -151,6 +152,67 @@ TEST(ServerPorts, FailsWhenEveryPortIsTakenAndStartsAgainFromTheFirst)
     EXPECT_EQ(server.status(), ServerStatus::running(freed));
     EXPECT_TRUE(server.isAnnounced());
     EXPECT_EQ(log.seen.back(), ServerStatus::running(freed));
+}
+
+// The server's current listener, as the test can reach it.
+QTcpServer *listenerOf(Server &server)
+{
+    const auto listeners = server.findChildren<QTcpServer *>();
+    return listeners.size() == 1 ? listeners.front() : nullptr;
+}
+
+QByteArray askInfo(quint16 port)
+{
+    test::RawClient client(port);
+    client.send("GET /api/v1/info HTTP/1.1\r\n\r\n");
+    client.waitClosed();
+    return client.received();
+}
+
+TEST(ServerListener, KeepsItsPortAfterAFailedAcceptWhileItStillListens)
+{
+    Server server(txtOptions(0, 0), systemClock(), nullptr);
+    server.setResponder(test::echoResponder());
+    StatusLog log(server);
+    server.start();
+    ASSERT_TRUE(test::waitUntil([&] { return server.status().isRunning(); }));
+    const quint16 port = server.status().port;
+    QTcpServer *listener = listenerOf(server);
+    ASSERT_TRUE(listener);
+
+    // What Qt does when accept() fails for one peer (a reset before it was
+    // taken gives ECONNABORTED, a network error): it pauses and reports.
+    for (const auto error : {QAbstractSocket::NetworkError, QAbstractSocket::UnsupportedSocketOperationError,
+                             QAbstractSocket::SocketAccessError, QAbstractSocket::SocketResourceError}) {
+        listener->pauseAccepting();
+        Q_EMIT listener->acceptError(error);
+        test::spin(150ms);
+        ASSERT_EQ(server.status(), ServerStatus::running(port)) << error;
+        ASSERT_EQ(listenerOf(server), listener) << error;
+        EXPECT_EQ(askInfo(port), test::echoResponse("GET", "/api/v1/info", "127.0.0.1", 0).serialized()) << error;
+    }
+    EXPECT_EQ(log.seen.size(), 2u);
+}
+
+TEST(ServerListener, MovesToTheNextPortWhenItCanNoLongerListen)
+{
+    auto held = holdConsecutivePorts(2);
+    ASSERT_TRUE(held);
+    const quint16 first = held->first;
+    held->release(first);
+    held->release(static_cast<quint16>(first + 1));
+    Server server(txtOptions(first, static_cast<quint16>(first + 1)), systemClock(), nullptr);
+    server.setResponder(test::echoResponder());
+    server.start();
+    ASSERT_TRUE(test::waitUntil([&] { return server.status().isRunning(); }));
+    ASSERT_EQ(server.status().port, first);
+    QTcpServer *listener = listenerOf(server);
+    ASSERT_TRUE(listener);
+
+    // The listening socket stops listening under the server's feet.
+    ASSERT_EQ(::shutdown(static_cast<int>(listener->socketDescriptor()), SHUT_RDWR), 0);
+    ASSERT_TRUE(test::waitUntil([&] { return server.status() == ServerStatus::running(first + 1); }));
+    EXPECT_EQ(askInfo(first + 1), test::echoResponse("GET", "/api/v1/info", "127.0.0.1", 0).serialized());
 }
 
 TEST(OpenFilesLimit, StartRaisesTheSoftLimitToTheHardOne)

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -131,21 +133,30 @@ TEST(LinuxHostNames, FallsBackFromFileToHostName)
     }
 }
 
-TEST(LinuxHostNames, SystemNamesAreUsable)
+TEST(LinuxHostNames, SystemNamesFollowTheKernelsHostName)
 {
-    // Whatever the machine is called, the real backend answers without a
-    // bus or a machine-info file and never gives an empty name.
+    char buffer[256] = {};
+    ASSERT_EQ(::gethostname(buffer, sizeof buffer - 1), 0);
+    const QString host = QString::fromUtf8(buffer);
+    ASSERT_FALSE(host.isEmpty());
+    const QString label = host.section(QLatin1Char('.'), 0, 0);
+    const std::optional<QString> expectedLocal =
+        label == QLatin1String("localhost") ? std::nullopt : std::optional<QString>(label);
+
+    // Without a bus and a machine-info file, both names come from the host
+    // name that the system reports.
+    const LinuxHostNames bare({false, QStringLiteral("/nonexistent/machine-info"), std::nullopt});
+    EXPECT_EQ(bare.computerName(), host);
+    EXPECT_EQ(bare.localHostName(), expectedLocal);
+
+    // The app's backend announces the same local name and always has a
+    // computer name (a pretty name, or the host name at the least).
     const auto names = makeSystemHostNames();
+    EXPECT_EQ(names->localHostName(), expectedLocal);
     const auto computer = names->computerName();
-    if (computer) {
-        EXPECT_FALSE(computer->isEmpty());
-    }
-    const auto local = names->localHostName();
-    if (local) {
-        EXPECT_FALSE(local->isEmpty());
-        EXPECT_FALSE(local->contains(QLatin1Char('.')));
-    }
-    EXPECT_TRUE(computer || !local) << "a local name comes from a host name, which is also a computer name";
+    ASSERT_TRUE(computer.has_value());
+    EXPECT_FALSE(computer->isEmpty());
+    EXPECT_EQ(computer->trimmed(), *computer);
 }
 
 TEST(SettingsUserDefaults, KeepsTypesAcrossInstances)

@@ -3,7 +3,12 @@
 #include <csignal>
 #include <random>
 
+#include <sys/socket.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <QDir>
+#include <QFile>
 #include <QRegularExpression>
 #include <QTcpServer>
 
@@ -126,6 +131,57 @@ std::optional<int> AppUnderTest::stop(int signalNumber)
 bool AppUnderTest::isRunning() const
 {
     return m_process && m_process->state() != QProcess::NotRunning;
+}
+
+qint64 AppUnderTest::processId() const
+{
+    return m_process ? m_process->processId() : 0;
+}
+
+bool AppUnderTest::breakListener(quint16 port)
+{
+    const qint64 pid = processId();
+    if (pid <= 0)
+        return false;
+    // The listening socket's inode, from the process's own view of TCP.
+    const QString wanted = QStringLiteral(":%1").arg(port, 4, 16, QLatin1Char('0')).toUpper();
+    QString inode;
+    for (const char *table : {"tcp6", "tcp"}) {
+        QFile file(QStringLiteral("/proc/%1/net/%2").arg(pid).arg(QLatin1String(table)));
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray &line : file.readAll().split('\n')) {
+            const QStringList fields = QString::fromLatin1(line).simplified().split(QLatin1Char(' '));
+            // sl local remote st tx:rx tr:when retrnsmt uid timeout inode
+            if (fields.size() > 9 && fields.at(1).endsWith(wanted) && fields.at(3) == QLatin1String("0A"))
+                inode = fields.at(9);
+        }
+        if (!inode.isEmpty())
+            break;
+    }
+    if (inode.isEmpty())
+        return false;
+    const QString target = QStringLiteral("socket:[%1]").arg(inode);
+    const QDir fds(QStringLiteral("/proc/%1/fd").arg(pid));
+    int remoteFd = -1;
+    for (const QString &name : fds.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+        char link[64] = {};
+        const auto n = ::readlink(QFile::encodeName(fds.filePath(name)).constData(), link, sizeof link - 1);
+        if (n > 0 && QLatin1String(link, n) == target)
+            remoteFd = name.toInt();
+    }
+    if (remoteFd < 0)
+        return false;
+    const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, static_cast<pid_t>(pid), 0));
+    if (pidfd < 0)
+        return false;
+    const int fd = static_cast<int>(::syscall(SYS_pidfd_getfd, pidfd, remoteFd, 0));
+    ::close(pidfd);
+    if (fd < 0)
+        return false;
+    const bool stopped = ::shutdown(fd, SHUT_RDWR) == 0;
+    ::close(fd);
+    return stopped;
 }
 
 CurlResult curl(const QStringList &arguments)

@@ -50,6 +50,11 @@ public:
     // it did not end normally in time.
     std::optional<int> stop(int signalNumber);
     bool isRunning() const;
+    qint64 processId() const;
+    // Makes the app's listening socket on port stop listening, as a failing
+    // network stack would: the socket is taken from the process (pidfd) and
+    // shut down. False when the socket cannot be found or taken here.
+    bool breakListener(quint16 port);
 
 private:
     QTemporaryDir m_root;

@@ -1,10 +1,18 @@
 #include <csignal>
+#include <memory>
+#include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QLocalServer>
+#include <QLocalSocket>
 #include <QSettings>
 #include <QTcpServer>
 
@@ -46,6 +54,17 @@ QString seedFeedToken(AppUnderTest &app)
     feeds["tokenHash"] = sha256Hex(token).toStdString();
     feeds["sources"] = Json::array();
     writeFile(app.dataFolder() + QStringLiteral("/feeds.json"), QByteArray::fromStdString(encodeJson(feeds)));
+    return token;
+}
+
+// An installed Claude Code feed configuration that posts to a stale port;
+// the token it carries.
+QString seedFeedCurl(const QString &folder)
+{
+    QDir().mkpath(folder);
+    const QString token = randomToken(32);
+    writeFile(folder + QStringLiteral("/feed.curl"),
+              QStringLiteral("url = \"http://127.0.0.1:1/api/v1/feed\"\nheader = \"Authorization: Bearer %1\"\n").arg(token).toUtf8());
     return token;
 }
 
@@ -257,10 +276,7 @@ TEST(App, LaunchTaskRewritesClaudeFeedPortWhenATokenIsInstalled)
     QTcpServer blocker;
     ASSERT_TRUE(blocker.listen(QHostAddress::Any, app.firstPort()));
     const QString folder = app.home() + QStringLiteral("/.config/brimtile");
-    QDir().mkpath(folder);
-    const QString token = randomToken(32);
-    writeFile(folder + QStringLiteral("/feed.curl"),
-              QStringLiteral("url = \"http://127.0.0.1:1/api/v1/feed\"\nheader = \"Authorization: Bearer %1\"\n").arg(token).toUtf8());
+    const QString token = seedFeedCurl(folder);
     ASSERT_TRUE(app.start()) << app.errorOutput().constData();
     EXPECT_NE(app.port(), app.firstPort());
     ASSERT_TRUE(app.waitForLog("Claude Code feed configuration now posts to port")) << app.errorOutput().constData();
@@ -268,6 +284,26 @@ TEST(App, LaunchTaskRewritesClaudeFeedPortWhenATokenIsInstalled)
     EXPECT_TRUE(config.contains(QStringLiteral("127.0.0.1:%1/api/v1/feed").arg(app.port()).toUtf8())) << config.constData();
     EXPECT_TRUE(config.contains(token.toUtf8()));
     // The status line wrapper is never installed by this path.
+    EXPECT_FALSE(QFile::exists(folder + QStringLiteral("/statusline.sh")));
+}
+
+TEST(App, RewritesClaudeFeedPortWhenTheListenerMovesToAnotherPort)
+{
+    AppUnderTest app;
+    const QString folder = app.home() + QStringLiteral("/.config/brimtile");
+    const QString token = seedFeedCurl(folder);
+    ASSERT_TRUE(app.start()) << app.errorOutput().constData();
+    const quint16 before = app.port();
+    ASSERT_TRUE(app.waitForLog("Claude Code feed configuration now posts to port")) << app.errorOutput().constData();
+
+    if (!app.breakListener(before))
+        GTEST_SKIP() << "the app's listening socket cannot be taken from it here (pidfd_getfd)";
+    ASSERT_TRUE(app.waitForLog("deck server listening on port", 2)) << app.errorOutput().constData();
+    ASSERT_TRUE(app.waitForLog("Claude Code feed configuration now posts to port", 2)) << app.errorOutput().constData();
+    const QByteArray config = readFile(folder + QStringLiteral("/feed.curl"));
+    EXPECT_TRUE(config.contains(QStringLiteral("127.0.0.1:%1/api/v1/feed").arg(before + 1).toUtf8())) << config.constData();
+    EXPECT_TRUE(config.contains(token.toUtf8()));
+    EXPECT_EQ(curl({QStringLiteral("http://127.0.0.1:%1/api/v1/info").arg(before + 1)}).status, 200);
     EXPECT_FALSE(QFile::exists(folder + QStringLiteral("/statusline.sh")));
 }
 
@@ -282,14 +318,13 @@ TEST(App, LaunchTaskWritesNothingWithoutAToken)
 TEST(App, FailedMigrationWarnsFirstAndRunsWithoutStoring)
 {
     AppUnderTest app;
-    // The older version left data behind, and the data folder cannot be
-    // made (a file stands where its parent should be).
+    // The older version left data behind that cannot be copied (a pipe
+    // stands where its feeds file should be). The data folder itself could
+    // be written: a normal first start writes the built-in actions there.
     const QString oldData = app.home() + QStringLiteral("/Library/Containers/marlo.brimtile/Data/Library/Application Support");
     QDir().mkpath(oldData);
     writeFile(oldData + QStringLiteral("/devices.json"), "[]");
-    const QString blocked = app.home() + QStringLiteral("/not-a-folder");
-    writeFile(blocked, "x");
-    app.environment().insert(QStringLiteral("XDG_DATA_HOME"), blocked);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(oldData + QStringLiteral("/feeds.json")).constData(), 0600), 0);
     ASSERT_TRUE(app.start()) << app.errorOutput().constData();
 
     const QByteArray err = app.errorOutput();
@@ -298,6 +333,119 @@ TEST(App, FailedMigrationWarnsFirstAndRunsWithoutStoring)
     EXPECT_LT(alert, err.indexOf(kShown)) << "the alert comes before the main window";
     EXPECT_EQ(curl({app.baseURL() + QStringLiteral("/api/v1/info")}).status, 200);
     EXPECT_EQ(app.stop(SIGTERM), 0);
-    EXPECT_EQ(readFile(blocked), QByteArray("x"));
+    QStringList written;
+    QDirIterator it(QFileInfo(app.dataFolder()).absolutePath(), QDir::Files | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        written.append(it.next());
+    EXPECT_TRUE(written.isEmpty()) << written.join(QLatin1Char(' ')).toStdString();
     EXPECT_EQ(readFile(oldData + QStringLiteral("/devices.json")), QByteArray("[]")) << "the old data is only read";
+}
+
+// Without a runtime folder, the one-app guard lives in a folder of the
+// temporary folder named after the user. When someone else made that name
+// first, or left it open, it is not used: whoever answers there is not
+// asked, and the app still finds itself on a second start.
+struct ForeignGuardFolderCase {
+    const char *name;
+    bool otherOwner;
+    mode_t mode;
+};
+
+class AppGuardFolder : public ::testing::TestWithParam<ForeignGuardFolderCase> {};
+
+const ForeignGuardFolderCase foreignGuardFolderCases[] = {
+    {"MadeByAnotherUser", true, 0700},
+    {"OpenToOthers", false, 0777},
+};
+
+TEST_P(AppGuardFolder, IsNotUsedWhenItIsNotPrivate)
+{
+    const ForeignGuardFolderCase &c = GetParam();
+    AppUnderTest app;
+    app.environment().remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    const QString temporary = app.home() + QStringLiteral("/tmp");
+    QDir().mkpath(temporary);
+    app.environment().insert(QStringLiteral("TMPDIR"), temporary);
+    const QString predictable = temporary + QStringLiteral("/brimtile-%1").arg(::getuid());
+    ASSERT_EQ(::mkdir(QFile::encodeName(predictable).constData(), 0700), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(predictable).constData(), c.mode), 0);
+    if (c.otherOwner && ::chown(QFile::encodeName(predictable).constData(), 4242, 4242) != 0) {
+        GTEST_SKIP() << "giving a folder to another user needs root";
+    }
+
+    // Someone answers there, and at the bare name beside it, as the app would.
+    int asked = 0;
+    std::vector<std::unique_ptr<QLocalServer>> impostors;
+    for (const QString &path : {predictable + QStringLiteral("/brimtile.instance"), predictable + QStringLiteral(".instance")}) {
+        auto impostor = std::make_unique<QLocalServer>();
+        ASSERT_TRUE(impostor->listen(path)) << path.toStdString();
+        QLocalServer *server = impostor.get();
+        QObject::connect(server, &QLocalServer::newConnection, server, [server, &asked] {
+            while (QLocalSocket *socket = server->nextPendingConnection()) {
+                ++asked;
+                socket->write("ok\n");
+                socket->flush();
+            }
+        });
+        impostors.push_back(std::move(impostor));
+    }
+
+    ASSERT_TRUE(app.start()) << app.errorOutput().constData();
+    EXPECT_EQ(asked, 0);
+    ASSERT_TRUE(app.waitForLog(kShown, 1));
+    EXPECT_EQ(app.startSecond(), 0);
+    EXPECT_TRUE(app.waitForLog(kShown, 2)) << "the second start found the first" << app.errorOutput().constData();
+    EXPECT_EQ(asked, 0);
+    EXPECT_EQ(QDir(predictable).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+              QStringList{"brimtile.instance"})
+        << "nothing of the app's in that folder";
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, AppGuardFolder, ::testing::ValuesIn(foreignGuardFolderCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST(App, QuitDuringAClaudeCodePollEndsTheChildAndItsGroup)
+{
+    AppUnderTest app;
+    const QString deviceToken = seedDevice(app);
+    const QString feedToken = seedFeedToken(app);
+    QDir().mkpath(app.home() + QStringLiteral("/.claude"));
+    const QString claude = app.home() + QStringLiteral("/.local/bin/claude");
+    QDir().mkpath(QFileInfo(claude).absolutePath());
+    writeFile(claude, "#!/bin/sh\necho $$ > \"$HOME/child.pid\"\nsleep 300 &\necho $! > \"$HOME/grandchild.pid\"\nwait\n");
+    QFile::setPermissions(claude, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    ASSERT_TRUE(app.start()) << app.errorOutput().constData();
+
+    // A live Claude Code session and a deck listening: the poller asks
+    // `claude` one interval after the start.
+    const CurlResult posted = curl({QStringLiteral("-H"), QStringLiteral("Authorization: Bearer ") + feedToken,
+                                    QStringLiteral("-H"), QStringLiteral("Content-Type: application/json"),
+                                    QStringLiteral("--data-binary"),
+                                    QStringLiteral(R"({"source":"principal","group":{"id":"claude-code","title":"Claude Code"},"items":[],"activity":{"id":"s1","state":"working","ttl":900}})"),
+                                    app.baseURL() + QStringLiteral("/api/v1/feed")});
+    ASSERT_EQ(posted.status, 204) << posted.body.constData();
+    QProcess deck;
+    deck.start(QStringLiteral("curl"), {QStringLiteral("-sN"), QStringLiteral("--max-time"), QStringLiteral("90"),
+                                        app.baseURL() + QStringLiteral("/api/v1/events?token=") + deviceToken});
+    ASSERT_TRUE(deck.waitForStarted(5000));
+    const auto pidIn = [&](const char *name) {
+        return pid_t(readFile(app.home() + QLatin1Char('/') + QLatin1String(name)).trimmed().toInt());
+    };
+    const bool polling = waitUntil([&] { return pidIn("grandchild.pid") > 0; }, std::chrono::seconds(50));
+    deck.kill();
+    deck.waitForFinished(5000);
+    ASSERT_TRUE(polling) << app.errorOutput().constData();
+
+    EXPECT_EQ(app.stop(SIGTERM), 0) << app.errorOutput().constData();
+    for (const char *name : {"child.pid", "grandchild.pid"}) {
+        const pid_t pid = pidIn(name);
+        const auto gone = [pid] {
+            if (::kill(pid, 0) != 0)
+                return true;
+            const QByteArray stat = readFile(QStringLiteral("/proc/%1/stat").arg(pid));
+            return stat.mid(stat.lastIndexOf(')') + 2, 1) == "Z"; // ended, not yet reaped by init
+        };
+        EXPECT_TRUE(waitUntil(gone, std::chrono::seconds(3))) << name << " outlived the app";
+    }
 }

@@ -88,7 +88,7 @@ describe('buttons', () => {
   it('shows keep-awake as a toggle that follows the state events', async () => {
     const toggle = tile('keep-awake');
     assert.equal(await toggle.getAttribute('aria-pressed'), 'false');
-    assert.equal(await toggle.locator('.toggle-state').innerText(), 'DESLIGADO');
+    assert.equal(await toggle.locator('.toggle-state').innerText(), 'Desligado');
 
     await server.send('keepAwake', { active: true });
     await page.locator('[data-action="keep-awake"][aria-pressed="true"]').waitFor();

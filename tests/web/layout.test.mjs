@@ -89,7 +89,7 @@ describe('deck layout', () => {
     }
   });
 
-  it('loads under 100 KiB besides icons, and asks no other host', async () => {
+  it('loads under 150 KiB besides icons, fonts included, and asks no other host', async () => {
     const server = await startServer();
     const page = await phonePage(browser);
     try {
@@ -97,12 +97,16 @@ describe('deck layout', () => {
       page.on('response', async (res) => {
         const url = new URL(res.url());
         if (url.pathname.startsWith('/api/') || url.pathname.startsWith('/icons/')) return;
-        sizes.push((await res.body()).length);
+        sizes.push([url.pathname, (await res.body()).length]);
       });
       await pairWithCode(server, page);
-      const total = sizes.reduce((a, b) => a + b, 0);
-      assert.ok(sizes.length >= 3, 'page, style and scripts were counted');
-      assert.ok(total < 100 * 1024, `first load is ${total} bytes`);
+      await page.evaluate(() => document.fonts.ready);
+      const total = sizes.reduce((sum, [, n]) => sum + n, 0);
+      const paths = sizes.map(([p]) => p);
+      for (const part of ['/', '/app.css', '/js/main.js', '/fonts/inter.woff2', '/fonts/nunito-600.woff2']) {
+        assert.ok(paths.includes(part), `${part} was counted`);
+      }
+      assert.ok(total <= 150 * 1024, `first load is ${total} bytes`);
       const foreign = page.requests.filter((u) => !u.startsWith(server.url));
       assert.deepEqual(foreign, []);
       assert.deepEqual(page.errors.map(String), []);

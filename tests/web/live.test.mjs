@@ -1,20 +1,8 @@
 // Live updates in a real browser: stats, feeds, list changes, revocation and reconnection.
 import { describe, it, before, after, beforeEach, afterEach } from 'node:test';
 import assert from 'node:assert/strict';
-import { startServer, launchBrowser, phonePage, screenshot, pairWithCode, liveStream, eventually } from './support.mjs';
+import { startServer, launchBrowser, phonePage, screenshot, pairWithCode, liveStream, eventually, reading } from './support.mjs';
 
-const GiB = 1024 ** 3;
-function reading(overrides = {}) {
-  return {
-    cpu: { usage: 12.5 },
-    memory: { total: 16 * GiB, used: 9 * GiB, apps: 6 * GiB, wired: 2 * GiB, compressed: 1 * GiB },
-    disk: { total: 500e9, used: 312e9 },
-    network: { down: 1250000, up: 125000 },
-    battery: { level: 76, charging: false, plugged: false, minutesLeft: 190 },
-    gpu: { usage: 8 },
-    ...overrides,
-  };
-}
 
 function claudePost({ source = 'principal', name = 'Conta principal', five = 62, week = 85, compare = false, activity } = {}) {
   const now = Math.floor(Date.now() / 1000);
@@ -82,7 +70,7 @@ describe('live deck', () => {
     await server.send('feed', { post: claudePost({ activity: { id: 'sess-1', state: 'working', label: 'brimtile' } }) });
     const group = widget('group:claude-code');
     await group.waitFor();
-    assert.equal(await group.locator('.w-title').innerText(), 'CLAUDE CODE');
+    assert.equal(await group.locator('.w-title').innerText(), 'Claude Code');
     const five = group.locator('[data-item="five-hour"]');
     assert.equal(await five.locator('.line-value').innerText(), '62%');
     assert.equal(await five.locator('.bar').getAttribute('data-level'), 'level-warn', 'yellow from 50');
@@ -122,7 +110,7 @@ describe('live deck', () => {
     await screenshot(page, 'feed-compare-stale', group);
   });
 
-  it('leaves out what is off and keeps the place of what is hidden', async () => {
+  it('leaves out what is off and keeps what is hidden in the order, without a cell', async () => {
     const before = await page.locator('.grid > .tile').count();
     await server.send('setShow', { key: 'action:notes', value: 'never' });
     await page.locator('[data-action="notes"]').waitFor({ state: 'detached' });
@@ -131,7 +119,8 @@ describe('live deck', () => {
     await server.send('stats', { stats: reading({ battery: { level: 90, charging: false, plugged: true } }) });
     await page.locator('.tile.placeholder[data-key="battery"]').waitFor({ state: 'attached' });
     assert.equal(await widget('battery').isVisible(), false);
-    assert.equal(await page.locator('.grid > .tile').count(), before - 2, 'the hidden battery keeps its cell');
+    assert.equal(await page.locator('.grid > .tile').count(), before - 2, 'the hidden battery stays in the order');
+    assert.equal(await page.locator('.tile.placeholder[data-key="battery"]').boundingBox(), null, 'but takes no cell');
   });
 
   it('returns to pairing when the Mac revokes the device', async () => {

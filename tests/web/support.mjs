@@ -6,6 +6,7 @@ import os from 'node:os';
 import path from 'node:path';
 import readline from 'node:readline';
 import { fileURLToPath } from 'node:url';
+import zlib from 'node:zlib';
 import { chromium } from 'playwright-core';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -109,7 +110,7 @@ export async function screenshot(page, name, scrollTo = null) {
 export async function pairWithCode(server, page) {
   const { code } = await server.send('code');
   await page.goto(`${server.url}#pair=${encodeURIComponent(code)}`);
-  await page.locator('.grid .tile').first().waitFor();
+  await page.locator('.grid .tile:not(.placeholder)').first().waitFor();
   await liveStream(page);
 }
 
@@ -128,4 +129,86 @@ export async function eventually(fn, { timeout = 15000, interval = 50 } = {}) {
     if (Date.now() > end) throw new Error('condition not met in time');
     await new Promise((r) => setTimeout(r, interval));
   }
+}
+
+// Reads a PNG of 8-bit RGB or RGBA (as chromium's screenshots are) into its pixels:
+// { width, height, at(x, y) → [r, g, b] } in image pixels.
+export function readPng(buffer) {
+  let width = 0;
+  let height = 0;
+  let channels = 0;
+  const data = [];
+  for (let at = 8; at < buffer.length;) {
+    const length = buffer.readUInt32BE(at);
+    const type = buffer.toString('latin1', at + 4, at + 8);
+    const body = buffer.subarray(at + 8, at + 8 + length);
+    if (type === 'IHDR') {
+      width = body.readUInt32BE(0);
+      height = body.readUInt32BE(4);
+      if (body[8] !== 8 || body[12] !== 0 || (body[9] !== 2 && body[9] !== 6)) throw new Error('only 8-bit RGB(A) PNGs without interlacing');
+      channels = body[9] === 6 ? 4 : 3;
+    } else if (type === 'IDAT') {
+      data.push(body);
+    }
+    at += 12 + length;
+  }
+  const raw = zlib.inflateSync(Buffer.concat(data));
+  const stride = width * channels;
+  const pixels = Buffer.alloc(stride * height);
+  for (let y = 0; y < height; y += 1) {
+    const filter = raw[y * (stride + 1)];
+    for (let i = 0; i < stride; i += 1) {
+      const x = raw[y * (stride + 1) + 1 + i];
+      const a = i >= channels ? pixels[y * stride + i - channels] : 0;
+      const b = y > 0 ? pixels[(y - 1) * stride + i] : 0;
+      const c = i >= channels && y > 0 ? pixels[(y - 1) * stride + i - channels] : 0;
+      let v;
+      if (filter === 0) v = x;
+      else if (filter === 1) v = x + a;
+      else if (filter === 2) v = x + b;
+      else if (filter === 3) v = x + Math.floor((a + b) / 2);
+      else {
+        const p = a + b - c;
+        const pa = Math.abs(p - a);
+        const pb = Math.abs(p - b);
+        const pc = Math.abs(p - c);
+        v = x + (pa <= pb && pa <= pc ? a : pb <= pc ? b : c);
+      }
+      pixels[y * stride + i] = v & 0xff;
+    }
+  }
+  return {
+    width,
+    height,
+    at(x, y) {
+      const i = Math.floor(y) * stride + Math.floor(x) * channels;
+      return [pixels[i], pixels[i + 1], pixels[i + 2]];
+    },
+  };
+}
+
+// What the viewport shows now, as pixels addressed in CSS pixels (of a page at any scale).
+export async function viewportPixels(page, name) {
+  const buffer = await page.screenshot();
+  if (name) {
+    fs.mkdirSync(screenshotsDir, { recursive: true });
+    fs.writeFileSync(path.join(screenshotsDir, `${name}.png`), buffer);
+  }
+  const png = readPng(buffer);
+  const scale = png.width / page.viewportSize().width;
+  return { at: (x, y) => png.at(x * scale, y * scale), png, scale };
+}
+
+// A stats reading of the test deck's fake Mac, with some parts replaced.
+const GiB = 1024 ** 3;
+export function reading(overrides = {}) {
+  return {
+    cpu: { usage: 12.5 },
+    memory: { total: 16 * GiB, used: 9 * GiB, apps: 6 * GiB, wired: 2 * GiB, compressed: 1 * GiB },
+    disk: { total: 500e9, used: 312e9 },
+    network: { down: 1250000, up: 125000 },
+    battery: { level: 76, charging: false, plugged: false, minutesLeft: 190 },
+    gpu: { usage: 8 },
+    ...overrides,
+  };
 }

@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QHostAddress>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSocketNotifier>
 #include <QTimer>
 
@@ -225,7 +226,7 @@ public:
         conditions.isOnBattery = [this] { return m_readers.target().battery && !m_readers.target().battery->plugged; };
         conditions.hasNetwork = [] { return true; };
         conditions.canReadGPU = [this] { return m_readers.target().gpu.has_value(); };
-        conditions.isInstalled = [](const QString &) { return true; };
+        conditions.isInstalled = [this](const QString &bundleID) { return !m_missingApps.contains(bundleID); };
         conditions.fileExists = [](const QByteArray &) { return true; };
         conditions.hasSwitchableMonitor = [] { return true; };
         conditions.now = [this] { return m_clock.now(); };
@@ -412,8 +413,28 @@ private:
         if (cmd == "runs")
             return {{"runs", m_runs}};
         if (cmd == "keepAwake") {
-            const bool changed = m_core->keepAwake().setActive(msg.value("active", false));
+            // The fake inhibitor answers at once.
+            bool changed = false;
+            m_core->keepAwake().setActive(msg.value("active", false), [&](bool ok) { changed = ok; });
             return {{"active", m_core->keepAwake().isActive()}, {"accepted", changed}};
+        }
+        if (cmd == "renameAction") {
+            std::optional<Action> action = m_core->actions().action(str(msg, "actionId"));
+            if (!action) {
+                error = "no such action";
+                return {};
+            }
+            action->label = str(msg, "label");
+            return {{"renamed", m_core->actions().update(*action)}};
+        }
+        if (cmd == "setInstalled") {
+            const QString app = str(msg, "app");
+            if (msg.value("installed", true))
+                m_missingApps.remove(app);
+            else
+                m_missingApps.insert(app);
+            m_core->visibility().refresh();
+            return Json::object();
         }
         if (cmd == "setShow") {
             const auto show = DeckSettings::showFromRawValue(str(msg, "value"));
@@ -480,6 +501,7 @@ private:
     std::unique_ptr<AppCore> m_core;
     bool m_announced = false;
     QHash<QString, RunResult> m_results;
+    QSet<QString> m_missingApps; // bundle ids the fake desktop does not have
     Json m_runs = Json::array();
     Json m_served = Json::array();
 };

@@ -3,7 +3,7 @@ import { h, clear, glyph } from './dom.js';
 import { T } from './texts.js';
 import * as api from './api.js';
 import { Live } from './live.js';
-import { WidgetData, createWidget, isKnownWidget, defaultSpan, isStatsWidget } from './widgets.js';
+import { WidgetData, createWidget, isKnownWidget, defaultSpan, isStatsWidget, fitAgain } from './widgets.js';
 
 const PALETTE = new Set(['indigo', 'purple', 'pink', 'red', 'orange', 'yellow', 'green', 'teal', 'gray']);
 const TICK_MS = 15000;
@@ -63,6 +63,10 @@ export class Deck {
     this.render();
     this.live.start();
     this.tickTimer = setInterval(() => this.tick(), TICK_MS);
+    // Big numbers are fitted with the font's metrics: measure again once the fonts are in.
+    this.refit = () => fitAgain(this.grid);
+    document.fonts?.addEventListener('loadingdone', this.refit);
+    document.fonts?.ready.then(() => this.refit && this.refit());
   }
 
   stop() {
@@ -70,6 +74,8 @@ export class Deck {
     delete document.body.dataset.live;
     clearInterval(this.tickTimer);
     this.tickTimer = null;
+    if (this.refit) document.fonts?.removeEventListener('loadingdone', this.refit);
+    this.refit = null;
     clear(this.root);
   }
 
@@ -257,15 +263,15 @@ export class Deck {
   buttonTile(t) {
     const a = t.action;
     const icon = a.icon && typeof a.icon === 'object' ? a.icon : {};
+    const emoji = typeof icon.emoji === 'string' && icon.emoji ? h('span', { class: 'emoji', 'aria-hidden': 'true' }, icon.emoji) : null;
     let picture;
-    if (typeof icon.emoji === 'string' && icon.emoji && !icon.glyph) picture = h('span', { class: 'emoji', 'aria-hidden': 'true' }, icon.emoji);
+    if (emoji && !icon.glyph) picture = emoji;
     else if (typeof icon.glyph === 'string') picture = glyph(icon.glyph, 'button-glyph');
-    else if (typeof icon.emoji === 'string' && icon.emoji) picture = h('span', { class: 'emoji', 'aria-hidden': 'true' }, icon.emoji);
-    else picture = glyph('radio_button_checked', 'button-glyph');
+    else picture = emoji || glyph('radio_button_checked', 'button-glyph');
     const stateText = h('span', { class: 'toggle-state' });
     // In edit mode the tile is not a button, so that its edit controls are not nested in one.
     const btn = h(this.editing ? 'div' : 'button', { type: this.editing ? null : 'button', class: `tile action ${colorClass(a.color)}`, 'data-action': a.id },
-      picture,
+      h('span', { class: 'chip', 'aria-hidden': 'true' }, picture),
       h('span', { class: 'label' }, String(a.label ?? '')),
       a.toggle ? stateText : null,
       h('span', { class: 'run-mark', 'aria-hidden': 'true' }));

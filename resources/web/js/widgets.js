@@ -16,12 +16,17 @@ export function defaultSpan(key) {
   return key === 'memory' || key.startsWith('group:') || key.startsWith('sessions:') ? 2 : 1;
 }
 
-// Shared data that every widget reads: the last stats reading with CPU/GPU history, the
+function remember(list, value) {
+  list.push(Math.max(0, value));
+  if (list.length > HISTORY) list.splice(0, list.length - HISTORY);
+}
+
+// Shared data that every widget reads: the last stats reading with CPU, GPU and network history, the
 // feed sources by id (with the moment each info arrived, for ages), the groups and the options.
 export class WidgetData {
   constructor() {
     this.stats = null;
-    this.history = { cpu: [], gpu: [] };
+    this.history = { cpu: [], gpu: [], network: { down: [], up: [] } };
     this.sources = new Map();
     this.groups = [];
     this.options = {};
@@ -31,11 +36,12 @@ export class WidgetData {
     this.stats = stats && typeof stats === 'object' ? stats : null;
     for (const kind of ['cpu', 'gpu']) {
       const usage = this.stats && this.stats[kind] && this.stats[kind].usage;
-      if (typeof usage === 'number' && Number.isFinite(usage)) {
-        const list = this.history[kind];
-        list.push(Math.max(0, Math.min(100, usage)));
-        if (list.length > HISTORY) list.splice(0, list.length - HISTORY);
-      }
+      if (typeof usage === 'number' && Number.isFinite(usage)) remember(this.history[kind], Math.min(100, usage));
+    }
+    const n = this.stats && this.stats.network;
+    if (n && Number.isFinite(n.down) && Number.isFinite(n.up)) {
+      remember(this.history.network.down, n.down);
+      remember(this.history.network.up, n.up);
     }
   }
 
@@ -114,15 +120,22 @@ function resetText(seconds) {
   return seconds > 0 ? T.resetsIn(fmt.duration(seconds)) : T.resetsSoon;
 }
 
+const ICONS = { cpu: 'memory', gpu: 'developer_board', memory: 'sd_card', disk: 'storage', network: 'wifi', battery: 'battery_full' };
+
+// A bar: the parts from the leading edge, each 2 px narrower than its share (the gap after it),
+// then the track. One part is drawn by the style sheet from --f; several by a gradient.
 function bar(extraClass = '') {
-  const fill = h('span', { class: 'bar-fill' });
-  const el = h('span', { class: `bar ${extraClass}`.trim(), role: 'presentation' }, fill);
-  return { el, fill };
+  const el = h('span', { class: `bar ${extraClass}`.trim(), role: 'presentation' });
+  return { el };
+}
+
+function clamp01(x) {
+  return Math.max(0, Math.min(1, Number.isFinite(x) ? x : 0));
 }
 
 function setBar(b, fraction, cls) {
-  const pct = Math.max(0, Math.min(1, Number.isFinite(fraction) ? fraction : 0));
-  b.fill.style.transform = `scaleX(${pct})`;
+  const value = clamp01(fraction).toFixed(4);
+  if (b.fraction !== value) { b.el.style.setProperty('--f', value); b.fraction = value; }
   if (cls !== undefined && b.el.dataset.level !== cls) {
     b.el.classList.remove('level-ok', 'level-warn', 'level-high');
     if (cls) b.el.classList.add(cls);
@@ -130,12 +143,107 @@ function setBar(b, fraction, cls) {
   }
 }
 
-function head(title, icon) {
-  const value = h('span', { class: 'w-value', 'data-value': '' });
-  const el = h('div', { class: 'w-head' },
-    icon ? glyph(icon, 'w-icon') : null,
-    h('span', { class: 'w-title' }, title), value);
-  return { el, value };
+function setStack(b, parts) {
+  let at = '0px';
+  const stops = [];
+  for (const { fraction, color } of parts) {
+    const end = `calc(${at} + max(0px, ${(clamp01(fraction) * 100).toFixed(3)}% - 2px))`;
+    stops.push(`${color} ${at} ${end}`, `transparent ${end} calc(${end} + 2px)`);
+    at = `calc(${end} + 2px)`;
+  }
+  stops.push(`var(--track) ${at}`);
+  const background = `linear-gradient(to right, ${stops.join(', ')})`;
+  if (b.background !== background) { b.el.style.background = background; b.background = background; }
+}
+
+// The big number: the value with its unit after it ("71" and "%", "188" and "GB").
+const UNIT = /^(.*?\d)(\s?)(%|[^\d\s,.:].*)$/u;
+
+export function bigNumber(extraClass = 'w-value') {
+  const num = h('span', { class: 'big-num' });
+  const unit = h('span', { class: 'big-unit' });
+  const el = h('div', { class: `${extraClass} big`, 'data-value': '' }, num, unit);
+  return { el, num, unit, text: null };
+}
+
+export function setBig(big, text) {
+  const value = String(text);
+  if (big.text === value) return;
+  big.text = value;
+  const match = UNIT.exec(value);
+  const [num, space, unit] = match ? match.slice(1) : [value, '', ''];
+  setText(big.num, num);
+  clear(big.unit);
+  // The text keeps its space (read aloud, copied); the style sheet sets the gap instead.
+  if (unit) big.unit.append(space ? h('span', { class: 'sp' }, space) : '', unit);
+  big.unit.classList.toggle('tight', unit.startsWith('%'));
+  big.unit.hidden = !unit;
+  fitBig(big.el);
+}
+
+// Width of the value and unit in ems of the value's font, from the font's own metrics (a
+// canvas measures without laying the page out), so that the style sheet can shrink the row
+// to the tile's width: font-size = min(34.22 points, width / ems).
+// Widths are remembered per text; fitAgain() forgets them once the fonts have loaded.
+let measure = null;
+function emWidth(text, scale) {
+  if (!text) return 0;
+  if (!measure) {
+    const context = document.createElement('canvas').getContext('2d');
+    context.font = '600 100px "Deck Rounded", "Deck Text", sans-serif';
+    measure = { context, widths: new Map() };
+  }
+  if (!measure.widths.has(text)) measure.widths.set(text, measure.context.measureText(text).width / 100);
+  return measure.widths.get(text) * scale;
+}
+
+export function fitAgain(root) {
+  measure = null;
+  for (const el of root.querySelectorAll('.big')) fitBig(el);
+}
+
+export function fitBig(el) {
+  const unitEl = el.querySelector('.big-unit');
+  const unit = unitEl.hidden ? '' : unitEl.textContent.trim();
+  const gap = unit ? (unit.startsWith('%') ? 1 : 4) / 34.22 : 0;
+  const ems = (emWidth(el.querySelector('.big-num').textContent, 1) + emWidth(unit, 15 / 34.22) + gap) * 1.06;
+  el.style.setProperty('--ems', Math.max(ems, 0.5).toFixed(3));
+}
+
+function head(title, icon, { source = null, count = false } = {}) {
+  const titleEl = h('span', { class: 'w-title' }, title);
+  const extra = count ? h('span', { class: 'w-count' }) : source !== null ? h('span', { class: 'w-source' }, source) : null;
+  const el = h('div', { class: 'w-head' }, icon ? glyph(icon, 'w-icon') : null, titleEl, extra);
+  return { el, title: titleEl, extra };
+}
+
+// A chart of the last samples, from the first one on: n samples spread over the whole width,
+// one sample as a flat line. Values run from 0 (bottom) to `top` (top edge).
+function chart(withSecond) {
+  const line = svg('path', { class: 'chart-line', d: '' });
+  const area = svg('path', { class: 'chart-area', d: '' });
+  const second = withSecond ? svg('path', { class: 'chart-second', d: '' }) : null;
+  const el = svg('svg', { class: 'chart', viewBox: '0 0 100 60', preserveAspectRatio: 'none', 'aria-hidden': 'true' });
+  el.append(area, line);
+  if (second) el.append(second);
+  return { el, line, area, second };
+}
+
+function pathOf(values, top) {
+  const list = values.length === 1 ? [values[0], values[0]] : values;
+  const step = 100 / (list.length - 1);
+  return `M${list.map((v, i) => `${(i * step).toFixed(2)},${(60 - (60 * v) / top).toFixed(2)}`).join('L')}`;
+}
+
+function drawChart(c, first, second, top) {
+  if (!first.length || !(top > 0)) {
+    for (const p of [c.line, c.area, c.second]) p?.setAttribute('d', '');
+    return;
+  }
+  const d = pathOf(first, top);
+  c.line.setAttribute('d', d);
+  c.area.setAttribute('d', `${d}L100,60L0,60Z`);
+  if (c.second) c.second.setAttribute('d', second.length ? pathOf(second, top) : '');
 }
 
 class Widget {
@@ -145,6 +253,7 @@ class Widget {
     this.options = options || {};
     this.el = h('div', { class: 'w-body' });
   }
+  get wide() { return (this.options.span || 1) >= 2; }
   updateStats() {}
   updateFeeds() {}
   tick() {}
@@ -153,72 +262,63 @@ class Widget {
 class UsageWidget extends Widget {
   constructor(key, data, options) {
     super(key, data, options);
-    const top = head(T[key]);
-    this.value = top.value;
-    this.sub = h('span', { class: 'w-sub' });
-    this.line = svg('path', { class: 'chart-line', d: '' });
-    this.area = svg('path', { class: 'chart-area', d: '' });
-    const chart = svg('svg', { class: 'chart', viewBox: '0 0 100 32', preserveAspectRatio: 'none', 'aria-hidden': 'true' });
-    chart.append(this.area, this.line);
-    this.el.append(top.el, this.sub, chart);
+    // No small line: a dash stands for a missing reading, so the first one moves nothing.
+    this.big = bigNumber();
+    const content = h('div', { class: 'w-content' });
+    if (this.wide) {
+      this.chart = chart(false);
+      content.append(h('div', { class: 'w-row' }, this.big.el, this.chart.el));
+    } else {
+      this.bar = bar();
+      content.append(this.big.el, this.bar.el);
+    }
+    this.el.append(head(T[key], ICONS[key]).el, content);
   }
   updateStats(stats) {
     const part = stats && stats[this.key];
     const usage = part && typeof part.usage === 'number' ? part.usage : null;
-    setText(this.value, usage === null ? T.noReading : fmt.percent(usage));
-    setText(this.sub, usage === null ? T.waitingReading : '');
-    const points = this.data.history[this.key];
-    if (points.length < 2) { this.line.setAttribute('d', ''); this.area.setAttribute('d', ''); return; }
-    const step = 100 / (HISTORY - 1);
-    const start = 100 - step * (points.length - 1);
-    const coords = points.map((v, i) => `${(start + i * step).toFixed(2)},${(31 - v * 0.3).toFixed(2)}`);
-    const d = `M${coords.join('L')}`;
-    this.line.setAttribute('d', d);
-    this.area.setAttribute('d', `${d}L100,32L${start.toFixed(2)},32Z`);
+    setBig(this.big, usage === null ? T.noReading : fmt.percent(usage));
+    this.big.el.title = usage === null ? T.waitingReading : '';
+    if (this.bar) setBar(this.bar, usage === null ? 0 : usage / 100);
+    if (this.chart) drawChart(this.chart, this.data.history[this.key], [], 100);
   }
 }
 
 class MemoryWidget extends Widget {
   constructor(key, data, options) {
     super(key, data, options);
-    const top = head(T.memory);
-    this.value = top.value;
+    this.big = bigNumber();
     this.sub = h('span', { class: 'w-sub' });
-    this.segments = {};
-    const stack = h('span', { class: 'bar stack' });
-    for (const part of ['apps', 'wired', 'compressed']) {
-      this.segments[part] = h('span', { class: `seg seg-${part}` });
-      stack.append(this.segments[part]);
-    }
-    this.el.append(top.el, this.sub, stack);
+    this.bar = bar('stack');
+    const content = h('div', { class: 'w-content' }, this.big.el, this.sub, this.bar.el);
     this.legend = null;
-    if (this.options.legend && (this.options.span || 1) >= 2) {
-      this.legendValues = {};
+    if (this.options.legend && this.wide) {
+      // The legend names the bar's parts by colour; their sizes are its items' titles, so that
+      // changing numbers never move it.
+      this.legendItems = {};
       const rows = ['apps', 'wired', 'compressed'].map((part) => {
-        this.legendValues[part] = h('span', { class: 'legend-value' });
         const label = { apps: T.memoryApps, wired: T.memoryWired, compressed: T.memoryCompressed }[part];
-        return h('li', {}, h('span', { class: `dot seg-${part}` }), h('span', { class: 'legend-label' }, label), this.legendValues[part]);
+        this.legendItems[part] = h('li', {}, h('span', { class: `dot seg-${part}` }), h('span', { class: 'legend-label' }, label));
+        return this.legendItems[part];
       });
       this.legend = h('ul', { class: 'legend', 'data-legend': '' }, rows);
-      this.el.append(this.legend);
+      content.append(this.legend);
     }
+    this.el.append(head(T.memory, ICONS.memory).el, content);
   }
   updateStats(stats) {
     const m = stats && stats.memory;
     if (!m || !(m.total > 0)) {
-      setText(this.value, T.noReading);
+      setBig(this.big, T.noReading);
       setText(this.sub, T.waitingReading);
       return;
     }
-    setText(this.value, fmt.percent((m.used / m.total) * 100));
+    setBig(this.big, fmt.percent((m.used / m.total) * 100));
     setText(this.sub, T.memoryOf(fmt.bytes(m.used, 1024), fmt.bytes(m.total, 1024)));
-    let offset = 0;
-    for (const part of ['apps', 'wired', 'compressed']) {
-      const fraction = Math.max(0, (Number(m[part]) || 0) / m.total);
-      const seg = this.segments[part];
-      seg.style.transform = `translateX(${(offset * 100).toFixed(3)}%) scaleX(${Math.min(1, fraction).toFixed(4)})`;
-      offset += fraction;
-      if (this.legend) setText(this.legendValues[part], fmt.bytes(Number(m[part]) || 0, 1024));
+    const colors = { apps: 'var(--series-1)', wired: 'var(--series-2)', compressed: 'var(--series-3)' };
+    setStack(this.bar, ['apps', 'wired', 'compressed'].map((part) => ({ fraction: (Number(m[part]) || 0) / m.total, color: colors[part] })));
+    if (this.legend) {
+      for (const part of ['apps', 'wired', 'compressed']) this.legendItems[part].title = fmt.bytes(Number(m[part]) || 0, 1024);
     }
   }
 }
@@ -226,18 +326,17 @@ class MemoryWidget extends Widget {
 class DiskWidget extends Widget {
   constructor(key, data, options) {
     super(key, data, options);
-    const top = head(T.disk);
-    this.value = top.value;
+    this.big = bigNumber();
     this.sub = h('span', { class: 'w-sub' });
     this.bar = bar();
-    this.el.append(top.el, this.sub, this.bar.el);
+    this.el.append(head(T.disk, ICONS.disk).el, h('div', { class: 'w-content' }, this.big.el, this.sub, this.bar.el));
   }
   updateStats(stats) {
     const d = stats && stats.disk;
-    if (!d || !(d.total > 0)) { setText(this.value, T.noReading); setText(this.sub, T.waitingReading); return; }
+    if (!d || !(d.total > 0)) { setBig(this.big, T.noReading); setText(this.sub, T.waitingReading); return; }
     const used = this.options.number === 'used';
     const amount = used ? d.used : Math.max(0, d.total - d.used);
-    setText(this.value, fmt.bytes(amount));
+    setBig(this.big, fmt.bytes(amount));
     setText(this.sub, `${used ? T.diskUsed : T.diskFree} ${T.diskOf(fmt.bytes(d.total))}`);
     setBar(this.bar, d.used / d.total, levelClass((d.used / d.total) * 100, { yellow: 80, red: 90 }));
   }
@@ -246,35 +345,40 @@ class DiskWidget extends Widget {
 class NetworkWidget extends Widget {
   constructor(key, data, options) {
     super(key, data, options);
-    const top = head(T.network);
     this.down = h('span', { class: 'rate', 'data-down': '' });
     this.up = h('span', { class: 'rate', 'data-up': '' });
-    this.el.append(top.el,
+    const rows = h('div', { class: 'net-rows' },
       h('div', { class: 'net-row' }, h('span', { class: 'arrow', 'aria-label': T.netDown, title: T.netDown }, '↓'), this.down),
       h('div', { class: 'net-row' }, h('span', { class: 'arrow', 'aria-label': T.netUp, title: T.netUp }, '↑'), this.up));
+    this.chart = this.wide ? chart(true) : null;
+    this.el.append(head(T.network, ICONS.network).el,
+      h('div', { class: 'w-content' }, h('div', { class: 'w-row' }, rows, this.chart ? this.chart.el : null)));
   }
   updateStats(stats) {
     const n = stats && stats.network;
     const bits = this.options.unit === 'bits';
     setText(this.down, n ? fmt.rate(n.down, bits) : T.noReading);
     setText(this.up, n ? fmt.rate(n.up, bits) : T.noReading);
+    if (this.chart) {
+      const { down, up } = this.data.history.network;
+      drawChart(this.chart, down, up, Math.max(1, ...down, ...up));
+    }
   }
 }
 
 class BatteryWidget extends Widget {
   constructor(key, data, options) {
     super(key, data, options);
-    const top = head(T.battery);
-    this.value = top.value;
+    this.big = bigNumber();
     this.sub = h('span', { class: 'w-sub' });
     this.bar = bar('battery-bar');
-    this.el.append(top.el, this.bar.el, this.sub);
+    this.el.append(head(T.battery, ICONS.battery).el, h('div', { class: 'w-content' }, this.big.el, this.sub, this.bar.el));
   }
   updateStats(stats) {
     const b = stats && stats.battery;
-    if (!b || typeof b.level !== 'number') { setText(this.value, T.noReading); setText(this.sub, T.waitingReading); return; }
+    if (!b || typeof b.level !== 'number') { setBig(this.big, T.noReading); setText(this.sub, T.waitingReading); return; }
     const warn = Number.isFinite(this.options.warnBelow) ? this.options.warnBelow : 20;
-    setText(this.value, `${b.charging ? '⚡ ' : ''}${fmt.percent(b.level)}`);
+    setBig(this.big, `${b.charging ? '⚡ ' : ''}${fmt.percent(b.level)}`);
     const low = b.level < warn && !b.charging;
     setBar(this.bar, b.level / 100, low ? 'level-high' : 'level-ok');
     this.el.closest?.('.tile')?.classList.toggle('warning', low);
@@ -326,8 +430,10 @@ class GroupWidget extends Widget {
     super(key, data, options);
     this.groupId = key.slice('group:'.length);
     const g = data.groupTitle(this.groupId);
-    const top = head(g ? g.title : this.groupId, g && g.icon);
-    this.title = top.el.querySelector('.w-title');
+    // A wide tile names its source in the header (the one it shows first, "+N" for the others).
+    const top = head(g ? g.title : this.groupId, g && g.icon, { source: this.wide ? '' : null });
+    this.title = top.title;
+    this.source = top.extra;
     this.list = h('ul', { class: 'feed-lines' });
     this.note = h('span', { class: 'w-sub stale-note' });
     this.el.append(top.el, this.list, this.note);
@@ -341,6 +447,11 @@ class GroupWidget extends Widget {
     const all = data.itemsIn(this.groupId, preferred);
     const ids = Array.isArray(this.options.lines) ? this.options.lines : all.slice(0, 4).map((x) => x.item.id);
     const thresholds = data.thresholds(this.groupId);
+    if (this.source) {
+      const lead = all.length ? all[0].source.info.name : '';
+      const named = lead && !(this.options.compare && sources.length > 1);
+      setText(this.source, named ? `${lead}${sources.length > 1 ? ` +${sources.length - 1}` : ''}` : '');
+    }
     clear(this.list);
     const short = (this.options.span || 2) < 2;
     for (const id of ids) {
@@ -378,8 +489,8 @@ class SessionsWidget extends Widget {
     super(key, data, options);
     this.groupId = key.slice('sessions:'.length);
     const g = data.groupTitle(this.groupId);
-    const top = head(T.sessionsTitle, g && g.icon);
-    this.count = top.value;
+    const top = head(T.sessionsTitle, g && g.icon, { count: true });
+    this.count = top.extra;
     this.list = h('ul', { class: 'sessions' });
     this.el.append(top.el, this.list);
   }
@@ -417,23 +528,41 @@ class SessionsWidget extends Widget {
   }
 }
 
+// One item of a feed on its own tile: its label over the value as a big number, the source's
+// name and the bar in the level's colour (or the lines of a text item).
 class FeedItemWidget extends Widget {
   constructor(key, data, options) {
     super(key, data, options);
     const [, sourceId, itemId] = key.split(':');
     this.sourceId = sourceId;
     this.itemId = itemId;
-    this.list = h('ul', { class: 'feed-lines single' });
-    this.source = h('span', { class: 'w-sub' });
-    this.el.append(this.list, this.source);
+    const top = head(itemId);
+    this.head = top.el;
+    this.title = top.title;
+    this.content = h('div', { class: 'w-content' });
+    this.el.append(top.el, this.content);
   }
   updateFeeds() {
     const entry = this.data.sources.get(this.sourceId);
     const item = entry && (entry.info.items || []).find((x) => x.id === this.itemId);
-    clear(this.list);
-    if (!item) { this.list.append(h('li', { class: 'feed-empty' }, T.noItems)); setText(this.source, ''); return; }
-    this.list.append(itemLine(entry, item, this.data, this.data.thresholds(entry.info.group), { short: (this.options.span || 1) < 2 }));
-    setText(this.source, entry.info.name);
+    clear(this.content);
+    if (!item) { this.content.append(h('span', { class: 'feed-empty' }, T.noItems)); return; }
+    setText(this.title, !this.wide && item.short ? item.short : item.label);
+    const icon = this.head.querySelector('.w-icon');
+    if (item.icon && !icon) this.head.prepend(glyph(item.icon, 'w-icon'));
+    const source = h('span', { class: 'w-sub' }, entry.info.name);
+    if (item.kind === 'percent') {
+      const value = Number(item.value);
+      const big = bigNumber('line-value');
+      const b = bar();
+      setBar(b, value / 100, levelClass(value, this.data.thresholds(entry.info.group)));
+      this.content.append(h('div', { class: 'feed-line percent', 'data-item': item.id }, big.el, source, b.el));
+      setBig(big, Number.isFinite(value) ? fmt.percent(value) : T.noReading);
+    } else {
+      const lines = Array.isArray(item.lines) ? item.lines : [];
+      this.content.append(h('div', { class: 'feed-line text', 'data-item': item.id },
+        lines.map((text) => h('span', { class: 'line-text' }, text)), source));
+    }
   }
 }
 

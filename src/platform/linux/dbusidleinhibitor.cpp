@@ -4,7 +4,7 @@
 #include <unistd.h>
 
 #include <QDBusError>
-#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
 #include <QDBusUnixFileDescriptor>
 
 namespace brimtile {
@@ -14,21 +14,12 @@ namespace {
 const QString kScreenSaverService = QStringLiteral("org.freedesktop.ScreenSaver");
 const QString kScreenSaverPath = QStringLiteral("/org/freedesktop/ScreenSaver");
 
-// Errors that mean the service (and with it the inhibition) no longer exists.
+// Errors that mean the service (and with it the inhibition) no longer
+// exists. A time-out or a missing reply does not: the service may still be
+// there, holding the inhibition.
 bool meansGone(QDBusError::ErrorType type)
 {
-    switch (type) {
-    case QDBusError::ServiceUnknown:
-    case QDBusError::NoReply:
-    case QDBusError::Disconnected:
-    case QDBusError::Timeout:
-    case QDBusError::UnknownObject:
-    case QDBusError::UnknownInterface:
-    case QDBusError::UnknownMethod:
-        return true;
-    default:
-        return false;
-    }
+    return type == QDBusError::ServiceUnknown || type == QDBusError::Disconnected;
 }
 
 } // namespace
@@ -48,84 +39,107 @@ DBusIdleInhibitor::~DBusIdleInhibitor()
     }
 }
 
-std::optional<quint32> DBusIdleInhibitor::inhibitScreenSaver(const QString &reason)
+void DBusIdleInhibitor::callAsync(QDBusConnection &bus, const QDBusMessage &call, Reply done)
 {
-    if (!m_session.isConnected())
-        return std::nullopt;
-    QDBusMessage call = QDBusMessage::createMethodCall(kScreenSaverService, kScreenSaverPath, kScreenSaverService,
-                                                       QStringLiteral("Inhibit"));
-    call << m_applicationName << reason;
-    const QDBusMessage reply = m_session.call(call, QDBus::Block, kCallTimeoutMs);
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() != 1)
-        return std::nullopt;
-    bool ok = false;
-    const quint32 cookie = reply.arguments().constFirst().toUInt(&ok);
-    if (!ok)
-        return std::nullopt;
-    return cookie;
+    auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, kCallTimeoutMs), &m_calls);
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, &m_calls,
+                     [watcher, done = std::move(done)] {
+                         watcher->deleteLater();
+                         done(watcher->reply());
+                     });
 }
 
-int DBusIdleInhibitor::inhibitLogind(const QString &reason)
+quint32 DBusIdleInhibitor::hold(const Held &held)
 {
-    if (!m_system.isConnected())
-        return -1;
-    QDBusMessage call = QDBusMessage::createMethodCall(
-        QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
-        QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("Inhibit"));
-    call << QStringLiteral("idle") << m_applicationName << reason << QStringLiteral("block");
-    const QDBusMessage reply = m_system.call(call, QDBus::Block, kCallTimeoutMs);
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() != 1)
-        return -1;
-    const auto descriptor = reply.arguments().constFirst().value<QDBusUnixFileDescriptor>();
-    if (!descriptor.isValid())
-        return -1;
-    // The reply's descriptor closes with the message; keep a copy.
-    return ::fcntl(descriptor.fileDescriptor(), F_DUPFD_CLOEXEC, 3);
-}
-
-std::optional<quint32> DBusIdleInhibitor::inhibit(const QString &reason)
-{
-    Held held;
-    if (const auto cookie = inhibitScreenSaver(reason)) {
-        held.screenSaver = true;
-        held.serviceCookie = *cookie;
-    } else {
-        held.fd = inhibitLogind(reason);
-        if (held.fd < 0)
-            return std::nullopt;
-    }
     const quint32 cookie = m_nextCookie++;
     m_held.emplace(cookie, held);
     return cookie;
 }
 
-IdleInhibitor::Release DBusIdleInhibitor::release(quint32 cookie)
+void DBusIdleInhibitor::inhibit(const QString &reason, Inhibited done)
+{
+    if (!m_session.isConnected()) {
+        inhibitLogind(reason, std::move(done));
+        return;
+    }
+    QDBusMessage call = QDBusMessage::createMethodCall(kScreenSaverService, kScreenSaverPath, kScreenSaverService,
+                                                       QStringLiteral("Inhibit"));
+    call << m_applicationName << reason;
+    callAsync(m_session, call, [this, reason, done = std::move(done)](const QDBusMessage &reply) {
+        bool ok = false;
+        const quint32 serviceCookie = reply.type() == QDBusMessage::ReplyMessage && reply.arguments().size() == 1
+            ? reply.arguments().constFirst().toUInt(&ok)
+            : 0;
+        if (!ok) {
+            inhibitLogind(reason, done);
+            return;
+        }
+        Held held;
+        held.screenSaver = true;
+        held.serviceCookie = serviceCookie;
+        done(hold(held));
+    });
+}
+
+void DBusIdleInhibitor::inhibitLogind(const QString &reason, Inhibited done)
+{
+    if (!m_system.isConnected()) {
+        done(std::nullopt);
+        return;
+    }
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
+        QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("Inhibit"));
+    call << QStringLiteral("idle") << m_applicationName << reason << QStringLiteral("block");
+    callAsync(m_system, call, [this, done = std::move(done)](const QDBusMessage &reply) {
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() != 1) {
+            done(std::nullopt);
+            return;
+        }
+        const auto descriptor = reply.arguments().constFirst().value<QDBusUnixFileDescriptor>();
+        // The reply's descriptor closes with the message; keep a copy.
+        Held held;
+        held.fd = descriptor.isValid() ? ::fcntl(descriptor.fileDescriptor(), F_DUPFD_CLOEXEC, 3) : -1;
+        if (held.fd < 0) {
+            done(std::nullopt);
+            return;
+        }
+        done(hold(held));
+    });
+}
+
+void DBusIdleInhibitor::release(quint32 cookie, Released done)
 {
     const auto it = m_held.find(cookie);
-    if (it == m_held.end())
-        return Release::Gone;
+    if (it == m_held.end()) {
+        done(Release::Gone);
+        return;
+    }
     if (!it->second.screenSaver) {
         ::close(it->second.fd);
         m_held.erase(it);
-        return Release::Released;
+        done(Release::Released);
+        return;
     }
     if (!m_session.isConnected()) {
         m_held.erase(it);
-        return Release::Gone;
+        done(Release::Gone);
+        return;
     }
     QDBusMessage call = QDBusMessage::createMethodCall(kScreenSaverService, kScreenSaverPath, kScreenSaverService,
                                                        QStringLiteral("UnInhibit"));
     call << it->second.serviceCookie;
-    const QDBusMessage reply = m_session.call(call, QDBus::Block, kCallTimeoutMs);
-    if (reply.type() == QDBusMessage::ReplyMessage) {
-        m_held.erase(it);
-        return Release::Released;
-    }
-    if (meansGone(QDBusError(reply).type())) {
-        m_held.erase(it);
-        return Release::Gone;
-    }
-    return Release::Refused;
+    callAsync(m_session, call, [this, cookie, done = std::move(done)](const QDBusMessage &reply) {
+        if (reply.type() == QDBusMessage::ReplyMessage) {
+            m_held.erase(cookie);
+            done(Release::Released);
+        } else if (meansGone(QDBusError(reply).type())) {
+            m_held.erase(cookie);
+            done(Release::Gone);
+        } else {
+            done(Release::Refused);
+        }
+    });
 }
 
 } // namespace brimtile

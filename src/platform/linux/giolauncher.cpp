@@ -5,6 +5,8 @@
 #include <QProcess>
 #include <QTimer>
 
+#include "base/translations.h"
+
 namespace brimtile {
 
 namespace {
@@ -19,11 +21,22 @@ QString describeFailure(const QByteArray &stderrBytes, const QString &target, in
     if (!target.isEmpty() && text.startsWith(target + QStringLiteral(": ")))
         text = text.mid(target.size() + 2);
     if (text.isEmpty())
-        text = QStringLiteral("O programa de abertura terminou com o código %1.").arg(exitCode);
+        text = GioLauncher::exitCodeMessage(exitCode);
     return text;
 }
 
 } // namespace
+
+QString GioLauncher::exitCodeMessage(int exitCode)
+{
+    return Translations::localized(QStringLiteral("O programa de abertura terminou com o código %lld."))
+        .replace(QStringLiteral("%lld"), QString::number(exitCode));
+}
+
+QString GioLauncher::timedOutMessage()
+{
+    return Translations::localized(QStringLiteral("O programa de abertura não respondeu a tempo."));
+}
 
 GioLauncher::GioLauncher(QString program, std::chrono::milliseconds timeout, QObject *parent)
     : QObject(parent)
@@ -67,7 +80,7 @@ void GioLauncher::run(const QStringList &arguments, Done done)
     timer->setSingleShot(true);
     connect(timer, &QTimer::timeout, process, [process, finish] {
         process->kill();
-        finish({false, QStringLiteral("O programa de abertura não respondeu a tempo.")});
+        finish({false, timedOutMessage()});
     });
     connect(process, &QProcess::errorOccurred, process, [process, finish](QProcess::ProcessError error) {
         if (error == QProcess::FailedToStart)

@@ -21,6 +21,11 @@ public:
     explicit GioLauncher(QString program = QString::fromLatin1(kDefaultProgram),
                          std::chrono::milliseconds timeout = std::chrono::seconds(30), QObject *parent = nullptr);
 
+    // The failure texts of a gio that gives no reason of its own: an exit
+    // code with nothing written, or no end within the time-out.
+    static QString exitCodeMessage(int exitCode);
+    static QString timedOutMessage();
+
     void launchDesktopFile(const QString &path, Done done) override;
     void open(const QUrl &url, Done done) override;
 

@@ -9,7 +9,6 @@ pkg_check_modules(BRIMTILE_RUNNER_PULSE REQUIRED IMPORTED_TARGET libpulse)
 brimtile_library(brimtile_platform_linux
   SOURCES
     dbusidleinhibitor.cpp
-    deckconditions.cpp
     dnssdpublisher.cpp
     giolauncher.cpp
     i2cddcdisplays.cpp
@@ -20,7 +19,7 @@ brimtile_library(brimtile_platform_linux
     qtclipboard.cpp
     runnerbackends.cpp
     settingsuserdefaults.cpp
-    sysfsmachinestate.cpp
+    sysfsnetworklink.cpp
     systemreaders.cpp
     xtestkeyinjector.cpp
   LIBS brimtile_platform brimtile_actions Qt6::DBus Qt6::Gui Qt6::Network

@@ -228,22 +228,24 @@ std::optional<BatteryReading> LinuxSystemReaders::battery() const
 {
     const QDir supplies(path(u"sys/class/power_supply"));
     const QStringList names = supplies.entryList(QDir::Dirs | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-    std::optional<bool> externalPower; // any mains or USB supply online; nothing when none exists
+    std::optional<bool> externalPower; // any external supply online; nothing when none exists
     QString batteryFolder;
     for (const QString &name : names) {
         const QString folder = supplies.filePath(name) + u'/';
+        // Supplies of mice, keyboards and game pads belong to those devices.
+        if (readText(folder + QStringLiteral("scope")).value_or(QByteArray()) == "Device")
+            continue;
         const auto type = readText(folder + QStringLiteral("type"));
         if (!type)
             continue;
-        if (*type == "Mains" || type->startsWith("USB")) {
+        if (*type == "Mains" || type->startsWith("USB") || *type == "BrickID" || *type == "Wireless") {
+            // USB-C ports report 1 or 2 while a charger is attached.
             const bool online = readInteger(folder + QStringLiteral("online")).value_or(0) >= 1;
             externalPower = externalPower.value_or(false) || online;
             continue;
         }
         if (*type != "Battery" || !batteryFolder.isEmpty())
             continue;
-        if (readText(folder + QStringLiteral("scope")).value_or(QByteArray()) == "Device")
-            continue; // a mouse or keyboard battery
         if (readInteger(folder + QStringLiteral("present")).value_or(1) == 0)
             continue;
         batteryFolder = folder;
@@ -273,7 +275,9 @@ std::optional<BatteryReading> LinuxSystemReaders::battery() const
     BatteryReading reading;
     reading.level = level;
     reading.charging = status == "Charging";
-    reading.plugged = externalPower.value_or(status == "Charging" || status == "Full" || status == "Not charging");
+    // Some machines list no adapter at all; then only a discharging battery
+    // tells that the machine runs on it.
+    reading.plugged = externalPower.value_or(status != "Discharging");
 
     const auto minutesFrom = [](std::optional<qint64> seconds) -> std::optional<int> {
         if (!seconds || *seconds < 60)
@@ -325,11 +329,6 @@ std::optional<int> LinuxSystemReaders::gpuBusyPercent() const
 std::unique_ptr<SystemReaders> makeSystemReaders(const QString &root)
 {
     return std::make_unique<LinuxSystemReaders>(root);
-}
-
-bool gpuReadable(const QString &root)
-{
-    return LinuxSystemReaders(root).gpuBusyPercent().has_value();
 }
 
 } // namespace brimtile

@@ -11,6 +11,9 @@ namespace brimtile {
 // Injects keys into an X11 display through the XTEST extension. The
 // display is opened on first use (DISPLAY, or the name given) and kept.
 // Where there is no X display or it lacks XTEST, isAvailable() is false.
+// When the connection is lost (the X server or Xwayland restarted), the
+// call that notices fails, the connection is dropped, and the next use
+// connects again; the process carries on.
 class XTestKeyInjector final : public KeyInjector {
 public:
     // displayName empty: the DISPLAY environment variable.
@@ -27,10 +30,18 @@ public:
 private:
     bool ensureDisplay();
     bool send(quint32 keysym, bool down);
+    // The key that produces keysym on the display's keyboard, 0 when none.
+    quint8 keycodeFor(quint32 keysym);
+    // After a call: false, with the connection dropped, when it was lost.
+    bool stillConnected();
+    void closeDisplay();
+
+    static void onConnectionLost(_XDisplay *display, void *injector);
 
     QByteArray m_displayName;
     _XDisplay *m_display = nullptr;
     bool m_hasXTest = false;
+    bool m_lost = false;
 };
 
 } // namespace brimtile

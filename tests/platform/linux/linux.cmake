@@ -5,3 +5,13 @@ brimtile_test(test_dnssd
   LIBS brimtile_platform_linux brimtile_http
   LABELS dnssd
   TIMEOUT 120)
+
+# The whole deck server over the real sound and idle-inhibitor backends while
+# those services hang; they are stood in for on a private session bus and a
+# silent sound-server socket.
+brimtile_test(test_hungservices
+  SOURCES ../../http/netsupport.cpp ../../actions/privatebus.cpp test_hungservices.cpp
+  LIBS brimtile_core brimtile_platform_linux)
+target_compile_definitions(test_hungservices PRIVATE
+  BRIMTILE_FAKE_DESKTOP_SERVICES="$<TARGET_FILE:brimtile_fake_desktop_services>")
+add_dependencies(test_hungservices brimtile_fake_desktop_services)

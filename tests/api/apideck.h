@@ -1,0 +1,132 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include <QHostAddress>
+#include <QTemporaryDir>
+
+#include "core/appcore.h"
+#include "http/netsupport.h"
+#include "platform/fake/fakeaudiooutput.h"
+#include "platform/fake/fakeclipboard.h"
+#include "platform/fake/fakeclock.h"
+#include "platform/fake/fakeddcmonitor.h"
+#include "platform/fake/fakeidleinhibitor.h"
+#include "platform/fake/fakekeyinjector.h"
+#include "platform/fake/fakelauncher.h"
+#include "platform/fake/fakemediaplayers.h"
+#include "platform/fake/fakesystemreaders.h"
+#include "support/testsupport.h"
+
+namespace brimtile::test {
+
+// The whole deck server over fakes, listening on a loopback port, with a
+// web folder of its own.
+struct Deck {
+    QTemporaryDir data;
+    QTemporaryDir web;
+    FakeClock clock;
+    std::shared_ptr<FakeLauncher> launcher = std::make_shared<FakeLauncher>();
+    std::shared_ptr<FakeIdleInhibitor> inhibitor = std::make_shared<FakeIdleInhibitor>();
+    FakeSystemReaders readers;
+    std::unique_ptr<AppCore> core;
+
+    // storedActions: the actions.json the data folder holds at start; adjust
+    // may replace fakes among the runner's backends before the server starts.
+    explicit Deck(const QByteArray &storedActions = {},
+                  const std::function<void(ActionRunner::Backends &)> &adjust = {})
+    {
+        if (!storedActions.isEmpty())
+            test::writeFile(data.filePath(QStringLiteral("Brimtile/actions.json")), storedActions);
+        test::writeFile(web.filePath(QStringLiteral("index.html")), "<!doctype html><title>deck</title>");
+        test::writeFile(web.filePath(QStringLiteral("app.js")), "export {};");
+        test::writeFile(web.filePath(QStringLiteral("icons/material/bolt.svg")), "<svg/>");
+        test::writeFile(web.filePath(QStringLiteral("manifest.webmanifest")), "{}");
+        test::writeFile(data.filePath(QStringLiteral("secret.txt")), "outside the web folder");
+
+        AppCore::Environment env;
+        env.dataFolder = data.filePath(QStringLiteral("Brimtile"));
+        env.clock = &clock;
+        env.identity = ComputerIdentity(QStringLiteral("3F2504E0-4F89-11D3-9A0C-0305E82C3301"), QStringLiteral("Mesa"),
+                                        QStringLiteral("mesa.local"));
+        env.runnerBackends.launcher = launcher;
+        env.runnerBackends.clipboard = std::make_shared<FakeClipboard>();
+        env.runnerBackends.keys = std::make_shared<FakeKeyInjector>();
+        env.runnerBackends.players = std::make_shared<FakeMediaPlayers>();
+        env.runnerBackends.audio = std::make_shared<FakeAudioOutput>();
+        env.runnerBackends.displays = std::make_shared<FakeDdcDisplays>();
+        env.runnerBackends.inhibitor = inhibitor;
+        env.runnerBackends.findApp = [](const QString &) { return std::optional<QString>(); };
+        env.runnerBackends.resolveFile = [](const QByteArray &) { return std::optional<QString>(); };
+        env.runnerBackends.sleeper = [](std::chrono::milliseconds) {};
+        if (adjust)
+            adjust(env.runnerBackends);
+        readers.ticks = CpuTicks{{100, 0, 50, 800}};
+        env.readers = &readers;
+        env.conditions.emplace();
+        env.conditions->isOnBattery = [] { return false; };
+        env.conditions->hasNetwork = [] { return true; };
+        env.conditions->canReadGPU = [] { return false; };
+        env.conditions->isInstalled = [](const QString &) { return true; };
+        env.conditions->fileExists = [](const QByteArray &) { return true; };
+        env.conditions->hasSwitchableMonitor = [] { return true; };
+        env.conditions->now = [this] { return clock.now(); };
+        env.serverOptions.firstPort = 0;
+        env.serverOptions.lastPort = 0;
+        env.serverOptions.address = QHostAddress::LocalHost;
+        env.webRoot = web.path();
+        env.os = QStringLiteral("linux");
+        env.version = QStringLiteral("1.2.3");
+        env.language = QStringLiteral("pt-BR");
+        core = std::make_unique<AppCore>(std::move(env));
+        core->start();
+        EXPECT_TRUE(test::waitUntil([&] { return core->server().status().isRunning(); }));
+    }
+
+    quint16 port() const { return core->server().status().port; }
+
+    // A paired device's token.
+    QString pairDevice(const QString &id = QStringLiteral("phone-1"))
+    {
+        return core->pairing().addDevice(id, QStringLiteral("Telefone"), QStringLiteral("ios"));
+    }
+
+    struct Answer {
+        int status = 0;
+        QByteArray head;
+        QByteArray body;
+        Json json;
+    };
+
+    Answer exchange(const QByteArray &raw)
+    {
+        RawClient client(port());
+        client.send(raw);
+        EXPECT_TRUE(client.waitClosed(std::chrono::seconds(10))) << raw.toStdString();
+        const QByteArray bytes = client.received();
+        Answer answer;
+        const qsizetype split = bytes.indexOf("\r\n\r\n");
+        answer.head = bytes.left(split);
+        answer.body = split < 0 ? QByteArray() : bytes.mid(split + 4);
+        const QList<QByteArray> statusLine = bytes.left(bytes.indexOf("\r\n")).split(' ');
+        answer.status = statusLine.size() > 1 ? statusLine[1].toInt() : 0;
+        if (auto parsed = parseJson(answer.body))
+            answer.json = *parsed;
+        return answer;
+    }
+
+    Answer request(const QByteArray &method, const QByteArray &target, const QByteArray &body = {},
+                   const QByteArray &extraHeaders = {})
+    {
+        QByteArray raw = method + ' ' + target + " HTTP/1.1\r\nHost: mesa.local:7272\r\n" + extraHeaders;
+        if (!body.isNull())
+            raw += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
+        raw += "\r\n" + body;
+        return exchange(raw);
+    }
+
+    static QByteArray bearer(const QString &token) { return "Authorization: Bearer " + token.toUtf8() + "\r\n"; }
+};
+
+} // namespace brimtile::test
