@@ -7,4 +7,4 @@ brimtile_library(brimtile_net
     server.cpp
     ../platform/linux/dnssdpublisher.cpp
     ../platform/linux/openfiles.cpp
-  LIBS brimtile_http brimtile_foundation Qt6::Network PkgConfig::DNSSD)
+  LIBS brimtile_http brimtile_foundation Qt6::DBus Qt6::Network PkgConfig::DNSSD)

@@ -1,7 +1,11 @@
+#include <map>
+
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QRegularExpression>
@@ -25,6 +29,7 @@
 #include "platform/resources.h"
 #include "server/appcore.h"
 #include "server/netsupport.h"
+#include "server/storedfile.h"
 #include "server/tokens.h"
 #include "support/testsupport.h"
 
@@ -43,23 +48,39 @@ struct Deck {
     std::shared_ptr<FakeIdleInhibitor> inhibitor = std::make_shared<FakeIdleInhibitor>();
     FakeSystemReaders readers;
     std::unique_ptr<AppCore> core;
+    QString dataFolder;
+    std::function<void(ActionRunner::Backends &)> adjust;
 
-    // storedActions: the actions.json the data folder holds at start; adjust
-    // may replace fakes among the runner's backends before the server starts.
-    explicit Deck(const QByteArray &storedActions = {},
-                  const std::function<void(ActionRunner::Backends &)> &adjust = {})
+    // storedActions: the actions.json the data folder holds at start. The
+    // data folder is "Brimtile" in dataRoot, by default a temporary folder.
+    // adjust may replace fakes among the runner's backends before the server
+    // starts.
+    explicit Deck(const QByteArray &storedActions = {}, std::optional<QString> dataRoot = std::nullopt,
+                  std::function<void(ActionRunner::Backends &)> adjust = {})
+        : dataFolder((dataRoot ? *dataRoot : data.path()) + QStringLiteral("/Brimtile")), adjust(std::move(adjust))
     {
         if (!storedActions.isEmpty())
-            test::writeFile(data.filePath(QStringLiteral("Brimtile/actions.json")), storedActions);
+            test::writeFile(dataFolder + QStringLiteral("/actions.json"), storedActions);
         setPreferredUILanguagesForTesting(QStringList{QStringLiteral("pt-BR")});
         test::writeFile(web.filePath(QStringLiteral("index.html")), "<!doctype html><title>deck</title>");
         test::writeFile(web.filePath(QStringLiteral("app.js")), "export {};");
         test::writeFile(web.filePath(QStringLiteral("icons/material/bolt.svg")), "<svg/>");
         test::writeFile(web.filePath(QStringLiteral("manifest.webmanifest")), "{}");
         test::writeFile(data.filePath(QStringLiteral("secret.txt")), "outside the web folder");
+        build();
+    }
 
+    // Quits the core and starts a new one on the same data folder.
+    void restart()
+    {
+        core.reset();
+        build();
+    }
+
+    void build()
+    {
         AppCore::Environment env;
-        env.dataFolder = data.filePath(QStringLiteral("Brimtile"));
+        env.dataFolder = dataFolder;
         env.clock = &clock;
         env.identity = ComputerIdentity(QStringLiteral("3F2504E0-4F89-11D3-9A0C-0305E82C3301"), QStringLiteral("Mesa"),
                                         QStringLiteral("mesa.local"));
@@ -421,7 +442,7 @@ TEST(Router, OtherRequestsAreAnsweredWhileADesktopServiceHangs)
     SilentSoundServer sound;
     ASSERT_TRUE(sound.isListening());
     qputenv("PULSE_SERVER", sound.address());
-    Deck deck({}, [&](ActionRunner::Backends &backends) {
+    Deck deck({}, std::nullopt, [&](ActionRunner::Backends &backends) {
         backends.audio = std::make_shared<PulseAudioOutput>();
         backends.inhibitor = std::make_shared<DBusIdleInhibitor>(bus.connect(), QDBusConnection(QStringLiteral("none")));
     });
@@ -477,6 +498,92 @@ TEST(Router, LayoutBytesComeBackUnchangedAndRemovalDropsThem)
 
     deck.core->pairing().remove(QStringLiteral("phone-1"));
     EXPECT_FALSE(deck.core->layouts().layout(QStringLiteral("phone-1")));
+}
+
+// On a full data folder every save fails and is kept: the files keep their
+// bytes, a layout PUT is answered 503, and what waits lands once there is
+// room again, so that a restart finds every change.
+TEST(RouterFullDisk, StoredFilesKeepTheirBytesAndLandWhenSpaceReturns)
+{
+    const auto tmpfs = test::smallTmpfs(512);
+    if (!tmpfs)
+        return;
+    Deck deck({}, *tmpfs);
+    const QString folder = deck.dataFolder;
+    const QByteArray auth = Deck::bearer(deck.pairDevice());
+    const QString feedToken = randomToken(32);
+    deck.core->feeds().setPendingHash(sha256Hex(feedToken));
+    const QByteArray feedAuth = Deck::bearer(feedToken);
+    const auto feedPost = [](int value) {
+        return QStringLiteral(R"({"source":"ci","items":[{"id":"main","kind":"percent","label":"Main","value":%1}]})")
+            .arg(value)
+            .toUtf8();
+    };
+    ASSERT_EQ(deck.request("POST", "/api/v1/feed", feedPost(40), feedAuth).status, 204);
+    const QByteArray firstLayout = R"({"order":["cpu"]})";
+    ASSERT_EQ(deck.request("PUT", "/api/v1/layout", firstLayout, auth).status, 204);
+    deck.core->settings().setMemoryLegend(false);
+    ASSERT_TRUE(deck.core->flush());
+    const QString layoutFile = deck.core->layouts().filePath(QStringLiteral("phone-1"));
+
+    // Quit, then start again on a full disk without an actions file.
+    deck.core.reset();
+    ASSERT_TRUE(QFile::remove(folder + QStringLiteral("/actions.json")));
+    const QString filler = test::fillFileSystem(*tmpfs);
+    std::map<QString, QByteArray> kept;
+    for (const QString &path : {folder + QStringLiteral("/devices.json"), folder + QStringLiteral("/feeds.json"),
+                                folder + QStringLiteral("/settings.json"), layoutFile}) {
+        kept[path] = test::readFile(path);
+        ASSERT_FALSE(kept[path].isEmpty()) << path.toStdString();
+    }
+    deck.build();
+
+    // Every store changes: the device's last-seen date, the layout, the
+    // feeds, the deck settings and the actions.
+    deck.clock.advance(std::chrono::seconds(61));
+    EXPECT_EQ(deck.request("GET", "/api/v1/actions", {}, auth).status, 200);
+    const QByteArray secondLayout = R"({"order":["memory","cpu"]})";
+    const auto refused = deck.request("PUT", "/api/v1/layout", secondLayout, auth);
+    EXPECT_EQ(refused.status, 503);
+    EXPECT_EQ(errorCode(refused), "unavailable");
+    ASSERT_EQ(deck.request("POST", "/api/v1/feed", feedPost(77), feedAuth).status, 204);
+    deck.core->settings().setMemoryLegend(true);
+    Action added = ActionStore::defaults().first();
+    added.id = QStringLiteral("added-while-full");
+    added.kind = Action::Kind::openURL(QStringLiteral("https://example.com/"));
+    deck.core->actions().add(added);
+    EXPECT_FALSE(deck.core->flush());
+    test::spin(std::chrono::milliseconds(StoredFile::kRetryMs + 500)); // a retry fails too
+
+    for (const auto &[path, bytes] : kept)
+        EXPECT_EQ(test::readFile(path), bytes) << path.toStdString();
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden),
+              (QStringList{QStringLiteral("devices.json"), QStringLiteral("feeds.json"), QStringLiteral("settings.json")}))
+        << "no actions file and no temporary file is left";
+    EXPECT_EQ(QDir(folder + QStringLiteral("/layouts")).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QFileInfo(layoutFile).fileName()});
+
+    // Room again: the waiting saves land by themselves.
+    ASSERT_TRUE(QFile::remove(filler));
+    const auto landed = [&] {
+        const auto actions = parseJson(test::readFile(folder + QStringLiteral("/actions.json")));
+        return actions && actions->dump().find("added-while-full") != std::string::npos
+            && test::readFile(folder + QStringLiteral("/feeds.json")).contains("\"value\":77")
+            && test::readFile(folder + QStringLiteral("/settings.json")) != kept[folder + QStringLiteral("/settings.json")]
+            && test::readFile(folder + QStringLiteral("/devices.json")) != kept[folder + QStringLiteral("/devices.json")];
+    };
+    EXPECT_TRUE(test::waitUntil(landed, std::chrono::milliseconds(3 * StoredFile::kRetryMs)));
+    EXPECT_EQ(deck.request("PUT", "/api/v1/layout", secondLayout, auth).status, 204);
+    EXPECT_EQ(test::readFile(layoutFile), secondLayout);
+
+    // A restart finds all of it: the device and the feed token still work.
+    deck.restart();
+    const auto layout = deck.request("GET", "/api/v1/layout", {}, auth);
+    EXPECT_EQ(layout.status, 200);
+    EXPECT_EQ(layout.body, secondLayout);
+    EXPECT_EQ(deck.request("POST", "/api/v1/feed", feedPost(78), feedAuth).status, 204);
+    EXPECT_TRUE(deck.core->settings().memoryLegend());
+    EXPECT_TRUE(deck.core->actions().action(added.id));
 }
 
 TEST(Router, FeedPostTokenThenSizeThenContent)
