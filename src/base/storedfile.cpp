@@ -1,5 +1,10 @@
 #include "base/storedfile.h"
 
+#include <cerrno>
+#include <cstring>
+
+#include <unistd.h>
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -11,6 +16,28 @@
 
 namespace brimtile {
 
+namespace {
+
+// Some file systems report a full disk or a lost write only here.
+bool syncedToDisk(QSaveFile &file, QString *error)
+{
+    const int fd = file.handle();
+    if (fd < 0)
+        return true;
+    while (::fsync(fd) != 0) {
+        if (errno == EINTR)
+            continue;
+        if (errno == EINVAL || errno == EROFS) // a file that cannot be synced
+            return true;
+        if (error)
+            *error = QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
 bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *error,
                          std::optional<QFileDevice::Permissions> permissions)
 {
@@ -21,7 +48,11 @@ bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *
         return false;
     }
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
+    // Unbuffered, so that a write the file system refuses (a full disk) fails
+    // here. A buffered write would only fail in the flush inside commit(),
+    // which Qt 6.4 does not report: it would rename the short temporary file
+    // over the old one and answer success.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         if (error)
             *error = file.errorString();
         return false;
@@ -32,10 +63,19 @@ bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *
         file.cancelWriting();
         return false;
     }
-    if (file.write(bytes) != bytes.size() || !file.commit()) {
+    if (file.write(bytes) != bytes.size() || file.error() != QFileDevice::NoError) {
         if (error)
             *error = file.errorString();
         file.cancelWriting();
+        return false;
+    }
+    if (!syncedToDisk(file, error)) {
+        file.cancelWriting();
+        return false;
+    }
+    if (!file.commit()) {
+        if (error)
+            *error = file.errorString();
         return false;
     }
     return true;

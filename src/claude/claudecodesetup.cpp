@@ -706,8 +706,12 @@ bool ClaudeCodeSetup::apply(const Place &place, const QList<Program> &programs,
     if (!existed) {
         QDir().mkpath(QFileInfo(path).absolutePath());
         QFile created(path);
-        if (!created.open(QIODevice::WriteOnly | QIODevice::NewOnly) || created.write("{}\n") != 3)
+        if (!created.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered))
             return false;
+        if (created.write("{}\n") != 3) { // unbuffered: a full disk fails here
+            created.remove();
+            return false;
+        }
         created.close();
     }
     const auto original = claudefiles::readAll(path);

@@ -57,8 +57,8 @@ std::optional<QByteArray> readAllFrom(int fd)
 
 // Rewrites the open file (every hard link sees it): the mode first, so that
 // a secret never sits in a file others can read, then the bytes. When the
-// writing fails half-way, what the file held is written back. The error
-// number, or nothing.
+// writing fails half-way, what the file held is written back; a full disk
+// is found before anything is written. The error number, or nothing.
 std::optional<int> rewriteInPlace(int fd, const QByteArray &bytes, unsigned mode)
 {
     struct stat info {};
@@ -69,7 +69,13 @@ std::optional<int> rewriteInPlace(int fd, const QByteArray &bytes, unsigned mode
     const auto previous = readAllFrom(fd);
     if (!previous)
         return errno;
-    if (::ftruncate(fd, 0) == 0 && ::lseek(fd, 0, SEEK_SET) == 0 && writeAllTo(fd, bytes) && ::fsync(fd) == 0)
+    // Room for the new bytes is taken before the old ones are touched, so
+    // that a full disk leaves the file as it was.
+    if (!bytes.isEmpty() && ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, off_t(bytes.size())) != 0 && errno != EOPNOTSUPP
+        && errno != ENOSYS)
+        return errno;
+    if (::lseek(fd, 0, SEEK_SET) == 0 && writeAllTo(fd, bytes) && ::ftruncate(fd, off_t(bytes.size())) == 0
+        && ::fsync(fd) == 0)
         return std::nullopt;
     const int error = errno;
     if (::ftruncate(fd, 0) == 0 && ::lseek(fd, 0, SEEK_SET) == 0 && writeAllTo(fd, *previous))

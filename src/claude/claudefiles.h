@@ -13,9 +13,10 @@ namespace brimtile::claudefiles {
 // with exactly the given mode (never wider through the umask, never through
 // a symbolic link), synced and renamed over path. When path is a file with
 // more than one hard link, it is rewritten in place instead, so that every
-// link sees the change: its mode is set first, and when the writing fails
-// the bytes it held are written back. Returns the error's text on failure;
-// the old file then keeps its contents.
+// link sees the change: its mode is set first, room for the new bytes is
+// reserved, and when the writing fails the bytes it held are written back.
+// Returns the error's text on failure; the old file then keeps its contents
+// (a full disk included).
 std::optional<QString> replaceFile(const QString &path, const QByteArray &bytes, unsigned mode);
 
 // The permission bits of an existing file, or nothing.

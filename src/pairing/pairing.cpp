@@ -147,14 +147,16 @@ Pairing::Outcome Pairing::request(const QString &deviceID, const QString &name, 
     expireRequests();
     const QString address = normalizedAddress(rawAddress);
 
-    // Rate limit: drop every address's dates that are 60 s old or more, so
-    // the table holds only the last minute.
-    std::map<QString, QList<QDateTime>> attempts;
-    for (const auto &[key, dates] : m_attempts) {
-        QList<QDateTime> recent;
-        for (const QDateTime &d : dates) {
-            if (ageMs(d) < kAttemptWindowMs)
-                recent.append(d);
+    // Rate limit: drop every address's attempts that are 60 s old or more,
+    // so the table holds only the last minute. Ages are taken on the
+    // monotonic clock: a wall clock set back must not keep an address out.
+    const qint64 nowMs = m_clock.monotonicMs();
+    std::map<QString, QList<qint64>> attempts;
+    for (const auto &[key, times] : m_attempts) {
+        QList<qint64> recent;
+        for (const qint64 at : times) {
+            if (nowMs - at < kAttemptWindowMs)
+                recent.append(at);
         }
         if (!recent.isEmpty())
             attempts.emplace(key, std::move(recent));
@@ -162,7 +164,7 @@ Pairing::Outcome Pairing::request(const QString &deviceID, const QString &name, 
     const auto found = attempts.find(address);
     const bool limited = found != attempts.end() && found->second.size() >= kAttemptsPerWindow;
     if (!limited)
-        attempts[address].append(m_clock.now());
+        attempts[address].append(nowMs);
     if (attempts != m_attempts) {
         m_attempts = std::move(attempts);
         Q_EMIT attemptsChanged();

@@ -110,7 +110,10 @@ public:
     const QList<Request> &requests() const { return m_requests; }
     QList<Request> pendingRequests() const;
     const std::optional<Secret> &secret() const { return m_secret; }
-    const std::map<QString, QList<QDateTime>> &attempts() const { return m_attempts; }
+    // Recent pairing attempts per address, as times on the monotonic clock
+    // (Clock::monotonicMs()), so that setting the wall clock back or forth
+    // neither prolongs nor lifts the limit.
+    const std::map<QString, QList<qint64>> &attempts() const { return m_attempts; }
     const std::optional<QString> &storeURL() const { return m_storeURL; }
 
     // Replaces the one-time code (notifies on every assignment).
@@ -182,7 +185,7 @@ private:
     QList<PairedDevice> m_devices;
     QList<Request> m_requests;
     std::optional<Secret> m_secret;
-    std::map<QString, QList<QDateTime>> m_attempts;
+    std::map<QString, QList<qint64>> m_attempts;
 };
 
 } // namespace brimtile

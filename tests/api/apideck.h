@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include <QHostAddress>
 #include <QTemporaryDir>
@@ -31,22 +32,38 @@ struct Deck {
     std::shared_ptr<FakeIdleInhibitor> inhibitor = std::make_shared<FakeIdleInhibitor>();
     FakeSystemReaders readers;
     std::unique_ptr<AppCore> core;
+    QString dataFolder;
+    std::function<void(ActionRunner::Backends &)> adjust;
 
-    // storedActions: the actions.json the data folder holds at start; adjust
-    // may replace fakes among the runner's backends before the server starts.
-    explicit Deck(const QByteArray &storedActions = {},
-                  const std::function<void(ActionRunner::Backends &)> &adjust = {})
+    // storedActions: the actions.json the data folder holds at start. The
+    // data folder is "Brimtile" in dataRoot, by default a temporary folder.
+    // adjust may replace fakes among the runner's backends before the server
+    // starts.
+    explicit Deck(const QByteArray &storedActions = {}, std::optional<QString> dataRoot = std::nullopt,
+                  std::function<void(ActionRunner::Backends &)> adjust = {})
+        : dataFolder((dataRoot ? *dataRoot : data.path()) + QStringLiteral("/Brimtile")), adjust(std::move(adjust))
     {
         if (!storedActions.isEmpty())
-            test::writeFile(data.filePath(QStringLiteral("Brimtile/actions.json")), storedActions);
+            test::writeFile(dataFolder + QStringLiteral("/actions.json"), storedActions);
         test::writeFile(web.filePath(QStringLiteral("index.html")), "<!doctype html><title>deck</title>");
         test::writeFile(web.filePath(QStringLiteral("app.js")), "export {};");
         test::writeFile(web.filePath(QStringLiteral("icons/material/bolt.svg")), "<svg/>");
         test::writeFile(web.filePath(QStringLiteral("manifest.webmanifest")), "{}");
         test::writeFile(data.filePath(QStringLiteral("secret.txt")), "outside the web folder");
+        build();
+    }
 
+    // Quits the core and starts a new one on the same data folder.
+    void restart()
+    {
+        core.reset();
+        build();
+    }
+
+    void build()
+    {
         AppCore::Environment env;
-        env.dataFolder = data.filePath(QStringLiteral("Brimtile"));
+        env.dataFolder = dataFolder;
         env.clock = &clock;
         env.identity = ComputerIdentity(QStringLiteral("3F2504E0-4F89-11D3-9A0C-0305E82C3301"), QStringLiteral("Mesa"),
                                         QStringLiteral("mesa.local"));

@@ -1,7 +1,11 @@
+#include <map>
+
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -10,6 +14,7 @@
 #include "base/translations.h"
 #include "base/resources.h"
 #include "base/tokens.h"
+#include "base/storedfile.h"
 #include "support/testsupport.h"
 
 using namespace brimtile;
@@ -282,6 +287,92 @@ TEST(Router, LayoutBytesComeBackUnchangedAndRemovalDropsThem)
 
     deck.core->pairing().remove(QStringLiteral("phone-1"));
     EXPECT_FALSE(deck.core->layouts().layout(QStringLiteral("phone-1")));
+}
+
+// On a full data folder every save fails and is kept: the files keep their
+// bytes, a layout PUT is answered 503, and what waits lands once there is
+// room again, so that a restart finds every change.
+TEST(RouterFullDisk, StoredFilesKeepTheirBytesAndLandWhenSpaceReturns)
+{
+    const auto tmpfs = test::smallTmpfs(512);
+    if (!tmpfs)
+        return;
+    Deck deck({}, *tmpfs);
+    const QString folder = deck.dataFolder;
+    const QByteArray auth = Deck::bearer(deck.pairDevice());
+    const QString feedToken = randomToken(32);
+    deck.core->feeds().setPendingHash(sha256Hex(feedToken));
+    const QByteArray feedAuth = Deck::bearer(feedToken);
+    const auto feedPost = [](int value) {
+        return QStringLiteral(R"({"source":"ci","items":[{"id":"main","kind":"percent","label":"Main","value":%1}]})")
+            .arg(value)
+            .toUtf8();
+    };
+    ASSERT_EQ(deck.request("POST", "/api/v1/feed", feedPost(40), feedAuth).status, 204);
+    const QByteArray firstLayout = R"({"order":["cpu"]})";
+    ASSERT_EQ(deck.request("PUT", "/api/v1/layout", firstLayout, auth).status, 204);
+    deck.core->settings().setMemoryLegend(false);
+    ASSERT_TRUE(deck.core->flush());
+    const QString layoutFile = deck.core->layouts().filePath(QStringLiteral("phone-1"));
+
+    // Quit, then start again on a full disk without an actions file.
+    deck.core.reset();
+    ASSERT_TRUE(QFile::remove(folder + QStringLiteral("/actions.json")));
+    const QString filler = test::fillFileSystem(*tmpfs);
+    std::map<QString, QByteArray> kept;
+    for (const QString &path : {folder + QStringLiteral("/devices.json"), folder + QStringLiteral("/feeds.json"),
+                                folder + QStringLiteral("/settings.json"), layoutFile}) {
+        kept[path] = test::readFile(path);
+        ASSERT_FALSE(kept[path].isEmpty()) << path.toStdString();
+    }
+    deck.build();
+
+    // Every store changes: the device's last-seen date, the layout, the
+    // feeds, the deck settings and the actions.
+    deck.clock.advance(std::chrono::seconds(61));
+    EXPECT_EQ(deck.request("GET", "/api/v1/actions", {}, auth).status, 200);
+    const QByteArray secondLayout = R"({"order":["memory","cpu"]})";
+    const auto refused = deck.request("PUT", "/api/v1/layout", secondLayout, auth);
+    EXPECT_EQ(refused.status, 503);
+    EXPECT_EQ(errorCode(refused), "unavailable");
+    ASSERT_EQ(deck.request("POST", "/api/v1/feed", feedPost(77), feedAuth).status, 204);
+    deck.core->settings().setMemoryLegend(true);
+    Action added = ActionStore::defaults().first();
+    added.id = QStringLiteral("added-while-full");
+    added.kind = Action::Kind::openURL(QStringLiteral("https://example.com/"));
+    deck.core->actions().add(added);
+    EXPECT_FALSE(deck.core->flush());
+    test::spin(std::chrono::milliseconds(StoredFile::kRetryMs + 500)); // a retry fails too
+
+    for (const auto &[path, bytes] : kept)
+        EXPECT_EQ(test::readFile(path), bytes) << path.toStdString();
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden),
+              (QStringList{QStringLiteral("devices.json"), QStringLiteral("feeds.json"), QStringLiteral("settings.json")}))
+        << "no actions file and no temporary file is left";
+    EXPECT_EQ(QDir(folder + QStringLiteral("/layouts")).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QFileInfo(layoutFile).fileName()});
+
+    // Room again: the waiting saves land by themselves.
+    ASSERT_TRUE(QFile::remove(filler));
+    const auto landed = [&] {
+        const auto actions = parseJson(test::readFile(folder + QStringLiteral("/actions.json")));
+        return actions && actions->dump().find("added-while-full") != std::string::npos
+            && test::readFile(folder + QStringLiteral("/feeds.json")).contains("\"value\":77")
+            && test::readFile(folder + QStringLiteral("/settings.json")) != kept[folder + QStringLiteral("/settings.json")]
+            && test::readFile(folder + QStringLiteral("/devices.json")) != kept[folder + QStringLiteral("/devices.json")];
+    };
+    EXPECT_TRUE(test::waitUntil(landed, std::chrono::milliseconds(3 * StoredFile::kRetryMs)));
+    EXPECT_EQ(deck.request("PUT", "/api/v1/layout", secondLayout, auth).status, 204);
+    EXPECT_EQ(test::readFile(layoutFile), secondLayout);
+
+    // A restart finds all of it: the device and the feed token still work.
+    deck.restart();
+    const auto layout = deck.request("GET", "/api/v1/layout", {}, auth);
+    EXPECT_EQ(layout.status, 200);
+    EXPECT_EQ(layout.body, secondLayout);
+    EXPECT_EQ(deck.request("POST", "/api/v1/feed", feedPost(78), feedAuth).status, 204);
+    EXPECT_TRUE(deck.core->settings().memoryLegend());
+    EXPECT_TRUE(deck.core->actions().action(added.id));
 }
 
 TEST(Router, FeedPostTokenThenSizeThenContent)

@@ -502,6 +502,42 @@ TEST(ClaudeCodeConnect, FailedInPlaceWriteOfHardLinkedSettingsPutsTheBytesBack)
     EXPECT_EQ(c.home.read(".claude-h/settings.json"), original);
 }
 
+// On a full disk the settings keep their bytes, whether they are replaced
+// through a new file or, hard-linked, rewritten in place; the edit goes
+// through once there is room again.
+TEST(ClaudeCodeConnect, FullDiskLeavesTheSettingsAsTheyWere)
+{
+    const auto tmpfs = test::smallTmpfs(512);
+    if (!tmpfs)
+        return;
+    // Nearly one page of its own, so that the edited file needs more room.
+    const QByteArray original = R"({"model":"opus","env":{"NOTE":")" + QByteArray(4000, 'k') + R"("}})";
+    for (const bool hardLinked : {false, true}) {
+        const QString home = *tmpfs + (hardLinked ? QStringLiteral("/linked") : QStringLiteral("/plain"));
+        const QString settings = home + QStringLiteral("/.claude/settings.json");
+        const QString other = home + QStringLiteral("/other.json");
+        test::writeFile(settings, original);
+        if (hardLinked)
+            ASSERT_EQ(::link(QFile::encodeName(settings).constData(), QFile::encodeName(other).constData()), 0);
+        const Cs setup(home, realJQ());
+        ASSERT_EQ(setup.install(7272, "tok", true), std::nullopt);
+
+        const QString filler = test::fillFileSystem(*tmpfs);
+        EXPECT_NE(setup.connect(setup.places().value(0), false, true).changes, QList<Change>{Change::HooksAdded});
+        EXPECT_EQ(test::readFile(settings), original) << "hard linked: " << hardLinked;
+        if (hardLinked)
+            EXPECT_EQ(test::readFile(other), original);
+
+        ASSERT_TRUE(QFile::remove(filler));
+        EXPECT_EQ(setup.connect(setup.places().value(0), false, true).changes, QList<Change>{Change::HooksAdded});
+        const Json edited = plain(test::readFile(settings));
+        EXPECT_EQ(edited["model"], "opus");
+        EXPECT_TRUE(edited.contains("hooks"));
+        if (hardLinked)
+            EXPECT_EQ(test::readFile(other), test::readFile(settings));
+    }
+}
+
 TEST(ClaudeCodeConnect, ConnectDecidesFromTheFileAsItIsNow)
 {
     Connected c;

@@ -2,6 +2,9 @@
 
 #include <unistd.h>
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -183,6 +186,35 @@ TEST(SettingsUserDefaults, KeepsTypesAcrossInstances)
     EXPECT_EQ(reread.string(QStringLiteral("claudeCode.connected")), QStringLiteral("true"));
     EXPECT_FALSE(reread.boolean(QStringLiteral("claudeCode.dismissed")));
     EXPECT_EQ(reread.string(QStringLiteral("gone")), std::nullopt);
+}
+
+// A change that cannot be written (a full disk) leaves the file as it was,
+// so the computer's id survives; the change is written with the next one.
+TEST(SettingsUserDefaults, FullDiskKeepsTheFile)
+{
+    const auto tmpfs = test::smallTmpfs(256);
+    if (!tmpfs)
+        return;
+    const QString path = *tmpfs + QStringLiteral("/config/marlo/Brimtile.conf");
+    SettingsUserDefaults defaults(path);
+    defaults.setString(QStringLiteral("computerID"), QStringLiteral("5B1C7E0A-9D7F-4E7B-A2C4-000000000001"));
+    const QByteArray before = test::readFile(path);
+    ASSERT_FALSE(before.isEmpty());
+
+    const QString filler = test::fillFileSystem(*tmpfs);
+    defaults.setString(QStringLiteral("claudeCode.connected"), QStringLiteral("short"));
+    EXPECT_EQ(test::readFile(path), before);
+    EXPECT_EQ(QDir(QFileInfo(path).absolutePath()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("Brimtile.conf")})
+        << "nothing is left beside it";
+    EXPECT_EQ(SettingsUserDefaults(path).string(QStringLiteral("computerID")),
+              QStringLiteral("5B1C7E0A-9D7F-4E7B-A2C4-000000000001"));
+
+    ASSERT_TRUE(QFile::remove(filler));
+    defaults.setBoolean(QStringLiteral("computerIDFromSandbox"), true);
+    const SettingsUserDefaults reread(path);
+    EXPECT_EQ(reread.string(QStringLiteral("computerID")), QStringLiteral("5B1C7E0A-9D7F-4E7B-A2C4-000000000001"));
+    EXPECT_EQ(reread.string(QStringLiteral("claudeCode.connected")), QStringLiteral("short"));
+    EXPECT_TRUE(reread.boolean(QStringLiteral("computerIDFromSandbox")));
 }
 
 } // namespace

@@ -285,6 +285,23 @@ TEST_F(PairingTest, FiveAttemptsPerAddressInAnyMinute)
     EXPECT_EQ(ask(*pairing, QStringLiteral("x8"), a).kind, Kind::RateLimited);
 }
 
+// The attempt window runs on the monotonic clock: a wall clock set back an
+// hour does not keep the address out for that hour, and one set forward does
+// not lift the limit early.
+TEST_F(PairingTest, WallClockStepsNeitherProlongNorLiftTheRateLimit)
+{
+    for (const auto step : {-1h, 1h}) {
+        auto pairing = make(std::nullopt);
+        const QString a = QStringLiteral("192.168.1.50");
+        for (int i = 0; i < 5; ++i)
+            EXPECT_EQ(ask(*pairing, QStringLiteral("y%1").arg(i), a).kind, Kind::Pending);
+        m_clock.setNow(m_clock.now().addSecs(std::chrono::duration_cast<std::chrono::seconds>(step).count()));
+        EXPECT_EQ(ask(*pairing, QStringLiteral("y5"), a).kind, Kind::RateLimited) << "step " << step.count() << " h";
+        m_clock.advance(60s);
+        EXPECT_EQ(ask(*pairing, QStringLiteral("y6"), a).kind, Kind::Pending) << "step " << step.count() << " h";
+    }
+}
+
 TEST_F(PairingTest, RateLimitTableKeepsOnlyTheLastMinute)
 {
     auto pairing = make(std::nullopt);

@@ -27,7 +27,8 @@ public:
     ~AppUnderTest();
 
     QString home() const { return m_root.filePath(QStringLiteral("home")); }
-    QString dataFolder() const { return m_root.filePath(QStringLiteral("data/Brimtile")); }
+    // "Brimtile" in the XDG data folder the app is given.
+    QString dataFolder() const { return m_env.value(QStringLiteral("XDG_DATA_HOME")) + QStringLiteral("/Brimtile"); }
     QString configFolder() const { return m_root.filePath(QStringLiteral("config")); }
     quint16 firstPort() const { return m_firstPort; }
     QProcessEnvironment &environment() { return m_env; }

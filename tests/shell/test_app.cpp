@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QSettings>
@@ -31,7 +32,7 @@ const QByteArray kShown = "showing the main window on";
 
 // A paired device written into the data folder before the app starts; the
 // token it was given.
-QString seedDevice(AppUnderTest &app)
+QString seedDevice(AppUnderTest &app, const QDateTime &lastSeen = QDateTime::currentDateTimeUtc())
 {
     const QString token = randomToken(32);
     PairedDevice device;
@@ -39,8 +40,8 @@ QString seedDevice(AppUnderTest &app)
     device.name = QStringLiteral("Telefone");
     device.platform = QStringLiteral("web");
     device.tokenHash = sha256Hex(token);
-    device.pairedAt = QDateTime::currentDateTimeUtc();
-    device.lastSeen = device.pairedAt;
+    device.pairedAt = lastSeen;
+    device.lastSeen = lastSeen;
     QDir().mkpath(app.dataFolder());
     writeFile(app.dataFolder() + QStringLiteral("/devices.json"), QByteArray::fromStdString(encodeJson(Json::array({device.toJson()}))));
     return token;
@@ -448,4 +449,56 @@ TEST(App, QuitDuringAClaudeCodePollEndsTheChildAndItsGroup)
         };
         EXPECT_TRUE(waitUntil(gone, std::chrono::seconds(3))) << name << " outlived the app";
     }
+}
+
+// The app on a full data folder keeps every file as it was and answers a
+// layout it cannot store with 503; after room returns and a restart, the
+// device and the feed token still work and the actions land.
+TEST(App, FullDiskLosesNothing)
+{
+    const auto tmpfs = smallTmpfs(512);
+    if (!tmpfs)
+        return;
+    AppUnderTest app;
+    app.environment().insert(QStringLiteral("XDG_DATA_HOME"), *tmpfs);
+    const QString token = seedDevice(app, QDateTime::currentDateTimeUtc().addSecs(-7200)); // its last-seen date is due
+    const QString feedToken = seedFeedToken(app);
+    const QString devicesFile = app.dataFolder() + QStringLiteral("/devices.json");
+    const QString feedsFile = app.dataFolder() + QStringLiteral("/feeds.json");
+    const QByteArray devices = readFile(devicesFile);
+    const QByteArray feeds = readFile(feedsFile);
+    const QString filler = fillFileSystem(*tmpfs);
+
+    const QString bearer = QStringLiteral("Authorization: Bearer ") + token;
+    const QString json = QStringLiteral("Content-Type: application/json");
+    const auto requests = [&](int layoutStatus) {
+        EXPECT_EQ(curl({QStringLiteral("-H"), bearer, app.baseURL() + QStringLiteral("/api/v1/actions")}).status, 200);
+        const CurlResult layout = curl({QStringLiteral("-X"), QStringLiteral("PUT"), QStringLiteral("-H"), bearer,
+                                        QStringLiteral("-H"), json, QStringLiteral("--data-binary"),
+                                        QStringLiteral(R"({"order":["cpu"]})"), app.baseURL() + QStringLiteral("/api/v1/layout")});
+        EXPECT_EQ(layout.status, layoutStatus) << layout.body.constData();
+        const CurlResult feed = curl({QStringLiteral("-H"), QStringLiteral("Authorization: Bearer ") + feedToken,
+                                      QStringLiteral("-H"), json, QStringLiteral("--data-binary"),
+                                      QStringLiteral(R"({"source":"full-disk","items":[{"id":"a","kind":"percent","label":"A","value":5}]})"),
+                                      app.baseURL() + QStringLiteral("/api/v1/feed")});
+        EXPECT_EQ(feed.status, 204) << feed.body.constData();
+    };
+
+    ASSERT_TRUE(app.start()) << app.errorOutput().constData();
+    requests(503);
+    app.stop(SIGTERM); // the quit's last saves fail too
+    EXPECT_EQ(readFile(devicesFile), devices);
+    EXPECT_EQ(readFile(feedsFile), feeds);
+    EXPECT_FALSE(QFileInfo::exists(app.dataFolder() + QStringLiteral("/actions.json")));
+    EXPECT_TRUE(QDir(app.dataFolder() + QStringLiteral("/layouts")).isEmpty());
+
+    ASSERT_TRUE(QFile::remove(filler));
+    ASSERT_TRUE(app.start()) << app.errorOutput().constData();
+    requests(204);
+    EXPECT_EQ(app.stop(SIGTERM), 0) << app.errorOutput().constData();
+    const auto actions = parseJson(readFile(app.dataFolder() + QStringLiteral("/actions.json")));
+    EXPECT_TRUE(actions && actions->contains("actions"));
+    const auto stored = parseJson(readFile(feedsFile));
+    ASSERT_TRUE(stored && stored->is_object());
+    EXPECT_EQ((*stored)["sources"].size(), 1u);
 }

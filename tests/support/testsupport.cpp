@@ -1,10 +1,19 @@
 #include "support/testsupport.h"
 
+#include <cerrno>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QThread>
 
 namespace brimtile::test {
@@ -49,6 +58,79 @@ void writeFile(const QString &path, const QByteArray &bytes)
     QFile f(path);
     if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
         f.write(bytes);
+}
+
+std::optional<QString> smallTmpfs(int sizeKiB)
+{
+    static const char *const kInside = "BRIMTILE_TEST_TMPFS";
+    if (!qEnvironmentVariableIsEmpty(kInside))
+        return qEnvironmentVariable(kInside);
+
+    // GTEST_SKIP() returns, so it is called from a function of its own.
+    const auto skip = [](const std::string &why) { GTEST_SKIP() << why; };
+    if (::geteuid() != 0) {
+        skip("needs root to mount a tmpfs in a private mount namespace (unshare --mount)");
+        return std::nullopt;
+    }
+    const ::testing::TestInfo *test = ::testing::UnitTest::GetInstance()->current_test_info();
+    const QString name = QString::fromLatin1(test->test_suite_name()) + QLatin1Char('.') + QString::fromLatin1(test->name());
+    QTemporaryDir mountPoint;
+    QProcess run;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QString::fromLatin1(kInside), mountPoint.path());
+    run.setProcessEnvironment(env);
+    run.setProcessChannelMode(QProcess::MergedChannels);
+    // The mount lives and dies with the namespace of the second run.
+    run.start(QStringLiteral("unshare"),
+              {QStringLiteral("--mount"), QStringLiteral("--propagation"), QStringLiteral("private"), QStringLiteral("sh"),
+               QStringLiteral("-c"),
+               QStringLiteral("mount -t tmpfs -o size=%1k brimtile-test \"$0\" && exec \"$@\"").arg(sizeKiB),
+               mountPoint.path(), QCoreApplication::applicationFilePath(), QStringLiteral("--gtest_filter=") + name});
+    if (!run.waitForStarted(5000)) {
+        skip("cannot run unshare: " + run.errorString().toStdString());
+        return std::nullopt;
+    }
+    if (!run.waitForFinished(150'000)) {
+        run.kill();
+        run.waitForFinished(5000);
+        ADD_FAILURE() << "the run inside the private tmpfs did not end in time:\n" << run.readAll().toStdString();
+        return std::nullopt;
+    }
+    const QByteArray output = run.readAll();
+    if (output.contains("mount: ") || output.contains("unshare: ")) {
+        skip("cannot mount a tmpfs in a private mount namespace here:\n" + output.toStdString());
+        return std::nullopt;
+    }
+    EXPECT_EQ(run.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test.") && !output.contains("[  SKIPPED ]"))
+        << "the run inside the private tmpfs did not pass:\n" << output.toStdString();
+    return std::nullopt;
+}
+
+QString fillFileSystem(const QString &folder)
+{
+    const QString path = folder + QStringLiteral("/filler");
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    EXPECT_GE(fd, 0) << "cannot create " << path.toStdString();
+    if (fd < 0)
+        return path;
+    const QByteArray block(4096, 'f');
+    int error = 0;
+    for (;;) {
+        // Whole blocks first, then single bytes into what is left.
+        if (::write(fd, block.constData(), size_t(block.size())) >= 0)
+            continue;
+        if (errno == EINTR)
+            continue;
+        error = errno;
+        while (::write(fd, "f", 1) == 1) {
+        }
+        break;
+    }
+    ::fsync(fd);
+    ::close(fd);
+    EXPECT_EQ(error, ENOSPC) << "filling " << folder.toStdString() << " ended on another error";
+    return path;
 }
 
 } // namespace brimtile::test

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 
 #include <QByteArray>
 #include <QString>
@@ -19,5 +20,21 @@ void spin(std::chrono::milliseconds duration);
 
 QByteArray readFile(const QString &path);
 void writeFile(const QString &path, const QByteArray &bytes);
+
+// A small file system of the current test's own that it may fill: a tmpfs of
+// sizeKiB mounted at a fresh folder in a private mount namespace, so that
+// nothing else sees it and it goes away with the test. The test is run a
+// second time, alone, inside that namespace (unshare as root): there this
+// returns the folder. In the first run it returns nothing once the second run
+// has ended, with the second run's failures reported as the test's own, or
+// with the test skipped where it cannot mount (not root).
+//
+//     const auto folder = test::smallTmpfs(1024);
+//     if (!folder)
+//         return;
+std::optional<QString> smallTmpfs(int sizeKiB);
+
+// Writes into a file in folder until its file system is full; the file's path.
+QString fillFileSystem(const QString &folder);
 
 } // namespace brimtile::test

@@ -3,6 +3,8 @@
 #include <arpa/inet.h>
 #include <dns_sd.h>
 
+#include <QDBusConnection>
+#include <QDBusServiceWatcher>
 #include <QLoggingCategory>
 #include <QSocketNotifier>
 
@@ -13,6 +15,9 @@ Q_LOGGING_CATEGORY(lcDnsSd, "marlo.brimtile.dnssd")
 namespace brimtile {
 
 namespace {
+// The name avahi-daemon owns on the system bus while it runs.
+const char kAvahiService[] = "org.freedesktop.Avahi";
+
 // Keeps the compatibility library from printing its warning on stderr.
 void quietCompatWarning()
 {
@@ -31,6 +36,18 @@ DnsSdPublisher::DnsSdPublisher(Clock &clock, std::chrono::milliseconds retryInte
     , m_retryInterval(retryInterval)
 {
     quietCompatWarning();
+    // Watching only adds a match rule on the bus; nothing here waits for the
+    // daemon. Without a system bus there is nothing to watch and the timer
+    // alone brings the service back.
+    m_daemonWatcher = new QDBusServiceWatcher(QString::fromLatin1(kAvahiService), QDBusConnection::systemBus(),
+                                              QDBusServiceWatcher::WatchForOwnerChange, this);
+    connect(m_daemonWatcher, &QDBusServiceWatcher::serviceOwnerChanged, this,
+            [this](const QString &, const QString &oldOwner, const QString &newOwner) {
+                if (!oldOwner.isEmpty())
+                    daemonVanished();
+                if (!newOwner.isEmpty())
+                    daemonAppeared();
+            });
 }
 
 DnsSdPublisher::~DnsSdPublisher()
@@ -136,6 +153,31 @@ void DnsSdPublisher::registrationReply(int errorCode)
     // The reference is released after DNSServiceProcessResult returns, never
     // from inside its own callback.
     m_failedInCallback = true;
+}
+
+void DnsSdPublisher::daemonVanished()
+{
+    if (!m_ref)
+        return;
+    // The registration went with the daemon, even if the library has not
+    // noticed yet.
+    qCInfo(lcDnsSd) << "DNS-SD daemon left the bus";
+    release();
+    setAnnounced(false);
+    scheduleRetry();
+}
+
+void DnsSdPublisher::daemonAppeared()
+{
+    if (!m_service)
+        return;
+    qCInfo(lcDnsSd) << "DNS-SD daemon appeared on the bus, registering again";
+    // A registration still held belongs to a daemon that is gone.
+    if (m_ref) {
+        release();
+        setAnnounced(false);
+    }
+    registerService();
 }
 
 void DnsSdPublisher::scheduleRetry()

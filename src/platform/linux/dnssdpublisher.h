@@ -7,6 +7,7 @@
 
 #include "platform/servicepublisher.h"
 
+class QDBusServiceWatcher;
 class QSocketNotifier;
 typedef struct _DNSServiceRef_t *DNSServiceRef;
 
@@ -16,8 +17,10 @@ class Clock;
 
 // DNS-SD through the dns_sd.h API (avahi's compatibility library on Linux),
 // driven from the Qt event loop through the library's socket. Without a
-// running DNS-SD daemon the service is not announced; a registration that
-// fails, or that the daemon drops, is tried again every retryInterval.
+// running DNS-SD daemon the service is not announced. The service registers
+// again as soon as the daemon appears on the system bus (at its start or
+// restart); a registration that fails, or that the daemon drops, is also
+// tried again every retryInterval.
 class DnsSdPublisher final : public QObject, public ServicePublisher {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(DnsSdPublisher)
@@ -38,6 +41,8 @@ private:
     void registrationReply(int errorCode);
     void scheduleRetry();
     void setAnnounced(bool announced);
+    void daemonAppeared();
+    void daemonVanished();
 
     static void replyCallback(DNSServiceRef ref, unsigned int flags, int errorCode, const char *name,
                               const char *type, const char *domain, void *context);
@@ -47,6 +52,7 @@ private:
     std::optional<Service> m_service;
     DNSServiceRef m_ref = nullptr;
     QSocketNotifier *m_notifier = nullptr;
+    QDBusServiceWatcher *m_daemonWatcher = nullptr;
     bool m_announced = false;
     bool m_failedInCallback = false;
     bool m_reportedUnavailable = false;

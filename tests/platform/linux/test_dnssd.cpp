@@ -225,6 +225,41 @@ TEST_F(PrivateAvahi, NotAnnouncedWhileTheDaemonIsGoneAndAgainWhenItReturns)
     EXPECT_TRUE(test::waitUntil([&] { return server.isAnnounced(); }, 15s));
 }
 
+// The service comes back as soon as the daemon appears on the bus, not at the
+// next retry (here ten minutes away): after the daemon restarts, and when the
+// app started before it.
+TEST_F(PrivateAvahi, BrowsableAgainWithinSecondsOfTheDaemonsStart)
+{
+    for (const bool daemonFirst : {true, false}) {
+        SCOPED_TRACE(daemonFirst ? "the daemon restarts" : "the daemon starts after the app");
+        if (!daemonFirst)
+            stopAvahi();
+        DnsSdPublisher publisher(systemClock(), 10min);
+        Server server(announcedOptions(), systemClock(), &publisher);
+        server.start();
+        ASSERT_TRUE(test::waitUntil([&] { return server.status().isRunning(); }));
+        const QByteArray port = QByteArray::number(server.status().port);
+        const auto browsable = [&] {
+            const auto lines = browse();
+            return std::any_of(lines.begin(), lines.end(), [&](const QByteArrayList &l) { return l.value(8) == port; });
+        };
+        if (daemonFirst) {
+            ASSERT_TRUE(test::waitUntil([&] { return server.isAnnounced(); }, 15s));
+            stopAvahi();
+            ASSERT_TRUE(test::waitUntil([&] { return !server.isAnnounced(); }, 10s));
+        } else {
+            test::spin(500ms);
+            ASSERT_FALSE(server.isAnnounced());
+        }
+
+        startAvahi();
+        if (IsSkipped())
+            return;
+        EXPECT_TRUE(test::waitUntil([&] { return server.isAnnounced(); }, 5s));
+        EXPECT_TRUE(test::waitUntil(browsable, 5s)) << "not browsable within seconds of the daemon's start";
+    }
+}
+
 // The bus runs but no DNS-SD daemon answers on it.
 using NoDnsSdDaemon = PrivateBus;
 

@@ -51,7 +51,7 @@ TEST(HungDesktopServices, OtherRequestsAreAnsweredMeanwhile)
     SilentSoundServer sound;
     ASSERT_TRUE(sound.isListening());
     qputenv("PULSE_SERVER", sound.address());
-    Deck deck({}, [&](ActionRunner::Backends &backends) {
+    Deck deck({}, std::nullopt, [&](ActionRunner::Backends &backends) {
         backends.audio = std::make_shared<PulseAudioOutput>();
         backends.inhibitor = std::make_shared<DBusIdleInhibitor>(bus.connect(), QDBusConnection(QStringLiteral("none")));
     });
