@@ -23,10 +23,11 @@ target_compile_definitions(test_pages PRIVATE
 add_executable(test_pages_x11
   ${PROJECT_SOURCE_DIR}/tests/actions/x11main.cpp
   ${PROJECT_SOURCE_DIR}/tests/support/testsupport.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/test_screenshots.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/test_screenshots.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/test_accessibility.cpp)
 target_include_directories(test_pages_x11 PRIVATE ${PROJECT_SOURCE_DIR}/tests)
 target_link_libraries(test_pages_x11 PRIVATE brimtile_pages brimtile_pagesplugin brimtile_platform_fakes
-                                             Qt6::Widgets Qt6::Test GTest::gtest)
+                                             Qt6::Widgets Qt6::Test GTest::gtest nlohmann_json::nlohmann_json)
 target_compile_definitions(test_pages_x11 PRIVATE
   BRIMTILE_TESTS_DIR="${PROJECT_SOURCE_DIR}/tests"
   BRIMTILE_ICON_FOLDER="${PROJECT_SOURCE_DIR}/resources/web/icons/material"

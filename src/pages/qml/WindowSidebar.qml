@@ -77,6 +77,7 @@ FocusScope {
                         color: Styles.secondary
                         Accessible.role: Accessible.Heading
                         Accessible.name: text
+                        Accessible.ignored: !visible
                     }
                     SidebarRow {
                         id: row
