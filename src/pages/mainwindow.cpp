@@ -4,7 +4,6 @@
 #include <QIcon>
 #include <QQmlComponent>
 #include <QQmlEngine>
-#include <QQuickStyle>
 #include <QQuickWindow>
 #include <QScreen>
 
@@ -46,7 +45,6 @@ void MainWindow::show()
 
 bool MainWindow::make()
 {
-    QQuickStyle::setStyle(QStringLiteral("Basic"));
     m_engine = std::make_unique<QQmlEngine>();
     m_engine->addImportPath(QStringLiteral("qrc:/"));
     m_engine->addImageProvider(QStringLiteral("icon"), new IconImageProvider(m_options.iconFolder));

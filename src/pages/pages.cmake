@@ -2,7 +2,7 @@
 # is handed (window model, sidebar, appearance), the palette, the icon image
 # provider and the main window that hosts them. Only the app and its tests
 # link it; the core never does.
-find_package(Qt6 REQUIRED COMPONENTS Quick QuickControls2 Svg)
+find_package(Qt6 REQUIRED COMPONENTS Qml Quick Svg)
 
 qt_add_library(brimtile_pages STATIC)
 target_sources(brimtile_pages PRIVATE
@@ -20,7 +20,7 @@ target_include_directories(brimtile_pages PUBLIC ${PROJECT_SOURCE_DIR}/src)
 target_include_directories(brimtile_pages PRIVATE ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(brimtile_pages PUBLIC
   brimtile_claude brimtile_actions brimtile_pairing
-  Qt6::Quick Qt6::QuickControls2 Qt6::Svg)
+  Qt6::Qml Qt6::Quick Qt6::Svg)
 
 set(_qml
   Main.qml MainContent.qml WindowSidebar.qml SidebarRow.qml SidebarChip.qml PlaceholderPage.qml
