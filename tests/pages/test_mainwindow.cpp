@@ -12,25 +12,13 @@
 #include "platform/fake/fakeclock.h"
 #include "platform/fake/fakeuserdefaults.h"
 #include "server/pairing.h"
+#include "pages/pagestesting.h"
 #include "support/testsupport.h"
 
 using namespace brimtile;
+using brimtile::test::findItem;
 
 namespace {
-
-// The item of that name anywhere under root, delegates of repeaters included.
-QQuickItem *findItem(QQuickItem *root, const QString &name)
-{
-    if (!root)
-        return nullptr;
-    if (root->objectName() == name)
-        return root;
-    for (QQuickItem *child : root->childItems()) {
-        if (QQuickItem *found = findItem(child, name))
-            return found;
-    }
-    return nullptr;
-}
 
 struct Shell {
     FakeClock clock;
@@ -229,4 +217,38 @@ TEST(MainWindow, DarkSchemeFillsThePageAreaWithTheWindowBackground)
     EXPECT_EQ(dark.pixelColor(probe), QColor(20, 20, 21));
     s.window.appearance()->setScheme(Appearance::Scheme::Light);
     EXPECT_NE(s.window.window()->grabWindow().pixelColor(probe), QColor(20, 20, 21));
+}
+
+TEST(MainWindow, ToolbarButtonHidesAndShowsTheSidebarForTheLifeOfTheWindow)
+{
+    Shell s;
+    s.showAndWait();
+    QQuickItem *sidebar = s.item("sidebar");
+    ASSERT_NE(sidebar, nullptr);
+    EXPECT_TRUE(sidebar->isVisible());
+    s.click("sidebarToggle");
+    EXPECT_FALSE(sidebar->isVisible());
+    s.window.window()->hide();
+    s.window.show();
+    EXPECT_FALSE(s.item("sidebar")->isVisible());
+    s.click("sidebarToggle");
+    EXPECT_TRUE(sidebar->isVisible());
+}
+
+TEST(MainWindow, NewPageRisesIntoPlaceUnlessMotionIsReduced)
+{
+    Shell s;
+    s.showAndWait();
+    QQuickItem *content = s.item("content");
+    ASSERT_NE(content, nullptr);
+    s.model.setSection(WindowSection::devices);
+    EXPECT_DOUBLE_EQ(content->y(), 10);
+    EXPECT_LT(s.page()->opacity(), 0.5);
+    EXPECT_TRUE(test::waitUntil([&] { return content->y() == 0 && s.page()->opacity() == 1; }));
+
+    s.window.appearance()->setReduceMotion(true);
+    s.model.setSection(WindowSection::buttons);
+    EXPECT_DOUBLE_EQ(content->y(), 0);
+    EXPECT_LT(s.page()->opacity(), 0.5);
+    EXPECT_TRUE(test::waitUntil([&] { return s.page()->opacity() == 1; }));
 }

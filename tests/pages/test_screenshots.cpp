@@ -21,27 +21,15 @@
 #include "platform/fake/fakeclock.h"
 #include "platform/fake/fakeuserdefaults.h"
 #include "server/pairing.h"
+#include "pages/pagestesting.h"
 #include "support/testsupport.h"
 
 Q_IMPORT_QML_PLUGIN(Brimtile_PagesPlugin)
 
 using namespace brimtile;
+using brimtile::test::findItem;
 
 namespace {
-
-// The item of that name anywhere under root, delegates of repeaters included.
-QQuickItem *findItem(QQuickItem *root, const QString &name)
-{
-    if (!root)
-        return nullptr;
-    if (root->objectName() == name)
-        return root;
-    for (QQuickItem *child : root->childItems()) {
-        if (QQuickItem *found = findItem(child, name))
-            return found;
-    }
-    return nullptr;
-}
 
 #define SKIP_WITHOUT_X11()                                                                                            \
     if (!qEnvironmentVariableIsEmpty("BRIMTILE_NO_X11"))                                                              \
