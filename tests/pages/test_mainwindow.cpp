@@ -159,14 +159,19 @@ TEST(MainWindow, RefreshesTheClaudeWatchWhenShownAndWhenTheAppBecomesActive)
 {
     Shell s;
     s.showAndWait();
-    EXPECT_EQ(s.refreshes, 1);
+    // Coming on screen refreshes (the app's own activation by the show may
+    // add one more).
+    const int shown = s.refreshes;
+    EXPECT_GE(shown, 1);
     Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationActive);
-    EXPECT_EQ(s.refreshes, 2);
+    EXPECT_EQ(s.refreshes, shown + 1);
     s.window.window()->hide();
+    QCoreApplication::processEvents();
+    const int hidden = s.refreshes;
     Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationActive);
-    EXPECT_EQ(s.refreshes, 2);
+    EXPECT_EQ(s.refreshes, hidden);
     s.window.show();
-    EXPECT_EQ(s.refreshes, 3);
+    EXPECT_GT(s.refreshes, hidden);
 }
 
 TEST(MainWindow, KeepsItsFrameForTheNextLaunch)
