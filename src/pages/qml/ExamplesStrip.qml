@@ -12,6 +12,9 @@ Column {
         objectName: "strip"
         width: root.width
         height: tiles.implicitHeight + 28
+        // Tiles that do not fit end at the backdrop's edge rather than
+        // running, white on white, over the page.
+        clip: true
         Accessible.role: Accessible.Graphic
         Accessible.name: qsTr("Exemplo de como fica no deck")
 
