@@ -8,6 +8,7 @@ namespace brimtile {
 // The scheme follows the application palette (dark when its window colour
 // is dark) unless forced; reduced motion is set by whoever reads the
 // desktop's setting (see readDesktopMotion()).
+// Not final: QML's type registration derives from it.
 class Appearance : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(Appearance)

@@ -45,6 +45,7 @@ struct ClaudeCodeWatchForeign {
 };
 
 // The palette for QML: Colors.color("pink"), Colors.accentYellow, ...
+// Not final: QML's type registration derives from it.
 class Colors : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -83,6 +84,7 @@ public:
 };
 
 // The kit's functions for QML.
+// Not final: QML's type registration derives from it.
 class Kit : public QObject {
     Q_OBJECT
     QML_ELEMENT

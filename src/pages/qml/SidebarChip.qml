@@ -30,6 +30,7 @@ Item {
     GE.RectangularGlow {
         anchors.fill: lit
         opacity: lit.opacity
+        visible: opacity > 0
         glowRadius: 6
         spread: 0
         cornerRadius: lit.radius + glowRadius
