@@ -4,6 +4,7 @@
 #include <QQuickItem>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTranslator>
 
 #include "claude/claudecodesetup.h"
 #include "pages/appearance.h"
@@ -256,4 +257,37 @@ TEST(MainWindow, NewPageRisesIntoPlaceUnlessMotionIsReduced)
     EXPECT_DOUBLE_EQ(content->y(), 0);
     EXPECT_LT(s.page()->opacity(), 0.5);
     EXPECT_TRUE(test::waitUntil([&] { return s.page()->opacity() == 1; }));
+}
+
+namespace {
+
+// Marks every text it translates, so that a test sees which texts are looked
+// up and which are shown as they stand.
+class MarkingTranslator final : public QTranslator {
+public:
+    bool isEmpty() const override { return false; }
+    QString translate(const char *, const char *sourceText, const char * = nullptr, int = -1) const override
+    {
+        return QStringLiteral("«%1»").arg(QString::fromUtf8(sourceText));
+    }
+};
+
+} // namespace
+
+TEST(MainWindow, LooksUpItsTextsButNotTheBrandNames)
+{
+    MarkingTranslator translator;
+    ASSERT_TRUE(QCoreApplication::installTranslator(&translator));
+    Shell s;
+    s.model.setSection(WindowSection::nowPlaying);
+    s.showAndWait();
+    EXPECT_EQ(s.heroTitle(), QStringLiteral("«Tocando agora»"));
+    s.model.setSection(WindowSection::obs);
+    EXPECT_EQ(s.heroTitle(), QStringLiteral("OBS"));
+    s.model.setSection(WindowSection::youtube);
+    EXPECT_EQ(s.heroTitle(), QStringLiteral("YouTube"));
+    EXPECT_EQ(s.item("sidebarRow_general")->property("title").toString(), QStringLiteral("«Geral»"));
+    EXPECT_EQ(s.item("sidebarRow_twitch")->property("title").toString(), QStringLiteral("Twitch"));
+    EXPECT_EQ(s.item("sidebarRow_nowPlaying")->property("title").toString(), QStringLiteral("«Tocando agora»"));
+    QCoreApplication::removeTranslator(&translator);
 }
