@@ -127,12 +127,14 @@ Item {
             verify(image.pixel(5, 12 + 17.7).r < 0.05, "nothing left of the chart's inset")
         }
 
-        function test_chart_with_too_few_points_draws_nothing_and_stays_up() {
+        function test_chart_with_too_few_points_draws_a_flat_line_or_nothing() {
             const frame = createTemporaryObject(chartComponent, top)
             const chart = findChild(frame, "chart")
             chart.points = []
+            compare(chart.line.length, 0)
             chart.points = [12]
             compare(chart.line.length, 2)
+            compare(chart.line[0].y, chart.line[1].y)
         }
 
         function test_button_tile_data() {
