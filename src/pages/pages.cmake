@@ -1,0 +1,55 @@
+# The desktop windows' pages: the QML module Brimtile.Pages with the models it
+# is handed (window model, sidebar, appearance), the palette, the icon image
+# provider and the main window that hosts them. Only the app and its tests
+# link it; the core never does.
+find_package(Qt6 REQUIRED COMPONENTS Qml Quick Svg)
+
+qt_add_library(brimtile_pages STATIC)
+target_sources(brimtile_pages PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/appearance.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/deckgeometry.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/iconimageprovider.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/mainwindow.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/pageslogging.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/palette.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/sidebarmodel.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/windowmodel.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/windowsection.cpp)
+target_include_directories(brimtile_pages PUBLIC ${PROJECT_SOURCE_DIR}/src)
+# The type registrar includes qmltypes.h by its bare name.
+target_include_directories(brimtile_pages PRIVATE ${CMAKE_CURRENT_LIST_DIR})
+target_link_libraries(brimtile_pages PUBLIC
+  brimtile_claude brimtile_actions brimtile_pairing
+  Qt6::Qml Qt6::Quick Qt6::Svg)
+
+set(_qml
+  Main.qml MainContent.qml WindowSidebar.qml SidebarRow.qml SidebarChip.qml PlaceholderPage.qml
+  PageHero.qml SettingsGroup.qml SettingRow.qml RowDivider.qml RowToggle.qml ShowPicker.qml
+  PercentStepper.qml PaneTabs.qml HoverHighlight.qml CapsuleButton.qml MaterialIcon.qml IconChip.qml
+  NeutralChip.qml Styles.qml
+  DeckStage.qml SizeStage.qml ExamplesStrip.qml ExampleTile.qml ExampleBig.qml ExampleSmall.qml
+  ExampleBar.qml ExampleChart.qml DeckButtonTile.qml ButtonPreview.qml TileBackground.qml
+  SoonPage.qml DeckGlimpse.qml BrimtileWordmark.qml)
+set(_qml_paths)
+foreach(_file IN LISTS _qml)
+  set(_path ${CMAKE_CURRENT_LIST_DIR}/qml/${_file})
+  # Served as qrc:/Brimtile/Pages/<file>, whatever folder the build runs from.
+  set_source_files_properties(${_path} PROPERTIES QT_RESOURCE_ALIAS ${_file})
+  list(APPEND _qml_paths ${_path})
+endforeach()
+set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/qml/Styles.qml PROPERTIES QT_QML_SINGLETON_TYPE TRUE)
+set(_assets)
+foreach(_file wordmark.svg wordmark-dark.svg brimtile.svg)
+  set(_path ${PROJECT_SOURCE_DIR}/resources/brand/${_file})
+  set_source_files_properties(${_path} PROPERTIES QT_RESOURCE_ALIAS brand/${_file})
+  list(APPEND _assets ${_path})
+endforeach()
+
+qt_add_qml_module(brimtile_pages
+  URI Brimtile.Pages
+  VERSION 1.0
+  OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/qml/Brimtile/Pages
+  RESOURCE_PREFIX /
+  QML_FILES ${_qml_paths}
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/qmltypes.h ${CMAKE_CURRENT_LIST_DIR}/qmltypes.cpp
+  RESOURCES ${_assets})
