@@ -1,0 +1,13 @@
+# The desktop windows' models: the QR image of the pair link, relative times,
+# the devices page, the approval window's rule and view model, the tray menu
+# and its icon. Only the app and its tests link it; the core never does.
+brimtile_library(brimtile_pages
+  SOURCES
+    approval.cpp
+    copyfeedback.cpp
+    devicespage.cpp
+    qrimage.cpp
+    relativetime.cpp
+    trayicon.cpp
+    traymenu.cpp
+  LIBS brimtile_core PkgConfig::QRENCODE PkgConfig::BRIMTILE_ICU Qt6::Gui Qt6::Quick Qt6::Svg)
