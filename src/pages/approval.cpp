@@ -1,5 +1,7 @@
 #include "pages/approval.h"
 
+#include "pages/textarguments.h"
+
 namespace brimtile {
 
 namespace {
@@ -9,7 +11,7 @@ class PairingTexts {
     Q_DECLARE_TR_FUNCTIONS(PairingTexts)
 public:
     static QString thisComputer() { return tr("O pedido veio deste Mac."); }
-    static QString from(const QString &address) { return tr("O pedido veio de %@.").replace(QLatin1String("%@"), address); }
+    static QString from(const QString &address) { return withArguments(tr("O pedido veio de %@."), {address}); }
 };
 
 } // namespace
@@ -38,14 +40,14 @@ QString ApprovalModel::question() const
 {
     if (!m_request)
         return {};
-    return tr("Permitir que “%@” use o Brimtile?").replace(QLatin1String("%@"), m_request->deviceName);
+    return withArguments(tr("Permitir que “%@” use o Brimtile?"), {m_request->deviceName});
 }
 
 QString ApprovalModel::detail() const
 {
     if (!m_request)
         return {};
-    return tr("Ele vai poder ver e usar as ações deste Mac. %@").replace(QLatin1String("%@"), requestOrigin(m_request->address));
+    return withArguments(tr("Ele vai poder ver e usar as ações deste Mac. %@"), {requestOrigin(m_request->address)});
 }
 
 QString ApprovalModel::title() const

@@ -5,6 +5,7 @@
 
 #include "pages/approval.h"
 #include "pages/qrimage.h"
+#include "pages/textarguments.h"
 #include "pages/relativetime.h"
 #include "platform/clock.h"
 #include "platform/launcher.h"
@@ -97,7 +98,7 @@ QVariant PairedDevicesModel::data(const QModelIndex &index, int role) const
     case NameRole: return device.name;
     case IconNameRole: return iconName(device);
     case UsedRole:
-        return tr("Usado %@").replace(QLatin1String("%@"), relativeTime(device.lastSeen, m_clock.now(), m_language));
+        return withArguments(tr("Usado %@"), {relativeTime(device.lastSeen, m_clock.now(), m_language)});
     default: return {};
     }
 }

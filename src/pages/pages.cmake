@@ -6,8 +6,9 @@ brimtile_library(brimtile_pages
     approval.cpp
     copyfeedback.cpp
     devicespage.cpp
+    generalpage.cpp
     qrimage.cpp
     relativetime.cpp
     trayicon.cpp
     traymenu.cpp
-  LIBS brimtile_core PkgConfig::QRENCODE PkgConfig::BRIMTILE_ICU Qt6::Gui Qt6::Quick Qt6::Svg)
+  LIBS brimtile_core brimtile_claude PkgConfig::QRENCODE PkgConfig::BRIMTILE_ICU Qt6::Gui Qt6::Quick Qt6::Svg)

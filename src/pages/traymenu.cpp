@@ -1,22 +1,19 @@
 #include "pages/traymenu.h"
 
+#include "pages/textarguments.h"
 #include "platform/clipboard.h"
 #include "server/appcore.h"
 
 namespace brimtile {
 
-namespace {
-
-QString filled(QString text, const QStringList &values)
+QString busyPortsText(QString text)
 {
-    for (const QString &value : values) {
-        const qsizetype at = text.indexOf(QLatin1String("%@"));
-        if (at < 0)
-            break;
-        text.replace(at, 2, value);
-    }
-    return text;
+    // The app's range, whatever range a test server was given.
+    const Server::Options range;
+    return withArguments(std::move(text), {QString::number(range.firstPort), QString::number(range.lastPort)});
 }
+
+namespace {
 
 TrayMenuItem command(QString title, TrayMenuItem::Action action, bool enabled = true)
 {
@@ -53,12 +50,11 @@ QList<TrayMenuItem> TrayMenu::items() const
         items.append(label(tr("Iniciando…")));
         break;
     case ServerStatus::Kind::Failed:
-        items.append(label(filled(tr("As portas %@–%@ estão ocupadas"),
-                                  {QString::number(kFirstPort), QString::number(kLastPort)})));
+        items.append(label(busyPortsText(tr("As portas %@–%@ estão ocupadas"))));
         break;
     case ServerStatus::Kind::Running:
         if (const auto url = m_core.identity().deckURL(status.port)) {
-            items.append(label(filled(tr("Deck em %@:%@"), {url->host(), QString::number(status.port)})));
+            items.append(label(withArguments(tr("Deck em %@:%@"), {url->host(), QString::number(status.port)})));
             items.append(command(tr("Copiar o link do deck"), TrayMenuItem::Action::CopyDeckLink));
         }
         break;

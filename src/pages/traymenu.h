@@ -11,6 +11,10 @@ namespace brimtile {
 class AppCore;
 class Clipboard;
 
+// text with its two "%@" filled with the first and last port of the app's
+// range, as plain decimals.
+QString busyPortsText(QString text);
+
 // One entry of the tray menu, as data for whatever draws the menu.
 struct TrayMenuItem {
     enum class Action {
@@ -47,10 +51,6 @@ public:
         std::function<bool()> canCheck;    // the command's enabled state now
         std::function<void()> checkNow;    // a user-asked check
     };
-
-    // The first and last port the server tries, named in the busy line.
-    static constexpr quint16 kFirstPort = 7272;
-    static constexpr quint16 kLastPort = 7292;
 
     // Neither core nor clipboard is owned; both must outlive the menu.
     TrayMenu(AppCore &core, Clipboard &clipboard, Updates updates, QObject *parent = nullptr);

@@ -5,6 +5,7 @@ brimtile_test(test_pages
   SOURCES
     test_approval.cpp
     test_devicespage.cpp
+    test_generalpage.cpp
     test_qrimage.cpp
     test_relativetime.cpp
     test_tray.cpp
