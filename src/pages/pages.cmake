@@ -1,6 +1,7 @@
 # The desktop windows' models: the QR image of the pair link, relative times,
-# the devices page, the approval window's rule and view model, the tray menu
-# and its icon. Only the app and its tests link it; the core never does.
+# the general and devices pages, the approval window's rule and view model,
+# the tray menu and its icon, software updates. Only the app and its tests
+# link it; the core never does.
 brimtile_library(brimtile_pages
   SOURCES
     approval.cpp
@@ -11,4 +12,5 @@ brimtile_library(brimtile_pages
     relativetime.cpp
     trayicon.cpp
     traymenu.cpp
+    updatesmodel.cpp
   LIBS brimtile_core brimtile_claude PkgConfig::QRENCODE PkgConfig::BRIMTILE_ICU Qt6::Gui Qt6::Quick Qt6::Svg)

@@ -1,6 +1,7 @@
 #include "pages/traymenu.h"
 
 #include "pages/textarguments.h"
+#include "pages/updatesmodel.h"
 #include "platform/clipboard.h"
 #include "server/appcore.h"
 
@@ -31,11 +32,11 @@ TrayMenuItem label(QString title)
 
 } // namespace
 
-TrayMenu::TrayMenu(AppCore &core, Clipboard &clipboard, Updates updates, QObject *parent)
+TrayMenu::TrayMenu(AppCore &core, Clipboard &clipboard, UpdatesModel &updates, QObject *parent)
     : QObject(parent)
     , m_core(core)
     , m_clipboard(clipboard)
-    , m_updates(std::move(updates))
+    , m_updates(updates)
 {
     connect(&m_core.keepAwake(), &KeepAwake::isActiveChanged, this, &TrayMenu::keepAwakeChanged);
 }
@@ -69,8 +70,8 @@ QList<TrayMenuItem> TrayMenu::items() const
     separator.separator = true;
     items.append(separator);
 
-    items.append(command(tr("Buscar atualizações…"), TrayMenuItem::Action::CheckForUpdates,
-                         m_updates.canCheck && m_updates.canCheck()));
+    items.append(command(m_updates.checkTitle(), TrayMenuItem::Action::CheckForUpdates,
+                         m_updates.canCheck()));
 
     TrayMenuItem quit = command(tr("Sair do Brimtile"), TrayMenuItem::Action::Quit);
     quit.shortcut = QStringLiteral("Ctrl+Q");
@@ -106,8 +107,7 @@ void TrayMenu::trigger(TrayMenuItem::Action action)
         m_core.keepAwake().setActive(!m_core.keepAwake().isActive());
         break;
     case TrayMenuItem::Action::CheckForUpdates:
-        if (m_updates.checkNow)
-            m_updates.checkNow();
+        m_updates.checkNow();
         break;
     case TrayMenuItem::Action::Quit:
         Q_EMIT quitRequested();

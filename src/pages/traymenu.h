@@ -1,7 +1,5 @@
 #pragma once
 
-#include <functional>
-
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -10,6 +8,7 @@ namespace brimtile {
 
 class AppCore;
 class Clipboard;
+class UpdatesModel;
 
 // text with its two "%@" filled with the first and last port of the app's
 // range, as plain decimals.
@@ -46,14 +45,8 @@ class TrayMenu final : public QObject {
     Q_PROPERTY(bool keepAwake READ keepAwake NOTIFY keepAwakeChanged FINAL)
     Q_PROPERTY(QString toolTip READ toolTip NOTIFY keepAwakeChanged FINAL)
 public:
-    // What the menu needs of the software updates.
-    struct Updates {
-        std::function<bool()> canCheck;    // the command's enabled state now
-        std::function<void()> checkNow;    // a user-asked check
-    };
-
-    // Neither core nor clipboard is owned; both must outlive the menu.
-    TrayMenu(AppCore &core, Clipboard &clipboard, Updates updates, QObject *parent = nullptr);
+    // None of the arguments is owned; all must outlive the menu.
+    TrayMenu(AppCore &core, Clipboard &clipboard, UpdatesModel &updates, QObject *parent = nullptr);
 
     // The items as they stand now.
     QList<TrayMenuItem> items() const;
@@ -74,7 +67,7 @@ Q_SIGNALS:
 private:
     AppCore &m_core;
     Clipboard &m_clipboard;
-    Updates m_updates;
+    UpdatesModel &m_updates;
 };
 
 } // namespace brimtile

@@ -9,6 +9,7 @@ brimtile_test(test_pages
     test_qrimage.cpp
     test_relativetime.cpp
     test_tray.cpp
+    test_updates.cpp
     pagesdeck.cpp
     ../server/netsupport.cpp
   LIBS brimtile_pages brimtile_platform_fakes

@@ -5,6 +5,8 @@
 #include "pages/pagesdeck.h"
 #include "pages/trayicon.h"
 #include "pages/traymenu.h"
+#include "pages/updatesmodel.h"
+#include "platform/fake/fakeupdater.h"
 #include "support/testsupport.h"
 
 using namespace brimtile;
@@ -13,12 +15,19 @@ using MenuAction = TrayMenuItem::Action;
 
 namespace {
 
-struct UpdatesFake {
-    bool canCheck = false;
-    int checks = 0;
-    TrayMenu::Updates hooks()
+// An updater that runs but cannot check until the test says so.
+struct Updates {
+    FakeUpdater updater;
+    UpdatesModel model{updater, QStringLiteral("brimtile.example")};
+    Updates()
     {
-        return {[this] { return canCheck; }, [this] { ++checks; }};
+        updater.checkAllowed = false;
+        model.start();
+    }
+    void allowChecks()
+    {
+        updater.changeFlags(true);
+        EXPECT_TRUE(test::waitUntil([&] { return model.canCheck(); }));
     }
 };
 
@@ -55,11 +64,11 @@ TEST(TrayMenu, ItemsFollowTheServerKeepAwakeAndUpdatesWhenBuilt)
     PagesDeck withoutHost(std::nullopt);
     ASSERT_TRUE(test::waitUntil([&] { return failed.core->server().status().kind == ServerStatus::Kind::Failed; }));
 
-    UpdatesFake updates;
-    TrayMenu startingMenu(*starting.core, starting.clipboard, updates.hooks());
-    TrayMenu failedMenu(*failed.core, failed.clipboard, updates.hooks());
-    TrayMenu runningMenu(*running.core, running.clipboard, updates.hooks());
-    TrayMenu localhostMenu(*withoutHost.core, withoutHost.clipboard, updates.hooks());
+    Updates updates;
+    TrayMenu startingMenu(*starting.core, starting.clipboard, updates.model);
+    TrayMenu failedMenu(*failed.core, failed.clipboard, updates.model);
+    TrayMenu runningMenu(*running.core, running.clipboard, updates.model);
+    TrayMenu localhostMenu(*withoutHost.core, withoutHost.clipboard, updates.model);
     const QString keepAwakeOff = QStringLiteral("Manter acordado|on|unchecked|2");
     const QString updatesOff = QStringLiteral("Buscar atualizações…|off|-|3");
 
@@ -74,7 +83,7 @@ TEST(TrayMenu, ItemsFollowTheServerKeepAwakeAndUpdatesWhenBuilt)
     EXPECT_EQ(runningMenu.items().last().shortcut, QStringLiteral("Ctrl+Q"));
 
     // Built anew at each opening: what changed since shows.
-    updates.canCheck = true;
+    updates.allowChecks();
     runningMenu.trigger(MenuAction::ToggleKeepAwake);
     const QStringList now = describe(runningMenu.items());
     EXPECT_EQ(now[2], QStringLiteral("Manter acordado|on|checked|2"));
@@ -84,8 +93,8 @@ TEST(TrayMenu, ItemsFollowTheServerKeepAwakeAndUpdatesWhenBuilt)
 TEST(TrayMenu, ActionsCopyToggleCheckAndQuit)
 {
     PagesDeck deck;
-    UpdatesFake updates;
-    TrayMenu menu(*deck.core, deck.clipboard, updates.hooks());
+    Updates updates;
+    TrayMenu menu(*deck.core, deck.clipboard, updates.model);
     int quits = 0;
     QObject::connect(&menu, &TrayMenu::quitRequested, [&] { ++quits; });
 
@@ -103,12 +112,12 @@ TEST(TrayMenu, ActionsCopyToggleCheckAndQuit)
     EXPECT_FALSE(menu.keepAwake()) << "a refused switch changes nothing";
 
     menu.trigger(MenuAction::CheckForUpdates);
-    EXPECT_EQ(updates.checks, 1);
+    EXPECT_EQ(updates.updater.checks, 1);
     menu.trigger(MenuAction::Quit);
     EXPECT_EQ(quits, 1);
 
     PagesDeck stopped(QStringLiteral("mesa.local"), false);
-    TrayMenu stoppedMenu(*stopped.core, stopped.clipboard, updates.hooks());
+    TrayMenu stoppedMenu(*stopped.core, stopped.clipboard, updates.model);
     stoppedMenu.trigger(MenuAction::CopyDeckLink);
     EXPECT_FALSE(stopped.clipboard.text.has_value()) << "no deck running, nothing copied";
 }
@@ -116,7 +125,8 @@ TEST(TrayMenu, ActionsCopyToggleCheckAndQuit)
 TEST(TrayMenu, KeepAwakeSwitchedByADeckReachesTheIcon)
 {
     PagesDeck deck;
-    TrayMenu menu(*deck.core, deck.clipboard, {});
+    Updates updates;
+    TrayMenu menu(*deck.core, deck.clipboard, updates.model);
     int changes = 0;
     QObject::connect(&menu, &TrayMenu::keepAwakeChanged, [&] { ++changes; });
     const QString token = deck.core->pairing().addDevice(QStringLiteral("phone"), QStringLiteral("Telefone"), QStringLiteral("ios"));
