@@ -13,4 +13,5 @@ brimtile_library(brimtile_pages
     trayicon.cpp
     traymenu.cpp
     updatesmodel.cpp
+    windowtoggle.cpp
   LIBS brimtile_core brimtile_claude PkgConfig::QRENCODE PkgConfig::BRIMTILE_ICU Qt6::Gui Qt6::Quick Qt6::Svg)

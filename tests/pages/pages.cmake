@@ -10,6 +10,7 @@ brimtile_test(test_pages
     test_relativetime.cpp
     test_tray.cpp
     test_updates.cpp
+    test_windowtoggle.cpp
     pagesdeck.cpp
     ../server/netsupport.cpp
   LIBS brimtile_pages brimtile_platform_fakes

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <QProcess>
+#include <QQmlComponent>
+#include <QQmlEngine>
 #include <QTemporaryDir>
 
 #include "pages/qrimage.h"
+#include "support/testsupport.h"
 
 using namespace brimtile;
 
@@ -148,4 +151,33 @@ TEST(QrImage, ProviderServesTheLinkOfItsIdAtTheRequestedSizeAndKeepsTheLastImage
 
     EXPECT_TRUE(provider.requestImage(QStringLiteral("not*base64"), &size, QSize(118, 118)).isNull());
     EXPECT_EQ(size, QSize(0, 0));
+}
+
+TEST(QrImage, QtQuickImageLoadsThePairLinkThroughTheProvider)
+{
+    QQmlEngine engine;
+    engine.addImageProvider(QString::fromLatin1(QrImageProvider::kName), new QrImageProvider);
+    QQmlComponent component(&engine);
+    component.setData("import QtQuick\nImage { sourceSize.width: 118; sourceSize.height: 118; smooth: false }", QUrl());
+    std::unique_ptr<QObject> image(component.create());
+    ASSERT_TRUE(image) << component.errorString().toStdString();
+
+    struct Case {
+        const char *name;
+        QUrl source;
+        int status; // Image.Ready is 1, Image.Error is 3
+    };
+    const Case cases[] = {
+        {"the pair link", QUrl(QStringLiteral("image://qr/") + qrImageId(kLink)), 1},
+        {"an id that is no code", QUrl(QStringLiteral("image://qr/%%%")), 3},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        image->setProperty("source", c.source);
+        ASSERT_TRUE(test::waitUntil([&] { return image->property("status").toInt() != 2; })); // 2: Loading
+        EXPECT_EQ(image->property("status").toInt(), c.status);
+        if (c.status == 1) {
+            EXPECT_EQ(image->property("implicitWidth").toReal(), 118.0);
+        }
+    }
 }
