@@ -58,4 +58,28 @@ QString trayGlyphPath()
     return resourcePath(QStringLiteral("tray/brimtile-tray.svg"));
 }
 
+PanelTone panelToneOf(const QColor &background)
+{
+    return background.toHsl().lightnessF() < 0.5 ? PanelTone::Dark : PanelTone::Light;
+}
+
+TrayIcons::TrayIcons(QString svgPath)
+    : m_svgPath(std::move(svgPath))
+{
+}
+
+QIcon TrayIcons::icon(PanelTone tone, bool keepAwake)
+{
+    std::optional<QIcon> &slot = m_icons[tone == PanelTone::Dark ? 1 : 0][keepAwake ? 1 : 0];
+    if (!slot) {
+        QIcon icon;
+        for (const int side : kSizes) {
+            const QImage glyph = trayGlyph(m_svgPath, QSize(side, side), tone);
+            icon.addPixmap(QPixmap::fromImage(keepAwake ? keepAwakeIcon(glyph, tone) : glyph));
+        }
+        slot = icon;
+    }
+    return *slot;
+}
+
 } // namespace brimtile

@@ -1,5 +1,9 @@
 #pragma once
 
+#include <optional>
+
+#include <QColor>
+#include <QIcon>
 #include <QImage>
 #include <QSize>
 #include <QString>
@@ -26,5 +30,25 @@ QImage keepAwakeIcon(const QImage &base, PanelTone tone);
 
 // The bundled tray glyph's file.
 QString trayGlyphPath();
+
+// The tone of a panel whose background is the given colour: dark below
+// middle lightness.
+PanelTone panelToneOf(const QColor &background);
+
+// The tray item's icons, plain and with the keep-awake badge, for each panel
+// tone, at the sizes tray hosts ask for. Each is drawn the first time it is
+// needed and then kept.
+class TrayIcons {
+public:
+    static constexpr int kSizes[] = {16, 22, 24, 32, 48, 64};
+
+    explicit TrayIcons(QString svgPath = trayGlyphPath());
+
+    QIcon icon(PanelTone tone, bool keepAwake);
+
+private:
+    QString m_svgPath;
+    std::optional<QIcon> m_icons[2][2]; // [tone][keepAwake]
+};
 
 } // namespace brimtile

@@ -168,3 +168,25 @@ TEST(TrayIcon, GlyphTakesThePanelColourAndTheBadgeIsCutIntoTheCorner)
         EXPECT_EQ(badged.pixelColor(5, 30), QColor(128, 128, 128));
     }
 }
+
+TEST(TrayIcon, IconsComeInEveryTraySizeForEachToneAndStateAndAreDrawnOnce)
+{
+    EXPECT_EQ(panelToneOf(QColor(32, 32, 34)), PanelTone::Dark);
+    EXPECT_EQ(panelToneOf(QColor(240, 240, 240)), PanelTone::Light);
+
+    TrayIcons icons;
+    const QIcon plain = icons.icon(PanelTone::Dark, false);
+    const QIcon badged = icons.icon(PanelTone::Dark, true);
+    EXPECT_EQ(plain.availableSizes().size(), std::size(TrayIcons::kSizes));
+    EXPECT_EQ(icons.icon(PanelTone::Dark, true).cacheKey(), badged.cacheKey()) << "kept, not drawn again";
+    EXPECT_NE(icons.icon(PanelTone::Light, true).cacheKey(), badged.cacheKey());
+
+    // At 32 pixels the ring around the dot cuts into the glyph's top-right
+    // key; the dot itself is white on a dark panel.
+    const QImage plainImage = plain.pixmap(QSize(32, 32)).toImage();
+    const QImage badgedImage = badged.pixmap(QSize(32, 32)).toImage();
+    ASSERT_EQ(plainImage.size(), QSize(32, 32));
+    EXPECT_EQ(badgedImage.pixelColor(29, 4), QColor(Qt::white));
+    EXPECT_EQ(plainImage.pixelColor(22, 10).alpha(), 255) << "a glyph key pixel";
+    EXPECT_EQ(badgedImage.pixelColor(22, 10).alpha(), 0) << "cut out by the ring";
+}
