@@ -15,7 +15,7 @@ PACKAGES=(
   libxtst-dev libx11-dev libpulse-dev libicu-dev libglib2.0-bin
   libgtest-dev libgmock-dev
   jq curl dbus dbus-daemon dbus-x11 avahi-daemon avahi-utils iproute2 util-linux
-  xvfb xauth x11-utils xdotool libgl1-mesa-dri
+  xvfb xauth x11-utils xdotool zbar-tools libgl1-mesa-dri
   at-spi2-core python3-pyatspi
   clang libclang-rt-14-dev
   chromium

@@ -1,26 +1,26 @@
 # The desktop windows' pages: the QML module Brimtile.Pages with the models it
 # is handed (window model, sidebar, appearance), the palette, the icon image
-# provider and the main window that hosts them. Only the app and its tests
-# link it; the core never does.
+# provider and the main window that hosts them; and the models of the tray
+# menu and icon, the approval window, the QR image of the pair link, relative
+# times, the general and devices pages and software updates. Only the app and
+# its tests link it; the core never does.
 find_package(Qt6 REQUIRED COMPONENTS Qml Quick Svg)
 
 qt_add_library(brimtile_pages STATIC)
-target_sources(brimtile_pages PRIVATE
-  ${CMAKE_CURRENT_LIST_DIR}/appearance.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/deckgeometry.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/iconimageprovider.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/mainwindow.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/pageslogging.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/palette.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/sidebarmodel.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/windowmodel.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/windowsection.cpp)
+set(_sources
+  appearance.cpp approval.cpp copyfeedback.cpp deckgeometry.cpp devicespage.cpp generalpage.cpp
+  iconimageprovider.cpp mainwindow.cpp pageslogging.cpp palette.cpp qrimage.cpp relativetime.cpp
+  sidebarmodel.cpp trayicon.cpp traymenu.cpp updatesmodel.cpp windowmodel.cpp windowsection.cpp
+  windowtoggle.cpp)
+list(TRANSFORM _sources PREPEND ${CMAKE_CURRENT_LIST_DIR}/)
+target_sources(brimtile_pages PRIVATE ${_sources})
 target_include_directories(brimtile_pages PUBLIC ${PROJECT_SOURCE_DIR}/src)
 # The type registrar includes qmltypes.h by its bare name.
 target_include_directories(brimtile_pages PRIVATE ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(brimtile_pages PUBLIC
-  brimtile_claude brimtile_actions brimtile_pairing
-  Qt6::Qml Qt6::Quick Qt6::Svg)
+  brimtile_core brimtile_claude brimtile_actions brimtile_pairing
+  PkgConfig::QRENCODE PkgConfig::BRIMTILE_ICU nlohmann_json::nlohmann_json
+  Qt6::Gui Qt6::Qml Qt6::Quick Qt6::Svg)
 
 set(_qml
   Main.qml MainContent.qml WindowSidebar.qml SidebarRow.qml SidebarChip.qml PlaceholderPage.qml

@@ -2,19 +2,33 @@ find_package(Qt6 REQUIRED COMPONENTS QuickTest Test)
 
 # The window model, the sidebar, the palette, the icon provider, the deck
 # previews' sizes and the main window, on the offscreen platform; the kit's
-# QML behaviour runs as Qt Quick Test files, one test case each.
+# QML behaviour runs as Qt Quick Test files, one test case each. The desktop
+# windows' models over a real deck server on a loopback port, the QR image
+# decoded back with zbarimg, and the tray icon's pixels.
+find_program(BRIMTILE_ZBARIMG zbarimg)
 brimtile_test(test_pages
   SOURCES
+    test_approval.cpp
+    test_devicespage.cpp
+    test_generalpage.cpp
     test_look.cpp
     test_mainwindow.cpp
+    test_qrimage.cpp
     test_quick.cpp
+    test_relativetime.cpp
+    test_tray.cpp
+    test_updates.cpp
     test_windowmodel.cpp
-  LIBS brimtile_pages brimtile_pagesplugin Qt6::QuickTest Qt6::Test
+    test_windowtoggle.cpp
+    pagesdeck.cpp
+    ../server/netsupport.cpp
+  LIBS brimtile_pages brimtile_pagesplugin brimtile_platform_fakes Qt6::QuickTest Qt6::Test
   ENV QT_QUICK_BACKEND=software
   GUI)
 target_compile_definitions(test_pages PRIVATE
   BRIMTILE_PAGES_QML_TESTS="${CMAKE_CURRENT_LIST_DIR}/qml"
-  BRIMTILE_ICON_FOLDER="${PROJECT_SOURCE_DIR}/resources/web/icons/material")
+  BRIMTILE_ICON_FOLDER="${PROJECT_SOURCE_DIR}/resources/web/icons/material"
+  BRIMTILE_ZBARIMG="${BRIMTILE_ZBARIMG}")
 
 # Every page and tile on a real X server with the OpenGL scene graph (glows
 # and shadows draw only there), saved as PNGs under the build folder for
