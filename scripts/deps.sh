@@ -9,11 +9,14 @@ PACKAGES=(
   qml6-module-qtquick qml6-module-qtqml qml6-module-qtqml-workerscript
   qml6-module-qtquick-window qml6-module-qtquick-controls qml6-module-qtquick-templates
   qml6-module-qtquick-layouts qml6-module-qttest qml6-module-qtquick-dialogs
+  qml6-module-qtquick-shapes qml6-module-qt5compat-graphicaleffects
+  fonts-dejavu-core fonts-noto-color-emoji
   nlohmann-json3-dev libqrencode-dev libavahi-compat-libdnssd-dev
   libxtst-dev libx11-dev libpulse-dev libicu-dev libglib2.0-bin
   libgtest-dev libgmock-dev
   jq curl dbus dbus-daemon dbus-x11 avahi-daemon avahi-utils iproute2 util-linux
-  xvfb xauth x11-utils xdotool
+  xvfb xauth x11-utils xdotool zbar-tools libgl1-mesa-dri
+  at-spi2-core python3-pyatspi
   clang libclang-rt-14-dev
   chromium
   python3

@@ -1,61 +1,42 @@
 #include "shell/appwindows.h"
 
-#include <array>
+#include <QDir>
+#include <QtQml/qqmlextensionplugin.h>
 
-#include "http/server.h"
+#include "base/iconcatalog.h"
+#include "core/appcore.h"
+#include "pages/mainwindow.h"
+#include "pages/windowmodel.h"
 #include "shell/shelllogging.h"
+
+Q_IMPORT_QML_PLUGIN(Brimtile_PagesPlugin)
 
 namespace brimtile {
 
-namespace {
-
-constexpr std::array<std::pair<WindowSection, const char *>, 10> kSectionNames{{
-    {WindowSection::general, "general"},
-    {WindowSection::devices, "devices"},
-    {WindowSection::buttons, "buttons"},
-    {WindowSection::widgets, "widgets"},
-    {WindowSection::claude, "claude"},
-    {WindowSection::obs, "obs"},
-    {WindowSection::nowPlaying, "nowPlaying"},
-    {WindowSection::youtube, "youtube"},
-    {WindowSection::twitch, "twitch"},
-    {WindowSection::instagram, "instagram"},
-}};
-
-} // namespace
-
-QString windowSectionName(WindowSection section)
-{
-    for (const auto &[value, name] : kSectionNames) {
-        if (value == section)
-            return QString::fromLatin1(name);
-    }
-    return {};
-}
-
-std::optional<WindowSection> windowSectionFromName(const QString &name)
-{
-    for (const auto &[value, caseName] : kSectionNames) {
-        if (name == QLatin1String(caseName))
-            return value;
-    }
-    return std::nullopt;
-}
-
-AppWindows::AppWindows(Server &server, QObject *parent)
+AppWindows::AppWindows(AppCore &core, UserDefaults &defaults, QObject *parent)
     : QObject(parent)
-    , m_server(server)
+    , m_core(core)
+    , m_model(std::make_unique<WindowModel>(defaults, ClaudeCodeWatch::defaultMakeSetup(QDir::homePath())))
+    , m_mainWindow(std::make_unique<MainWindow>(*m_model, core.pairing(), defaults,
+                                                MainWindow::Options{IconCatalog::folder(), true, core.actions().language()}))
 {
+    connect(m_model.get(), &WindowModel::sectionChanged, this, &AppWindows::sectionChanged);
+}
+
+AppWindows::~AppWindows() = default;
+
+WindowSection AppWindows::section() const
+{
+    return m_model->section();
 }
 
 void AppWindows::showMainWindow(std::optional<WindowSection> section)
 {
-    if (section && *section != m_section) {
-        m_section = *section;
-        Q_EMIT sectionChanged();
-    }
+    if (section)
+        m_model->setSection(*section);
     ++m_timesShown;
-    qCInfo(lcShell).noquote() << "showing the main window on" << windowSectionName(m_section);
+    qCInfo(lcShell).noquote() << "showing the main window on" << windowSectionName(m_model->section());
+    m_mainWindow->show();
     Q_EMIT mainWindowShown();
 }
 

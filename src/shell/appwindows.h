@@ -1,56 +1,47 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 
 #include <QObject>
 #include <QString>
 
+#include "pages/windowsection.h"
+
 namespace brimtile {
 
-class Server;
+class AppCore;
+class MainWindow;
+class UserDefaults;
+class WindowModel;
 
-// The main window's pages, in sidebar order.
-enum class WindowSection {
-    general,
-    devices,
-    buttons,
-    widgets,
-    claude,
-    obs,
-    nowPlaying,
-    youtube,
-    twitch,
-    instagram,
-};
-
-// The case name of a section ("nowPlaying"), and the section of a case name
-// (exact match only).
-QString windowSectionName(WindowSection section);
-std::optional<WindowSection> windowSectionFromName(const QString &name);
-
-// The status item and the app's windows. For now it shows nothing: it keeps
-// the page the main window would open on and logs each request to show it.
+// The status item and the app's windows. The main window, and the QML
+// engine behind it, are made on the first request to show it.
 class AppWindows final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(AppWindows)
 public:
-    // server is not owned and must outlive the windows.
-    explicit AppWindows(Server &server, QObject *parent = nullptr);
+    // core and defaults are not owned and must outlive the windows.
+    AppWindows(AppCore &core, UserDefaults &defaults, QObject *parent = nullptr);
+    ~AppWindows() override;
 
     // Switches to section when one is given and differs from the current
-    // page, then brings the main window forward.
+    // page, then makes the main window if needed and brings it forward.
     void showMainWindow(std::optional<WindowSection> section = std::nullopt);
 
-    WindowSection section() const { return m_section; }
+    WindowSection section() const;
     int timesShown() const { return m_timesShown; }
+    WindowModel &model() { return *m_model; }
+    MainWindow &mainWindow() { return *m_mainWindow; }
 
 Q_SIGNALS:
     void sectionChanged();
     void mainWindowShown();
 
 private:
-    Server &m_server;
-    WindowSection m_section = WindowSection::general;
+    AppCore &m_core;
+    std::unique_ptr<WindowModel> m_model;
+    std::unique_ptr<MainWindow> m_mainWindow;
     int m_timesShown = 0;
 };
 

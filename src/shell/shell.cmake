@@ -1,5 +1,5 @@
 # The app itself: application entry, delegate, single-instance guard and the
-# window stand-ins.
+# windows.
 brimtile_library(brimtile_shell
   SOURCES
     appdelegate.cpp
@@ -8,7 +8,7 @@ brimtile_library(brimtile_shell
     shelllogging.cpp
     singleinstance.cpp
     updates.cpp
-  LIBS brimtile_core brimtile_claude brimtile_platform_linux Qt6::Widgets Qt6::Network)
+  LIBS brimtile_core brimtile_claude brimtile_pages brimtile_pagesplugin brimtile_platform_linux Qt6::Widgets Qt6::Network)
 
 qt_add_executable(brimtile ${CMAKE_CURRENT_LIST_DIR}/main.cpp)
 target_link_libraries(brimtile PRIVATE brimtile_shell)

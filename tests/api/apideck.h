@@ -9,15 +9,8 @@
 
 #include "core/appcore.h"
 #include "http/netsupport.h"
-#include "platform/fake/fakeaudiooutput.h"
-#include "platform/fake/fakeclipboard.h"
 #include "platform/fake/fakeclock.h"
-#include "platform/fake/fakeddcmonitor.h"
-#include "platform/fake/fakeidleinhibitor.h"
-#include "platform/fake/fakekeyinjector.h"
-#include "platform/fake/fakelauncher.h"
-#include "platform/fake/fakemediaplayers.h"
-#include "platform/fake/fakesystemreaders.h"
+#include "support/fakedesktop.h"
 #include "support/testsupport.h"
 
 namespace brimtile::test {
@@ -28,9 +21,8 @@ struct Deck {
     QTemporaryDir data;
     QTemporaryDir web;
     FakeClock clock;
-    std::shared_ptr<FakeLauncher> launcher = std::make_shared<FakeLauncher>();
-    std::shared_ptr<FakeIdleInhibitor> inhibitor = std::make_shared<FakeIdleInhibitor>();
-    FakeSystemReaders readers;
+    test::FakeDesktop desktop;
+    std::shared_ptr<FakeLauncher> &launcher = desktop.launcher;
     std::unique_ptr<AppCore> core;
     QString dataFolder;
     std::function<void(ActionRunner::Backends &)> adjust;
@@ -64,31 +56,11 @@ struct Deck {
     {
         AppCore::Environment env;
         env.dataFolder = dataFolder;
-        env.clock = &clock;
         env.identity = ComputerIdentity(QStringLiteral("3F2504E0-4F89-11D3-9A0C-0305E82C3301"), QStringLiteral("Mesa"),
                                         QStringLiteral("mesa.local"));
-        env.runnerBackends.launcher = launcher;
-        env.runnerBackends.clipboard = std::make_shared<FakeClipboard>();
-        env.runnerBackends.keys = std::make_shared<FakeKeyInjector>();
-        env.runnerBackends.players = std::make_shared<FakeMediaPlayers>();
-        env.runnerBackends.audio = std::make_shared<FakeAudioOutput>();
-        env.runnerBackends.displays = std::make_shared<FakeDdcDisplays>();
-        env.runnerBackends.inhibitor = inhibitor;
-        env.runnerBackends.findApp = [](const QString &) { return std::optional<QString>(); };
-        env.runnerBackends.resolveFile = [](const QByteArray &) { return std::optional<QString>(); };
-        env.runnerBackends.sleeper = [](std::chrono::milliseconds) {};
+        desktop.fill(env, clock);
         if (adjust)
             adjust(env.runnerBackends);
-        readers.ticks = CpuTicks{{100, 0, 50, 800}};
-        env.readers = &readers;
-        env.conditions.emplace();
-        env.conditions->isOnBattery = [] { return false; };
-        env.conditions->hasNetwork = [] { return true; };
-        env.conditions->canReadGPU = [] { return false; };
-        env.conditions->isInstalled = [](const QString &) { return true; };
-        env.conditions->fileExists = [](const QByteArray &) { return true; };
-        env.conditions->hasSwitchableMonitor = [] { return true; };
-        env.conditions->now = [this] { return clock.now(); };
         env.serverOptions.firstPort = 0;
         env.serverOptions.lastPort = 0;
         env.serverOptions.address = QHostAddress::LocalHost;

@@ -1,3 +1,55 @@
+find_package(Qt6 REQUIRED COMPONENTS QuickTest Test)
+
+# The window model, the sidebar, the palette, the icon provider, the deck
+# previews' sizes and the main window, on the offscreen platform; the kit's
+# QML behaviour runs as Qt Quick Test files, one test case each. The desktop
+# windows' models over a real deck server on a loopback port, the QR image
+# decoded back with zbarimg, and the tray icon's pixels.
+find_program(BRIMTILE_ZBARIMG zbarimg)
 brimtile_test(test_pages
-  SOURCES test_pagemodels.cpp
-  LIBS brimtile_pages)
+  SOURCES
+    test_approval.cpp
+    test_devicespage.cpp
+    test_generalpage.cpp
+    test_look.cpp
+    test_mainwindow.cpp
+    test_pagemodels.cpp
+    test_qrimage.cpp
+    test_quick.cpp
+    test_relativetime.cpp
+    test_tray.cpp
+    test_updates.cpp
+    test_windowmodel.cpp
+    test_windowtoggle.cpp
+    pagesdeck.cpp
+    ../http/netsupport.cpp
+  LIBS brimtile_pages brimtile_pagesplugin brimtile_platform_fake Qt6::QuickTest Qt6::Test
+  ENV QT_QUICK_BACKEND=software
+  GUI)
+target_compile_definitions(test_pages PRIVATE
+  BRIMTILE_PAGES_QML_TESTS="${CMAKE_CURRENT_LIST_DIR}/qml"
+  BRIMTILE_ICON_FOLDER="${PROJECT_SOURCE_DIR}/resources/web/icons/material"
+  BRIMTILE_ZBARIMG="${BRIMTILE_ZBARIMG}")
+
+# Every page and tile on a real X server with the OpenGL scene graph (glows
+# and shadows draw only there), saved as PNGs under the build folder for
+# people to look at; and the main window as a screen reader sees it over the
+# accessibility bus. Skips without Xvfb.
+add_executable(test_pages_x11
+  ${PROJECT_SOURCE_DIR}/tests/actions/x11main.cpp
+  ${PROJECT_SOURCE_DIR}/tests/support/testsupport.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/test_screenshots.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/test_accessibility.cpp)
+target_include_directories(test_pages_x11 PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+target_link_libraries(test_pages_x11 PRIVATE brimtile_pages brimtile_pagesplugin brimtile_platform_fake
+                                             Qt6::Widgets Qt6::Test GTest::gtest nlohmann_json::nlohmann_json)
+target_compile_definitions(test_pages_x11 PRIVATE
+  BRIMTILE_TESTS_DIR="${PROJECT_SOURCE_DIR}/tests"
+  BRIMTILE_ICON_FOLDER="${PROJECT_SOURCE_DIR}/resources/web/icons/material"
+  BRIMTILE_SHOTS_DIR="${PROJECT_BINARY_DIR}/screenshots"
+  BRIMTILE_APP_EXECUTABLE="$<TARGET_FILE:brimtile>")
+add_dependencies(test_pages_x11 brimtile)
+gtest_discover_tests(test_pages_x11
+  DISCOVERY_MODE PRE_TEST
+  DISCOVERY_TIMEOUT 30
+  PROPERTIES TIMEOUT 180 ENVIRONMENT "QT_QPA_PLATFORM=offscreen")

@@ -1,0 +1,88 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QPointer>
+#include <QQuickWindow>
+#include <QRect>
+#include <QString>
+
+class QQmlEngine;
+
+
+namespace brimtile {
+
+class Appearance;
+class Pairing;
+class SidebarModel;
+class UserDefaults;
+class WindowModel;
+
+// The main window: made on its first show, with the QML engine (a start
+// without window pays for neither), then shown and hidden for the life of
+// the process. Its frame is kept in the user defaults under "Brimtile".
+class MainWindow final : public QObject {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(MainWindow)
+public:
+    static constexpr int kWidth = 980;
+    static constexpr int kHeight = 700;
+    static constexpr int kMinimumWidth = 760;
+    static constexpr int kMinimumHeight = 480;
+    static inline const QString kFrameKey = QStringLiteral("windowFrame.Brimtile");
+
+    struct Options {
+        // Where the icon catalogue's SVGs are; nothing draws no icons.
+        std::optional<QString> iconFolder;
+        // Whether to ask the desktop for its animation setting.
+        bool readDesktopMotion = true;
+        // The app's language, for numbers and dates the pages format.
+        QString language = QStringLiteral("pt-BR");
+    };
+
+    // model, pairing and defaults are not owned and must outlive the window.
+    MainWindow(WindowModel &model, Pairing &pairing, UserDefaults &defaults, Options options,
+               QObject *parent = nullptr);
+    ~MainWindow() override;
+
+    // Makes the window on the first call, then shows it, raises it and asks
+    // for the keyboard focus.
+    void show();
+
+    bool isMade() const { return m_window != nullptr; }
+    QQuickWindow *window() const { return m_window; }
+    QQmlEngine *engine() const { return m_engine.get(); }
+    Appearance *appearance() const { return m_appearance; }
+
+    // The frame a new window takes: the saved one when it is sound and on a
+    // screen, else 980 × 700 centred in available.
+    static QRect initialFrame(const std::optional<QString> &saved, const QRect &available,
+                              const QList<QRect> &screens);
+    static QString frameText(const QRect &frame);
+
+Q_SIGNALS:
+    // The window drew its first frame after show(), ms after show() began.
+    void shownFrame(qint64 elapsedMs);
+    void made();
+
+private:
+    bool make();
+    void saveFrame();
+    void refreshClaude();
+
+    WindowModel &m_model;
+    Pairing &m_pairing;
+    UserDefaults &m_defaults;
+    Options m_options;
+    std::unique_ptr<QQmlEngine> m_engine;
+    QPointer<QQuickWindow> m_window;
+    Appearance *m_appearance = nullptr;
+    SidebarModel *m_sidebar = nullptr;
+    QElapsedTimer m_showTimer;
+    bool m_waitingForFrame = false;
+};
+
+} // namespace brimtile

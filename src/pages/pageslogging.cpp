@@ -1,0 +1,7 @@
+#include "pages/pageslogging.h"
+
+namespace brimtile {
+
+Q_LOGGING_CATEGORY(lcPages, "brimtile.pages")
+
+} // namespace brimtile

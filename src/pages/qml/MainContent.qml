@@ -1,0 +1,78 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Brimtile.Pages
+
+// The detail column's scrolling page for one section, built anew for every
+// visit so that each page starts at the top with fresh state.
+Flickable {
+    id: root
+    property string section
+
+    contentWidth: width
+    contentHeight: stack.height + 8 + 28
+    boundsBehavior: Flickable.StopAtBounds
+    clip: true
+    ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded; minimumSize: 0.05 }
+
+    Column {
+        id: stack
+        objectName: "pageStack"
+        x: 28
+        y: 8
+        width: root.width - 56
+        spacing: 16
+
+        Loader {
+            id: page
+            objectName: "page"
+            width: parent.width
+            sourceComponent: {
+                switch (root.section) {
+                case "general": return generalPage
+                case "devices": return devicesPage
+                case "buttons": return buttonsPage
+                case "widgets": return widgetsPage
+                case "claude": return claudePage
+                }
+                return soonPage
+            }
+        }
+    }
+
+    Component {
+        id: generalPage
+        PlaceholderPage { width: stack.width; title: qsTr("Geral"); about: qsTr("O Brimtile neste Mac.") }
+    }
+    Component {
+        id: devicesPage
+        PlaceholderPage {
+            width: stack.width
+            title: qsTr("Aparelhos")
+            about: qsTr("Use o deck deste Mac no celular ou no tablet.")
+        }
+    }
+    Component {
+        id: buttonsPage
+        PlaceholderPage {
+            width: stack.width
+            title: qsTr("Botões")
+            about: qsTr("O que cada botão faz. O lugar dele, você escolhe no deck.")
+        }
+    }
+    Component {
+        id: widgetsPage
+        PlaceholderPage {
+            width: stack.width
+            title: qsTr("Widgets")
+            about: qsTr("Os números do Mac no deck. Clique num exemplo para escolher o tamanho que o widget tem ao ser adicionado.")
+        }
+    }
+    Component {
+        id: claudePage
+        PlaceholderPage { width: stack.width; title: "Claude Code" }
+    }
+    Component {
+        id: soonPage
+        SoonPage { width: stack.width; soon: root.section }
+    }
+}

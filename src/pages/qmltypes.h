@@ -1,0 +1,112 @@
+#pragma once
+
+// The C++ side of the Brimtile.Pages QML module: the models the window is
+// handed, and two stateless helpers, the colours and the kit's functions.
+
+#include <QColor>
+#include <QObject>
+#include <QVariantList>
+#include <QVariantMap>
+#include <QtQml/qqml.h>
+
+#include "claude/claudecodewatch.h"
+#include "pages/appearance.h"
+#include "pages/sidebarmodel.h"
+#include "pages/windowmodel.h"
+
+namespace brimtile {
+
+struct WindowModelForeign {
+    Q_GADGET
+    QML_FOREIGN(brimtile::WindowModel)
+    QML_NAMED_ELEMENT(WindowModel)
+    QML_UNCREATABLE("made by the app")
+};
+
+struct SidebarModelForeign {
+    Q_GADGET
+    QML_FOREIGN(brimtile::SidebarModel)
+    QML_NAMED_ELEMENT(SidebarModel)
+    QML_UNCREATABLE("made by the app")
+};
+
+struct AppearanceForeign {
+    Q_GADGET
+    QML_FOREIGN(brimtile::Appearance)
+    QML_NAMED_ELEMENT(Appearance)
+    QML_UNCREATABLE("made by the app")
+};
+
+struct ClaudeCodeWatchForeign {
+    Q_GADGET
+    QML_FOREIGN(brimtile::ClaudeCodeWatch)
+    QML_NAMED_ELEMENT(ClaudeCodeWatch)
+    QML_UNCREATABLE("made by the window model")
+};
+
+// The palette for QML: Colors.color("pink"), Colors.accentYellow, ...
+// Not final: QML's type registration derives from it.
+class Colors : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+    Q_PROPERTY(QColor accentYellow READ accentYellow CONSTANT FINAL)
+    Q_PROPERTY(QColor accentInk READ accentInk CONSTANT FINAL)
+    Q_PROPERTY(QColor accentViolet READ accentViolet CONSTANT FINAL)
+    Q_PROPERTY(QColor windowBackground READ windowBackground CONSTANT FINAL)
+    Q_PROPERTY(QVariantList brandGradient READ brandGradient CONSTANT FINAL)
+    Q_PROPERTY(QColor deckLabel READ deckLabel CONSTANT FINAL)
+    Q_PROPERTY(QColor deckSourceLabel READ deckSourceLabel CONSTANT FINAL)
+    Q_PROPERTY(QColor deckTrack READ deckTrack CONSTANT FINAL)
+    Q_PROPERTY(QVariantList deckSeries READ deckSeries CONSTANT FINAL)
+    Q_PROPERTY(QColor deckGreen READ deckGreen CONSTANT FINAL)
+    Q_PROPERTY(QColor deckYellow READ deckYellow CONSTANT FINAL)
+    Q_PROPERTY(QColor deckRed READ deckRed CONSTANT FINAL)
+    Q_PROPERTY(QColor deckOrange READ deckOrange CONSTANT FINAL)
+public:
+    explicit Colors(QObject *parent = nullptr);
+
+    Q_INVOKABLE QColor color(const QString &name) const;
+
+    QColor accentYellow() const;
+    QColor accentInk() const;
+    QColor accentViolet() const;
+    QColor windowBackground() const;
+    QVariantList brandGradient() const;
+    QColor deckLabel() const;
+    QColor deckSourceLabel() const;
+    QColor deckTrack() const;
+    QVariantList deckSeries() const;
+    QColor deckGreen() const;
+    QColor deckYellow() const;
+    QColor deckRed() const;
+    QColor deckOrange() const;
+};
+
+// The kit's functions for QML.
+// Not final: QML's type registration derives from it.
+class Kit : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+public:
+    explicit Kit(QObject *parent = nullptr);
+
+    // The number in the app's language.
+    Q_INVOKABLE QString formattedNumber(double value) const;
+    // The single emoji the text starts with, or "".
+    Q_INVOKABLE QString normalizedEmoji(const QString &text) const;
+    // Whether an icon of that name may be drawn at all.
+    Q_INVOKABLE bool isIconName(const QString &name) const;
+    // The icon's image source tinted in color, or "" for a name that may not
+    // be drawn.
+    Q_INVOKABLE QString iconSource(const QString &name, const QColor &color) const;
+    // {width, height, scale} of the size chooser's preview area.
+    Q_INVOKABLE QVariantMap sizeStagePreview(double offeredWidth) const;
+    // The example bar's part widths, then the track's.
+    Q_INVOKABLE QVariantList exampleBarWidths(const QVariantList &percents, double barWidth) const;
+    // The example chart's points as {x, y} objects.
+    Q_INVOKABLE QVariantList exampleChartPoints(const QVariantList &values, double width, double height) const;
+};
+
+} // namespace brimtile

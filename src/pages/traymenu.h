@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QString>
+
+namespace brimtile {
+
+class AppCore;
+class Clipboard;
+class UpdatesModel;
+
+// text with its two "%@" filled with the first and last port of the app's
+// range, as plain decimals.
+QString busyPortsText(QString text);
+
+// One entry of the tray menu, as data for whatever draws the menu.
+struct TrayMenuItem {
+    enum class Action {
+        None,
+        CopyDeckLink,
+        ToggleKeepAwake,
+        CheckForUpdates,
+        Quit,
+    };
+
+    bool separator = false;
+    QString title;
+    bool enabled = false;
+    bool checkable = false;
+    bool checked = false;
+    Action action = Action::None;
+    QString shortcut; // portable key sequence text ("Ctrl+Q"), or empty
+
+    bool operator==(const TrayMenuItem &) const = default;
+};
+
+// The tray menu, built anew each time it opens, from the server's state at
+// that moment: the status line (and "Copiar o link do deck" while the deck
+// has an address), "Manter acordado" with its check mark, a separator, the
+// updates command and "Sair do Brimtile". It runs the items' actions too.
+class TrayMenu final : public QObject {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(TrayMenu)
+    Q_PROPERTY(bool keepAwake READ keepAwake NOTIFY keepAwakeChanged FINAL)
+    Q_PROPERTY(QString toolTip READ toolTip NOTIFY keepAwakeChanged FINAL)
+public:
+    // None of the arguments is owned; all must outlive the menu.
+    TrayMenu(AppCore &core, Clipboard &clipboard, UpdatesModel &updates, QObject *parent = nullptr);
+
+    // The items as they stand now.
+    QList<TrayMenuItem> items() const;
+
+    bool keepAwake() const;
+    // The tray item's accessible name and tool tip: "Brimtile", or
+    // "Brimtile, mantendo o Mac acordado" while keep-awake is on.
+    QString toolTip() const;
+
+    // Runs an item's action. Copying needs a running deck with an address;
+    // quitting asks the app to quit through quitRequested().
+    void trigger(TrayMenuItem::Action action);
+
+Q_SIGNALS:
+    void keepAwakeChanged();
+    void quitRequested();
+
+private:
+    AppCore &m_core;
+    Clipboard &m_clipboard;
+    UpdatesModel &m_updates;
+};
+
+} // namespace brimtile

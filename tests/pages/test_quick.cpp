@@ -1,0 +1,60 @@
+// The kit's QML behaviour, as Qt Quick Test files run inside this program:
+// one test case per file.
+
+#include <gtest/gtest.h>
+
+#include <QQmlEngine>
+#include <QtQml/qqmlextensionplugin.h>
+#include <QtQuickTest>
+
+#include "pages/iconimageprovider.h"
+
+Q_IMPORT_QML_PLUGIN(Brimtile_PagesPlugin)
+
+namespace {
+
+class QuickSetup : public QObject {
+    Q_OBJECT
+public Q_SLOTS:
+    void qmlEngineAvailable(QQmlEngine *engine)
+    {
+        engine->addImportPath(QStringLiteral("qrc:/"));
+        engine->addImageProvider(QStringLiteral("icon"),
+                                 new brimtile::IconImageProvider(QStringLiteral(BRIMTILE_ICON_FOLDER)));
+    }
+};
+
+int runQuickTests(const char *file)
+{
+    QuickSetup setup;
+    QByteArray program("test_pages");
+    QByteArray inputFlag("-input");
+    QByteArray input = QByteArray(BRIMTILE_PAGES_QML_TESTS) + '/' + file;
+    char *argv[] = {program.data(), inputFlag.data(), input.data(), nullptr};
+    int argc = 3;
+    return quick_test_main_with_setup(argc, argv, "pages", nullptr, &setup);
+}
+
+} // namespace
+
+TEST(QuickKit, ControlsClampChooseHoverAndReport)
+{
+    EXPECT_EQ(runQuickTests("tst_kit.qml"), 0);
+}
+
+TEST(QuickKit, TextsFromDataAndIconNamesStayPlain)
+{
+    EXPECT_EQ(runQuickTests("tst_plain.qml"), 0);
+}
+
+TEST(QuickKit, DeckTilesFollowTheirInputs)
+{
+    EXPECT_EQ(runQuickTests("tst_tiles.qml"), 0);
+}
+
+TEST(QuickKit, ComingSoonPagesShowTheirTables)
+{
+    EXPECT_EQ(runQuickTests("tst_soon.qml"), 0);
+}
+
+#include "test_quick.moc"

@@ -1,0 +1,179 @@
+// Every page and tile on a real X server with the OpenGL scene graph, saved
+// as PNGs for people to look at. The checks are on item geometry and a few
+// pixels, never on whole images.
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QSGRendererInterface>
+#include <QSignalSpy>
+#include <QTest>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include "claude/claudecodesetup.h"
+#include "pages/appearance.h"
+#include "pages/iconimageprovider.h"
+#include "pages/mainwindow.h"
+#include "pages/windowmodel.h"
+#include "platform/fake/fakeclock.h"
+#include "platform/fake/fakeuserdefaults.h"
+#include "pairing/pairing.h"
+#include "pages/pagestesting.h"
+#include "support/testsupport.h"
+
+Q_IMPORT_QML_PLUGIN(Brimtile_PagesPlugin)
+
+using namespace brimtile;
+using brimtile::test::findItem;
+
+namespace {
+
+#define SKIP_WITHOUT_X11()                                                                                            \
+    if (!qEnvironmentVariableIsEmpty("BRIMTILE_NO_X11"))                                                              \
+    GTEST_SKIP() << qPrintable(qEnvironmentVariable("BRIMTILE_NO_X11"))
+
+QString shotPath(const QString &name)
+{
+    QDir().mkpath(QStringLiteral(BRIMTILE_SHOTS_DIR));
+    return QStringLiteral(BRIMTILE_SHOTS_DIR "/") + name + QStringLiteral(".png");
+}
+
+// Whether two colours are within tolerance on every channel (0-255).
+bool near(const QColor &a, const QColor &b, int tolerance = 6)
+{
+    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance
+           && std::abs(a.blue() - b.blue()) <= tolerance;
+}
+
+QRectF sceneRect(const QQuickItem *item)
+{
+    return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+}
+
+struct Shell {
+    FakeClock clock;
+    Pairing pairing{std::nullopt, clock};
+    FakeUserDefaults defaults;
+    WindowModel model{defaults, [] { return ClaudeCodeSetup(QStringLiteral("/nonexistent-home"), std::nullopt); }};
+    MainWindow window{model, pairing, defaults, {QStringLiteral(BRIMTILE_ICON_FOLDER), false}};
+
+    QImage settle()
+    {
+        // Past the page's entrance and the chip's spring.
+        test::spin(std::chrono::milliseconds(600));
+        return window.window()->grabWindow();
+    }
+    QQuickItem *item(const QString &name) const { return findItem(window.window()->contentItem(), name); }
+};
+
+} // namespace
+
+TEST(Screenshots, EveryPageInBothSchemes)
+{
+    SKIP_WITHOUT_X11();
+    Shell s;
+    s.pairing.request(QStringLiteral("device-1"), QStringLiteral("<b>Tablet</b>"), QStringLiteral("web"),
+                      std::nullopt, QStringLiteral("192.168.1.20"));
+    QSignalSpy frames(&s.window, &MainWindow::shownFrame);
+    s.window.show();
+    ASSERT_TRUE(frames.wait(10000));
+    ASSERT_EQ(s.window.window()->rendererInterface()->graphicsApi(), QSGRendererInterface::OpenGL);
+
+    for (const bool dark : {false, true}) {
+        s.window.appearance()->setScheme(dark ? Appearance::Scheme::Dark : Appearance::Scheme::Light);
+        for (const WindowSection section : kAllWindowSections) {
+            s.model.setSection(section);
+            const QImage shot = s.settle();
+            const QString name = windowSectionName(section);
+            ASSERT_TRUE(shot.save(shotPath(QStringLiteral("page-%1-%2").arg(name, dark ? "dark" : "light"))));
+
+            const QQuickItem *sidebar = s.item(QStringLiteral("sidebar"));
+            const QQuickItem *stack = s.item(QStringLiteral("pageStack"));
+            ASSERT_TRUE(sidebar && stack) << qPrintable(name);
+            EXPECT_EQ(sidebar->width(), 216) << qPrintable(name);
+            // The page sits 28 points in from the detail column and 8 below
+            // the toolbar.
+            EXPECT_NEAR(sceneRect(stack).left(), 216 + 1 + 28, 1.5) << qPrintable(name);
+            EXPECT_NEAR(sceneRect(stack).top(), 40 + 8, 1.5) << qPrintable(name);
+
+            // The chosen row's chip is lit yellow at its centre-left.
+            const QQuickItem *row = s.item(QStringLiteral("sidebarRow_") + name);
+            ASSERT_NE(row, nullptr);
+            const QPointF chip = row->mapToScene(QPointF(8 + 3, row->height() / 2));
+            const QColor lit = shot.pixelColor(chip.toPoint() * shot.devicePixelRatio());
+            EXPECT_TRUE(lit.red() > 230 && lit.green() > 170 && lit.blue() < 90)
+                << qPrintable(name) << " chip " << qPrintable(lit.name());
+            if (dark) {
+                EXPECT_TRUE(near(shot.pixelColor(shot.width() - 30, shot.height() - 8), QColor(20, 20, 21), 1))
+                    << qPrintable(name);
+            }
+        }
+    }
+
+    // The smallest window still holds the sidebar and the page.
+    s.window.appearance()->setScheme(Appearance::Scheme::Light);
+    s.model.setSection(WindowSection::obs);
+    s.window.window()->resize(760, 480);
+    const QImage small = s.settle();
+    EXPECT_TRUE(small.save(shotPath(QStringLiteral("page-obs-minimum"))));
+    EXPECT_EQ(small.size() / small.devicePixelRatio(), QSize(760, 480));
+    const QQuickItem *badge = s.item(QStringLiteral("soonBadge"));
+    ASSERT_NE(badge, nullptr);
+    EXPECT_LE(sceneRect(badge).right(), 760 - 28 + 0.5);
+}
+
+TEST(Screenshots, EveryTileAndKitPiece)
+{
+    SKIP_WITHOUT_X11();
+    QQuickView view;
+    view.engine()->addImportPath(QStringLiteral("qrc:/"));
+    view.engine()->addImageProvider(QStringLiteral("icon"), new IconImageProvider(QStringLiteral(BRIMTILE_ICON_FOLDER)));
+    view.setSource(QUrl::fromLocalFile(QStringLiteral(BRIMTILE_TESTS_DIR "/pages/qml/Gallery.qml")));
+    ASSERT_EQ(view.status(), QQuickView::Ready) << qPrintable(view.errors().isEmpty() ? QString() : view.errors().first().toString());
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    test::spin(std::chrono::milliseconds(400));
+    const QImage shot = view.grabWindow();
+    ASSERT_TRUE(shot.save(shotPath(QStringLiteral("tiles"))));
+    QQuickItem *root = view.rootObject();
+    const auto item = [root](const char *name) { return findItem(root, QLatin1String(name)); };
+    const auto pixel = [&shot](QPointF p) { return shot.pixelColor(p.toPoint()); };
+
+    // Sizes.
+    const QRectF narrow = sceneRect(item("narrowTile"));
+    EXPECT_EQ(narrow.size(), QSizeF(118, 118));
+    EXPECT_EQ(sceneRect(item("wideTile")).size(), QSizeF(248, 118));
+    const QRectF rest = sceneRect(item("restTile"));
+    const QRectF pressed = sceneRect(item("pressedTile"));
+    EXPECT_EQ(rest.size(), QSizeF(118, 118));
+    EXPECT_NEAR(sceneRect(item("examples")).top() + 14, narrow.top(), 0.5);
+    EXPECT_NEAR(narrow.left() + 118 + 12, sceneRect(item("wideTile")).left(), 0.5);
+    const QQuickItem *smallStage = item("smallStage");
+    const QQuickItem *area = findItem(const_cast<QQuickItem *>(smallStage), QStringLiteral("previewArea"));
+    EXPECT_EQ(area->width(), 193);
+    EXPECT_NEAR(area->height(), 59, 0.01);
+
+    // The backdrop's near-black far from the glow, the glow's violet above.
+    const QRectF strip = sceneRect(findItem(item("examples"), QStringLiteral("strip")));
+    EXPECT_TRUE(near(pixel(strip.bottomLeft() + QPointF(30, -4)), QColor(11, 11, 12), 3));
+    const QColor glow = pixel(QPointF(strip.center().x(), strip.top() + 3));
+    EXPECT_GT(glow.blue(), glow.green() + 20) << qPrintable(glow.name());
+
+    // A pressed button is white inside, with a yellow glow just outside its
+    // edge (drawn by the OpenGL effects); one at rest is a faint grey.
+    EXPECT_TRUE(near(pixel(pressed.center() + QPointF(0, 10)), Qt::white, 2));
+    const QColor halo = pixel(QPointF(pressed.center().x(), pressed.bottom() + 4));
+    EXPECT_GT(halo.red(), halo.blue() + 15) << qPrintable(halo.name());
+    const QColor face = pixel(rest.center() + QPointF(20, 10));
+    EXPECT_TRUE(face.red() > 35 && face.red() < 60) << qPrintable(face.name());
+    // The resting purple chip: purple at 0.2 over the face.
+    const QColor chip = pixel(rest.topLeft() + QPointF(15.34 + 4, 15.34 + 20));
+    EXPECT_GT(chip.blue(), chip.green() + 15) << qPrintable(chip.name());
+
+    // The glimpse's sixth key slot (row 1, column 1) is solid white.
+    const QQuickItem *key = findItem(item("glimpse"), QStringLiteral("key4"));
+    EXPECT_TRUE(near(pixel(key->mapToScene(QPointF(45, 45))), Qt::white, 2));
+}

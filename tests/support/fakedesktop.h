@@ -1,0 +1,57 @@
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <optional>
+
+#include "platform/fake/fakeaudiooutput.h"
+#include "platform/fake/fakeclipboard.h"
+#include "platform/fake/fakeclock.h"
+#include "platform/fake/fakeddcmonitor.h"
+#include "platform/fake/fakeidleinhibitor.h"
+#include "platform/fake/fakekeyinjector.h"
+#include "platform/fake/fakelauncher.h"
+#include "platform/fake/fakemediaplayers.h"
+#include "platform/fake/fakesystemreaders.h"
+#include "core/appcore.h"
+
+namespace brimtile::test {
+
+// A desktop made of fakes for the deck server's object graph: every runner
+// backend, the system readers, and "when available" conditions that all
+// hold except being on battery and a readable GPU. The launcher and the
+// inhibitor stay reachable for tests that script them.
+struct FakeDesktop {
+    std::shared_ptr<FakeLauncher> launcher = std::make_shared<FakeLauncher>();
+    std::shared_ptr<FakeIdleInhibitor> inhibitor = std::make_shared<FakeIdleInhibitor>();
+    FakeSystemReaders readers;
+
+    // Puts the fakes into env; clock dates the conditions. Both this and the
+    // clock must outlive the object graph built from env.
+    void fill(AppCore::Environment &env, FakeClock &clock)
+    {
+        env.clock = &clock;
+        env.runnerBackends.launcher = launcher;
+        env.runnerBackends.clipboard = std::make_shared<FakeClipboard>();
+        env.runnerBackends.keys = std::make_shared<FakeKeyInjector>();
+        env.runnerBackends.players = std::make_shared<FakeMediaPlayers>();
+        env.runnerBackends.audio = std::make_shared<FakeAudioOutput>();
+        env.runnerBackends.displays = std::make_shared<FakeDdcDisplays>();
+        env.runnerBackends.inhibitor = inhibitor;
+        env.runnerBackends.findApp = [](const QString &) { return std::optional<QString>(); };
+        env.runnerBackends.resolveFile = [](const QByteArray &) { return std::optional<QString>(); };
+        env.runnerBackends.sleeper = [](std::chrono::milliseconds) {};
+        readers.ticks = CpuTicks{{100, 0, 50, 800}};
+        env.readers = &readers;
+        env.conditions.emplace();
+        env.conditions->isOnBattery = [] { return false; };
+        env.conditions->hasNetwork = [] { return true; };
+        env.conditions->canReadGPU = [] { return false; };
+        env.conditions->isInstalled = [](const QString &) { return true; };
+        env.conditions->fileExists = [](const QByteArray &) { return true; };
+        env.conditions->hasSwitchableMonitor = [] { return true; };
+        env.conditions->now = [&clock] { return clock.now(); };
+    }
+};
+
+} // namespace brimtile::test
