@@ -117,7 +117,7 @@ void ClaudeConnectSheet::connectChosen()
         if (m_chosen.contains(place.settings))
             taken.append(place);
     }
-    if (!m_setup.jq() || m_setup.install(*port, *token, true)) {
+    if (!m_setup.jq() || !m_setup.install(*port, *token, true)) {
         setProblem(installFailedText());
         return;
     }
@@ -361,15 +361,16 @@ void ClaudeCodeNotices::updateConnection()
 {
     using Problem = ClaudeCodeSetup::Problem;
     const auto result = m_makeSetup().update();
-    if (!result.failure) {
-        const bool notJSON = std::any_of(result.outcomes.begin(), result.outcomes.end(), [](const auto &outcome) {
+    const auto problem = result ? std::nullopt : ClaudeCodeSetup::problemOf(result.error());
+    if (result) {
+        const bool notJSON = std::any_of(result->begin(), result->end(), [](const auto &outcome) {
             return outcome.changes.contains(ClaudeCodeSetup::Change::NotJSON);
         });
         setProblem(notJSON ? claudeText("Um settings.json não é um JSON que o Brimtile entenda: ficou como estava.")
                            : QString());
-    } else if (result.failure->problem == Problem::NoJQ) {
+    } else if (problem == Problem::NoJQ) {
         setProblem(claudeText("Falta o jq: instale com brew install jq, no app Terminal, e volte aqui."));
-    } else if (result.failure->problem == Problem::NotConnected) {
+    } else if (problem == Problem::NotConnected) {
         if (!m_needsConnecting) {
             m_needsConnecting = true;
             Q_EMIT needsConnectingChanged();
@@ -386,13 +387,13 @@ bool changeFeedToken(FeedStore &feeds, std::optional<quint16> runningPort, const
     if (!runningPort)
         return false;
     const auto token = issueToken(feeds, *runningPort);
-    return !setup.install(*runningPort, *token, true);
+    return setup.install(*runningPort, *token, true).ok();
 }
 
 bool reinstallWithPort(const ClaudeCodeSetup &setup, quint16 port)
 {
     const auto token = setup.token();
-    return token && !setup.install(port, *token, false);
+    return token && setup.install(port, *token, false).ok();
 }
 
 void disconnectClaudeCode(const ClaudeCodeSetup &setup, FeedStore &feeds, ClaudeCodeWatch &watch)

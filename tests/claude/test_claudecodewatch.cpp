@@ -90,7 +90,7 @@ TEST(ClaudeCodeWatch, StartsEmptyAndRecordsWhatTheFilesShow)
     EXPECT_TRUE(w.watch.places().isEmpty());
     w.home.write(".claude/settings.json", "{}");
     w.home.write(".claude-b/settings.json", "{}");
-    ASSERT_EQ(w.setup.install(7272, "tok", true), std::nullopt);
+    ASSERT_TRUE(w.setup.install(7272, "tok", true).ok());
     w.setup.connect(w.setup.places()[1], false, true);
 
     QSignalSpy placesSpy(&w.watch, &ClaudeCodeWatch::placesChanged);
@@ -203,7 +203,7 @@ TEST(ClaudeCodeNotices, UpdateActionReportsEachProblem)
     EXPECT_EQ(row["action"], claudeText("Conectar de novo…"));
     EXPECT_EQ(notices.requestFor("outdated").onlyList(), QStringList{w.home.file(".claude/settings.json")});
 
-    ASSERT_EQ(w.setup.install(7272, "tok", false), std::nullopt);
+    ASSERT_TRUE(w.setup.install(7272, "tok", false).ok());
     notices.updateConnection();
     EXPECT_EQ(notices.problem(), "");
     EXPECT_TRUE(notices.shown().isEmpty()) << "the watch was refreshed";
