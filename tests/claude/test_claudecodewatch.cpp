@@ -197,10 +197,9 @@ TEST(ClaudeCodeNotices, UpdateActionReportsEachProblem)
     ASSERT_EQ(notices.shown().size(), 1);
     EXPECT_EQ(notices.request(notices.shown()[0]).sessions, true);
     EXPECT_EQ(notices.request(notices.shown()[0]).limits, false);
-    ASSERT_EQ(notices.rows().size(), 1);
-    const QVariantMap row = notices.rows()[0].toMap();
-    EXPECT_EQ(row["title"], claudeText("Atualizar a conexão"));
-    EXPECT_EQ(row["action"], claudeText("Conectar de novo…"));
+    EXPECT_EQ(notices.title(notices.shown()[0]), claudeText("Atualizar a conexão"));
+    EXPECT_EQ(notices.actionText(notices.shown()[0]), claudeText("Conectar de novo…"));
+    EXPECT_TRUE(notices.isActionEnabled(notices.shown()[0]));
     EXPECT_EQ(notices.requestFor("outdated").onlyList(), QStringList{w.home.file(".claude/settings.json")});
 
     ASSERT_TRUE(w.setup.install(7272, "tok", false).ok());
