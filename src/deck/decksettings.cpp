@@ -235,9 +235,7 @@ QStringList DeckSettings::lines(const QString &groupId, const QStringList &itemI
 
 void DeckSettings::setShow(Show show, const QString &key)
 {
-    Values next = m_values;
-    next.show[key] = show;
-    commit(std::move(next));
+    edit([&](Values &next) { next.show[key] = show; });
 }
 
 void DeckSettings::setVisible(bool visible, const QString &key)
@@ -247,50 +245,43 @@ void DeckSettings::setVisible(bool visible, const QString &key)
 
 void DeckSettings::setSpan(qint64 span, const QString &key)
 {
-    Values next = m_values;
-    next.span[key] = span;
-    commit(std::move(next));
+    edit([&](Values &next) { next.span[key] = span; });
 }
 
 void DeckSettings::setMemoryLegend(bool on)
 {
-    Values next = m_values;
-    next.memoryLegend = on;
-    commit(std::move(next));
+    edit([&](Values &next) { next.memoryLegend = on; });
 }
 
 void DeckSettings::setDiskShowsUsed(bool on)
 {
-    Values next = m_values;
-    next.diskShowsUsed = on;
-    commit(std::move(next));
+    edit([&](Values &next) { next.diskShowsUsed = on; });
 }
 
 void DeckSettings::setNetworkInBits(bool on)
 {
-    Values next = m_values;
-    next.networkInBits = on;
-    commit(std::move(next));
+    edit([&](Values &next) { next.networkInBits = on; });
 }
 
 void DeckSettings::setBatteryWarning(qint64 percent)
 {
-    Values next = m_values;
-    next.batteryWarning = percent;
-    commit(std::move(next));
+    edit([&](Values &next) { next.batteryWarning = percent; });
 }
 
 void DeckSettings::setGroupOptions(const GroupOptions &options, const QString &groupId)
 {
-    Values next = m_values;
-    next.groups[groupId] = options;
-    commit(std::move(next));
+    edit([&](Values &next) { next.groups[groupId] = options; });
 }
 
 void DeckSettings::forgetAction(const QString &actionId)
 {
+    edit([&](Values &next) { next.show.erase(kActionPrefix + actionId); });
+}
+
+void DeckSettings::edit(const std::function<void(Values &)> &change)
+{
     Values next = m_values;
-    next.show.erase(kActionPrefix + actionId);
+    change(next);
     commit(std::move(next));
 }
 
