@@ -58,7 +58,8 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
-    Pairing pairing(std::nullopt, systemClock());
+    SystemClock clock;
+    Pairing pairing(std::nullopt, clock);
     FakeUserDefaults defaults;
     WindowModel model(defaults, [] { return ClaudeCodeSetup(QStringLiteral("/nonexistent-home"), std::nullopt); });
     MainWindow window(model, pairing, defaults, {QStringLiteral(BRIMTILE_ICON_FOLDER), false});

@@ -16,14 +16,8 @@ Json str(const QString &s)
     return Json(s.toStdString());
 }
 
-void setError(std::string *error, std::string message)
-{
-    if (error)
-        *error = std::move(message);
-}
-
 // Reads one case's data from its inner object.
-std::optional<Action::Kind> decodeCase(Action::Kind::Case c, const Json &inner, std::string *error)
+Result<Action::Kind> decodeCase(Action::Kind::Case c, const Json &inner)
 {
     using K = Action::Kind;
     JsonReader r(inner, kCaseNames[static_cast<int>(c)]);
@@ -87,11 +81,9 @@ std::optional<Action::Kind> decodeCase(Action::Kind::Case c, const Json &inner, 
         break;
     }
     }
-    if (!r.ok()) {
-        setError(error, r.error());
-        return std::nullopt;
-    }
-    return kind;
+    if (!r.ok())
+        return invalidJson(r.error());
+    return std::move(*kind);
 }
 
 } // namespace
@@ -172,29 +164,23 @@ Json encodeAction(const Action &action)
     return j;
 }
 
-std::optional<Action::Icon> decodeIcon(const Json &json, std::string *error)
+Result<Action::Icon> decodeIcon(const Json &json)
 {
-    if (!json.is_object()) {
-        setError(error, "icon is not an object");
-        return std::nullopt;
-    }
+    if (!json.is_object())
+        return invalidJson("icon is not an object");
     JsonReader r(json, "icon");
     Action::Icon icon;
     icon.glyph = r.optional<QString>("glyph");
     icon.emoji = r.optional<QString>("emoji");
-    if (!r.ok()) {
-        setError(error, r.error());
-        return std::nullopt;
-    }
+    if (!r.ok())
+        return invalidJson(r.error());
     return icon;
 }
 
-std::optional<Action::Kind> decodeKind(const Json &json, std::string *error)
+Result<Action::Kind> decodeKind(const Json &json)
 {
-    if (!json.is_object()) {
-        setError(error, "kind is not an object");
-        return std::nullopt;
-    }
+    if (!json.is_object())
+        return invalidJson("kind is not an object");
     std::optional<Action::Kind::Case> found;
     const Json *inner = nullptr;
     int count = 0;
@@ -206,50 +192,38 @@ std::optional<Action::Kind> decodeKind(const Json &json, std::string *error)
         found = c;
         inner = &it.value();
     }
-    if (count != 1) {
-        setError(error, kInvalidKindKeysMessage);
-        return std::nullopt;
-    }
-    if (!inner->is_object()) {
-        setError(error, "the value of " + std::string(kCaseNames[static_cast<int>(*found)]) + " is not an object");
-        return std::nullopt;
-    }
-    return decodeCase(*found, *inner, error);
+    if (count != 1)
+        return invalidJson(kInvalidKindKeysMessage);
+    if (!inner->is_object())
+        return invalidJson("the value of " + std::string(kCaseNames[static_cast<int>(*found)]) + " is not an object");
+    return decodeCase(*found, *inner);
 }
 
-std::optional<Action> decodeAction(const Json &json, std::string *error)
+Result<Action> decodeAction(const Json &json)
 {
-    if (!json.is_object()) {
-        setError(error, "action is not an object");
-        return std::nullopt;
-    }
+    if (!json.is_object())
+        return invalidJson("action is not an object");
     JsonReader r(json, "action");
     Action a;
     a.id = r.required<QString>("id");
     a.label = r.required<QString>("label");
     a.color = r.required<QString>("color");
-    if (!r.ok()) {
-        setError(error, r.error());
-        return std::nullopt;
-    }
+    if (!r.ok())
+        return invalidJson(r.error());
     const Json *icon = r.member("icon");
-    if (!icon) {
-        setError(error, "action.icon is missing");
-        return std::nullopt;
-    }
+    if (!icon)
+        return invalidJson("action.icon is missing");
     const Json *kind = r.member("kind");
-    if (!kind) {
-        setError(error, "action.kind is missing");
-        return std::nullopt;
-    }
-    auto decodedIcon = decodeIcon(*icon, error);
+    if (!kind)
+        return invalidJson("action.kind is missing");
+    auto decodedIcon = decodeIcon(*icon);
     if (!decodedIcon)
-        return std::nullopt;
-    auto decodedKind = decodeKind(*kind, error);
+        return decodedIcon.error();
+    auto decodedKind = decodeKind(*kind);
     if (!decodedKind)
-        return std::nullopt;
-    a.icon = std::move(*decodedIcon);
-    a.kind = std::move(*decodedKind);
+        return decodedKind.error();
+    a.icon = std::move(decodedIcon).value();
+    a.kind = std::move(decodedKind).value();
     return a;
 }
 

@@ -167,14 +167,14 @@ inline constexpr const char *kInvalidKindKeysMessage = "Invalid number of keys f
 
 // JSON form. Encoding gives members in the stored order; decoding is strict
 // (every required member present and of its type, integers in range, base64
-// valid) and never throws. On failure *error (when given) describes the
+// valid) and never throws. On failure the Invalid error describes the
 // problem.
 Json encodeIcon(const Action::Icon &icon);
 Json encodeKind(const Action::Kind &kind);
 Json encodeAction(const Action &action);
-std::optional<Action::Icon> decodeIcon(const Json &json, std::string *error = nullptr);
-std::optional<Action::Kind> decodeKind(const Json &json, std::string *error = nullptr);
-std::optional<Action> decodeAction(const Json &json, std::string *error = nullptr);
+Result<Action::Icon> decodeIcon(const Json &json);
+Result<Action::Kind> decodeKind(const Json &json);
+Result<Action> decodeAction(const Json &json);
 
 // The media controls a media button can carry.
 class MediaControl final {

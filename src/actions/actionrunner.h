@@ -74,7 +74,7 @@ public:
 
     static constexpr std::chrono::milliseconds kWebhookTimeout{3500};
 
-    explicit ActionRunner(Backends backends, Clock &clock = systemClock(), QObject *parent = nullptr);
+    ActionRunner(Backends backends, Clock &clock, QObject *parent = nullptr);
     ~ActionRunner() override;
 
     // The webhook time-out (kWebhookTimeout unless changed).

@@ -78,32 +78,26 @@ qint64 nextRevision(qint64 revision)
     return revision == std::numeric_limits<qint64>::max() ? revision : revision + 1;
 }
 
-std::optional<Saved> decodeSaved(const QByteArray &bytes, std::string *error)
+Result<Saved> decodeSaved(const QByteArray &bytes)
 {
     const auto json = parseJson(bytes);
-    if (!json || !json->is_object()) {
-        *error = "not a JSON object";
-        return std::nullopt;
-    }
+    if (!json || !json->is_object())
+        return invalidJson("not a JSON object");
     JsonReader r(*json, "actions file");
     Saved saved;
     saved.revision = r.required<qint64>("revision");
     saved.icons = r.optional<QString>("icons");
     saved.language = r.optional<QString>("language");
     const Json *list = r.member("actions");
-    if (!r.ok()) {
-        *error = r.error();
-        return std::nullopt;
-    }
-    if (!list || !list->is_array()) {
-        *error = "actions is missing or not an array";
-        return std::nullopt;
-    }
+    if (!r.ok())
+        return invalidJson(r.error());
+    if (!list || !list->is_array())
+        return invalidJson("actions is missing or not an array");
     for (const Json &item : *list) {
-        auto action = decodeAction(item, error);
+        auto action = decodeAction(item);
         if (!action)
-            return std::nullopt;
-        saved.actions.append(std::move(*action));
+            return action.error();
+        saved.actions.append(std::move(action).value());
     }
     return saved;
 }
@@ -119,17 +113,17 @@ std::optional<Action> findIn(const QList<Action> &list, const QString &id)
 
 } // namespace
 
-ActionStore::Resources ActionStore::bundledResources()
+ActionStore::Resources ActionStore::bundledResources(const IconCatalog &icons)
 {
     Resources r;
-    if (IconCatalog::isListed())
-        r.glyphNames = IconCatalog::nameSet();
+    if (icons.isListed())
+        r.glyphNames = icons.nameSet();
     r.translationsRoot = resourcesDir();
     return r;
 }
 
 ActionStore::ActionStore(std::optional<QString> storePath, QList<Action> defaults, QString language, QObject *parent)
-    : ActionStore(std::move(storePath), std::move(defaults), std::move(language), bundledResources(), parent)
+    : ActionStore(std::move(storePath), std::move(defaults), std::move(language), bundledResources(IconCatalog::bundled()), parent)
 {
 }
 
@@ -168,11 +162,12 @@ void ActionStore::load(QList<Action> defaults)
     }
     std::optional<Saved> saved;
     if (contents.state == StoredFile::State::Loaded) {
-        std::string error;
-        saved = decodeSaved(contents.bytes, &error);
-        if (!saved) {
+        Result<Saved> decoded = decodeSaved(contents.bytes);
+        if (decoded) {
+            saved = std::move(decoded).value();
+        } else {
             qCWarning(lcData, "actions.json cannot be decoded (%s); starting from the built-in actions",
-                      error.c_str());
+                      qUtf8Printable(decoded.error().message));
             m_file->markDamaged();
         }
     } else {

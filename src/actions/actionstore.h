@@ -14,6 +14,8 @@
 
 namespace brimtile {
 
+class IconCatalog;
+
 class StoredFile;
 
 // The deck's actions in their order, with a revision that decks follow, kept
@@ -34,8 +36,8 @@ public:
         // The folder holding the "<language>.lproj" translation tables.
         QString translationsRoot;
     };
-    // The app's own resources: IconCatalog and the resource folder.
-    static Resources bundledResources();
+    // The resources of an icon catalogue and the app's resource folder.
+    static Resources bundledResources(const IconCatalog &icons);
 
     // How the file was found when the store loaded.
     enum class LoadState {
@@ -46,7 +48,8 @@ public:
     };
 
     // Builds the store and loads it. storePath is the actions.json path, or
-    // nothing while storage is off.
+    // nothing while storage is off. The first form checks glyph names against
+    // the app's own icons.
     ActionStore(std::optional<QString> storePath, QList<Action> defaults, QString language,
                 QObject *parent = nullptr);
     ActionStore(std::optional<QString> storePath, QList<Action> defaults, QString language, Resources resources,

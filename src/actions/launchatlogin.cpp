@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 
+#include "base/logging.h"
 #include "base/storedfile.h"
 
 namespace brimtile {
@@ -98,7 +99,8 @@ bool LaunchAtLogin::readStatus() const
 void LaunchAtLogin::setEnabled(bool enabled)
 {
     if (enabled) {
-        writeFileAtomically(entryPath(), entryText().toUtf8());
+        if (const Status written = writeFileAtomically(entryPath(), entryText().toUtf8()); !written)
+            qCWarning(lcData) << "cannot write" << entryPath() << written.error().message;
     } else {
         QFile::remove(entryPath());
     }

@@ -4,6 +4,7 @@
 #include <functional>
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QPointer>
 
 class QObject;
@@ -28,7 +29,18 @@ public:
     virtual void schedule(std::chrono::milliseconds delay, const QObject *guard, std::function<void()> fn) = 0;
 };
 
-// The real clocks, with Qt timers for schedule().
-Clock &systemClock();
+// The real clocks, with Qt timers for schedule(). The app makes one and
+// passes it to every part that needs the time.
+class SystemClock final : public Clock {
+public:
+    SystemClock();
+
+    QDateTime now() const override;
+    qint64 monotonicMs() const override;
+    void schedule(std::chrono::milliseconds delay, const QObject *guard, std::function<void()> fn) override;
+
+private:
+    QElapsedTimer m_timer;
+};
 
 } // namespace brimtile

@@ -10,33 +10,23 @@
 
 namespace brimtile {
 
-namespace {
-
-struct Listing {
-    std::optional<QString> folder;
-    std::optional<QStringList> names;
-    QStringList sortedNames;
-    QSet<QString> set;
-};
-
-const Listing &listing()
+IconCatalog::IconCatalog(std::optional<QString> folder)
+    : m_folder(std::move(folder))
 {
-    static const Listing value = [] {
-        Listing l;
-        const QString web = resourcePath(QStringLiteral("web"));
-        if (QFileInfo(web).isDir())
-            l.folder = web + QStringLiteral("/icons/material");
-        l.names = IconCatalog::namesIn(l.folder);
-        if (l.names) {
-            l.sortedNames = *l.names;
-            l.set = QSet<QString>(l.sortedNames.cbegin(), l.sortedNames.cend());
-        }
-        return l;
-    }();
-    return value;
+    if (auto names = namesIn(m_folder)) {
+        m_listed = true;
+        m_names = std::move(*names);
+        m_set = QSet<QString>(m_names.cbegin(), m_names.cend());
+    }
 }
 
-} // namespace
+IconCatalog IconCatalog::bundled()
+{
+    const QString web = resourcePath(QStringLiteral("web"));
+    if (!QFileInfo(web).isDir())
+        return IconCatalog(std::nullopt);
+    return IconCatalog(web + QStringLiteral("/icons/material"));
+}
 
 std::optional<QStringList> IconCatalog::namesIn(const std::optional<QString> &folder)
 {
@@ -54,26 +44,6 @@ std::optional<QStringList> IconCatalog::namesIn(const std::optional<QString> &fo
     }
     std::sort(names.begin(), names.end());
     return names;
-}
-
-const std::optional<QString> &IconCatalog::folder()
-{
-    return listing().folder;
-}
-
-const QStringList &IconCatalog::names()
-{
-    return listing().sortedNames;
-}
-
-const QSet<QString> &IconCatalog::nameSet()
-{
-    return listing().set;
-}
-
-bool IconCatalog::isListed()
-{
-    return listing().names.has_value();
 }
 
 const QHash<QString, QString> &IconCatalog::aliases()

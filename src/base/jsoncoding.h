@@ -15,6 +15,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/result.h"
+
 namespace brimtile {
 
 // Every stored or wire JSON value keeps its members in declaration order.
@@ -28,6 +30,12 @@ QByteArray encodeJsonBytes(const Json &value);
 
 // The same, with "/" left as it is.
 std::string encodeJsonUnescapedSlashes(const Json &value);
+
+// The Invalid error of a value that does not decode, saying what is wrong.
+inline Error invalidJson(const std::string &what)
+{
+    return Error{Error::Kind::Invalid, QString::fromStdString(what), {}};
+}
 
 // Parses a whole JSON text. Never throws: malformed text, trailing bytes or
 // nesting deeper than 512 levels give nothing.

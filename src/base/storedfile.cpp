@@ -18,67 +18,59 @@ namespace brimtile {
 
 namespace {
 
+Error ioError(QString message)
+{
+    return Error{Error::Kind::Io, std::move(message), {}};
+}
+
 // Some file systems report a full disk or a lost write only here.
-bool syncedToDisk(QSaveFile &file, QString *error)
+Status syncedToDisk(QSaveFile &file)
 {
     const int fd = file.handle();
     if (fd < 0)
-        return true;
+        return {};
     while (::fsync(fd) != 0) {
         if (errno == EINTR)
             continue;
         if (errno == EINVAL || errno == EROFS) // a file that cannot be synced
-            return true;
-        if (error)
-            *error = QString::fromLocal8Bit(std::strerror(errno));
-        return false;
+            return {};
+        return ioError(QString::fromLocal8Bit(std::strerror(errno)));
     }
-    return true;
+    return {};
 }
 
 } // namespace
 
-bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *error,
-                         std::optional<QFileDevice::Permissions> permissions)
+Status writeFileAtomically(const QString &path, const QByteArray &bytes,
+                           std::optional<QFileDevice::Permissions> permissions)
 {
     const QFileInfo info(path);
-    if (!QDir().mkpath(info.absolutePath())) {
-        if (error)
-            *error = QStringLiteral("cannot create folder %1").arg(info.absolutePath());
-        return false;
-    }
+    if (!QDir().mkpath(info.absolutePath()))
+        return ioError(QStringLiteral("cannot create folder %1").arg(info.absolutePath()));
     QSaveFile file(path);
     // Unbuffered, so that a write the file system refuses (a full disk) fails
     // here. A buffered write would only fail in the flush inside commit(),
     // which Qt 6.4 does not report: it would rename the short temporary file
     // over the old one and answer success.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return ioError(file.errorString());
     if (permissions && !file.setPermissions(*permissions)) {
-        if (error)
-            *error = file.errorString();
+        const QString message = file.errorString();
         file.cancelWriting();
-        return false;
+        return ioError(message);
     }
     if (file.write(bytes) != bytes.size() || file.error() != QFileDevice::NoError) {
-        if (error)
-            *error = file.errorString();
+        const QString message = file.errorString();
         file.cancelWriting();
-        return false;
+        return ioError(message);
     }
-    if (!syncedToDisk(file, error)) {
+    if (Status synced = syncedToDisk(file); !synced) {
         file.cancelWriting();
-        return false;
+        return synced;
     }
-    if (!file.commit()) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
-    return true;
+    if (!file.commit())
+        return ioError(file.errorString());
+    return {};
 }
 
 StoredFile::StoredFile(std::optional<QString> path, QObject *parent)
@@ -142,9 +134,8 @@ bool StoredFile::writeNow(const QByteArray &bytes)
     keepAsideIfDamaged();
     if (m_damaged)
         return false; // never overwrite a file we could not keep aside
-    QString error;
-    if (!writeFileAtomically(*m_path, bytes, &error)) {
-        qCWarning(lcData) << "cannot save" << *m_path << error;
+    if (const Status written = writeFileAtomically(*m_path, bytes); !written) {
+        qCWarning(lcData) << "cannot save" << *m_path << written.error().message;
         return false;
     }
     return true;

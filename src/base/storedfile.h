@@ -7,13 +7,15 @@
 #include <QObject>
 #include <QString>
 
+#include "base/result.h"
+
 namespace brimtile {
 
 // Writes bytes to path through a temporary file that is renamed into place,
 // after creating the parent folder. permissions, when given, apply to the new
-// file. Returns false and sets *error on failure; the old file is untouched.
-bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *error = nullptr,
-                         std::optional<QFileDevice::Permissions> permissions = std::nullopt);
+// file. On failure (an Io error) the old file is untouched.
+Status writeFileAtomically(const QString &path, const QByteArray &bytes,
+                           std::optional<QFileDevice::Permissions> permissions = std::nullopt);
 
 // One JSON file of the data folder, as a store sees it.
 //

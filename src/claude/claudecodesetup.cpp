@@ -457,38 +457,75 @@ QString ClaudeCodeSetup::statuslineFolder() const
     return file(QStringLiteral("statusline"));
 }
 
-std::optional<ClaudeCodeSetup::Failure> ClaudeCodeSetup::writeScripts(const QString &filter) const
+namespace {
+
+QString problemCode(ClaudeCodeSetup::Problem problem)
 {
-    if (auto error = claudefiles::makeFolder(folder(), 0700))
-        return Failure{Problem::FileError, *error};
-    if (auto error = claudefiles::replaceFile(file(QStringLiteral("claude-code.jq")),
-                                              (filter.trimmed() + QLatin1Char('\n')).toUtf8(),
-                                              claudefiles::defaultFileMode()))
-        return Failure{Problem::FileError, *error};
-    if (auto error = claudefiles::replaceFile(file(QStringLiteral("send")),
-                                              hookScript(m_jq.value_or(QStringLiteral("jq"))).toUtf8(), 0755))
-        return Failure{Problem::FileError, *error};
+    switch (problem) {
+    case ClaudeCodeSetup::Problem::NoJQ:
+        return QStringLiteral("no-jq");
+    case ClaudeCodeSetup::Problem::NoFilter:
+        return QStringLiteral("no-filter");
+    case ClaudeCodeSetup::Problem::NotConnected:
+        return QStringLiteral("not-connected");
+    case ClaudeCodeSetup::Problem::FileError:
+        break;
+    }
+    return QStringLiteral("file-error");
+}
+
+} // namespace
+
+Error ClaudeCodeSetup::failure(Problem problem, const QString &detail)
+{
+    const auto kind = problem == Problem::FileError ? Error::Kind::Io : Error::Kind::Unavailable;
+    return Error{kind, detail, problemCode(problem)};
+}
+
+std::optional<ClaudeCodeSetup::Problem> ClaudeCodeSetup::problemOf(const Error &error)
+{
+    for (const Problem problem : {Problem::NoJQ, Problem::NoFilter, Problem::NotConnected, Problem::FileError}) {
+        if (error.code == problemCode(problem))
+            return problem;
+    }
     return std::nullopt;
 }
 
-std::optional<ClaudeCodeSetup::Failure> ClaudeCodeSetup::install(quint16 port, const QString &token,
-                                                                 bool writeStatusline) const
+Status ClaudeCodeSetup::writeScripts(const QString &filter) const
+{
+    if (Status made = claudefiles::makeFolder(folder(), 0700); !made)
+        return failure(Problem::FileError, made.error().message);
+    if (Status written = claudefiles::replaceFile(file(QStringLiteral("claude-code.jq")),
+                                                  (filter.trimmed() + QLatin1Char('\n')).toUtf8(),
+                                                  claudefiles::defaultFileMode());
+        !written)
+        return failure(Problem::FileError, written.error().message);
+    if (Status written = claudefiles::replaceFile(file(QStringLiteral("send")),
+                                                  hookScript(m_jq.value_or(QStringLiteral("jq"))).toUtf8(), 0755);
+        !written)
+        return failure(Problem::FileError, written.error().message);
+    return {};
+}
+
+Status ClaudeCodeSetup::install(quint16 port, const QString &token, bool writeStatusline) const
 {
     const auto filter = claudeCodeFilter(m_filterPath);
     if (!filter)
-        return Failure{Problem::NoFilter, {}};
-    if (auto error = claudefiles::makeFolder(folder(), 0700))
-        return Failure{Problem::FileError, *error};
-    if (auto error = claudefiles::replaceFile(file(QStringLiteral("feed.curl")), feedCurlConfig(port, token).toUtf8(), 0600))
-        return Failure{Problem::FileError, *error};
-    if (auto failure = writeScripts(*filter))
-        return failure;
+        return failure(Problem::NoFilter);
+    if (Status made = claudefiles::makeFolder(folder(), 0700); !made)
+        return failure(Problem::FileError, made.error().message);
+    if (Status written = claudefiles::replaceFile(file(QStringLiteral("feed.curl")),
+                                                  feedCurlConfig(port, token).toUtf8(), 0600);
+        !written)
+        return failure(Problem::FileError, written.error().message);
+    if (Status scripts = writeScripts(*filter); !scripts)
+        return scripts;
     const QString wrapper = file(QStringLiteral("statusline.sh"));
     if (!writeStatusline && !QFileInfo::exists(wrapper))
-        return std::nullopt;
-    if (auto error = claudefiles::replaceFile(wrapper, statuslineScript().toUtf8(), 0755))
-        return Failure{Problem::FileError, *error};
-    return std::nullopt;
+        return {};
+    if (Status written = claudefiles::replaceFile(wrapper, statuslineScript().toUtf8(), 0755); !written)
+        return failure(Problem::FileError, written.error().message);
+    return {};
 }
 
 std::optional<QString> ClaudeCodeSetup::token() const
@@ -503,26 +540,26 @@ std::optional<QString> ClaudeCodeSetup::token() const
     return match.captured(1);
 }
 
-ClaudeCodeSetup::UpdateResult ClaudeCodeSetup::update() const
+Result<QList<ClaudeCodeSetup::Outcome>> ClaudeCodeSetup::update() const
 {
     if (!m_jq)
-        return {Failure{Problem::NoJQ, {}}, {}};
+        return failure(Problem::NoJQ);
     if (!token())
-        return {Failure{Problem::NotConnected, {}}, {}};
+        return failure(Problem::NotConnected);
     const auto filter = claudeCodeFilter(m_filterPath);
     if (!filter)
-        return {Failure{Problem::NoFilter, {}}, {}};
-    if (auto failure = writeScripts(*filter))
-        return {failure, {}};
-    UpdateResult result;
+        return failure(Problem::NoFilter);
+    if (Status scripts = writeScripts(*filter); !scripts)
+        return scripts.error();
+    QList<Outcome> outcomes;
     for (const Place &place : places()) {
         if (!place.isReadable || place.hooks != Hooks::Outdated)
             continue;
         const bool edited = apply(place, {Program{hooksInstallFilter(), {{QStringLiteral("command"), kHookCommand}}}},
                                   kBackupUpdate);
-        result.outcomes.append({place.settings, {edited ? Change::HooksUpdated : Change::NotJSON}});
+        outcomes.append({place.settings, {edited ? Change::HooksUpdated : Change::NotJSON}});
     }
-    return result;
+    return outcomes;
 }
 
 ClaudeCodeSetup::Place ClaudeCodeSetup::reread(const Place &place) const
@@ -549,11 +586,11 @@ ClaudeCodeSetup::Outcome ClaudeCodeSetup::connect(const Place &given, bool limit
         case Statusline::Kind::Wrappable: {
             // The wrapper shows the previous status line from this file and
             // disconnect restores it: without it the status line stays as is.
-            if (claudefiles::makeFolder(statuslineFolder(), 0700))
+            if (!claudefiles::makeFolder(statuslineFolder(), 0700))
                 return failed;
             const QString key = statuslineKey(place.settings);
-            if (claudefiles::replaceFile(statuslineFolder() + QLatin1Char('/') + key,
-                                         place.statusline.original.value_or(QString()).toUtf8(), 0600))
+            if (!claudefiles::replaceFile(statuslineFolder() + QLatin1Char('/') + key,
+                                          place.statusline.original.value_or(QString()).toUtf8(), 0600))
                 return failed;
             programs.append({kWrapProgram, {{QStringLiteral("command"), statuslineCommand(key)}}});
             changes.append(Change::StatuslineWrapped);
@@ -745,15 +782,15 @@ bool ClaudeCodeSetup::apply(const Place &place, const QList<Program> &programs,
     if (existed) {
         const QString first = path + kBackupFirst;
         if (!QFileInfo::exists(first))
-            claudefiles::replaceFile(first, *original, mode);
+            (void)claudefiles::replaceFile(first, *original, mode); // best effort: the edit goes on
         if (extraBackup) {
             const QString extra = path + *extraBackup;
             QFile::remove(extra);
-            if (claudefiles::replaceFile(extra, *original, mode))
+            if (!claudefiles::replaceFile(extra, *original, mode))
                 return false;
         }
     }
-    return !claudefiles::replaceFile(path, *output, mode);
+    return claudefiles::replaceFile(path, *output, mode).ok();
 }
 
 bool ClaudeCodeSetup::removeScriptLine(const Place &place) const
@@ -778,7 +815,7 @@ bool ClaudeCodeSetup::removeScriptLine(const Place &place) const
     if (target.isEmpty())
         return false;
     const unsigned mode = claudefiles::fileMode(target).value_or(0755);
-    return !claudefiles::replaceFile(target, lines.join(QLatin1Char('\n')).toUtf8(), mode);
+    return claudefiles::replaceFile(target, lines.join(QLatin1Char('\n')).toUtf8(), mode).ok();
 }
 
 } // namespace brimtile

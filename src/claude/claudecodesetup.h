@@ -98,16 +98,10 @@ public:
         NotConnected, // no feed token in feed.curl
         FileError,    // a file of ~/.config/brimtile could not be written
     };
-    struct Failure {
-        Problem problem;
-        QString detail; // the file error's text, for FileError
-        bool operator==(const Failure &) const = default;
-    };
-
-    struct UpdateResult {
-        std::optional<Failure> failure;
-        QList<Outcome> outcomes; // empty on failure
-    };
+    // The error of a problem (its code names the problem; FileError is an Io
+    // error with the file error's text), and the problem of such an error.
+    static Error failure(Problem problem, const QString &detail = {});
+    static std::optional<Problem> problemOf(const Error &error);
 
     // One jq program and its arguments (name → value).
     struct Program {
@@ -152,12 +146,13 @@ public:
     QString statuslineFolder() const;
 
     // Writes feed.curl, claude-code.jq and send, and statusline.sh when
-    // asked or when it already exists. Nothing on success.
-    std::optional<Failure> install(quint16 port, const QString &token, bool writeStatusline) const;
+    // asked or when it already exists.
+    Status install(quint16 port, const QString &token, bool writeStatusline) const;
     // The feed token written in feed.curl.
     std::optional<QString> token() const;
     // Rewrites the scripts and brings every outdated place's hooks up to date.
-    UpdateResult update() const;
+    // Its value is one outcome per place it edited.
+    Result<QList<Outcome>> update() const;
 
     // ---- Settings edits ----
 
@@ -172,7 +167,7 @@ public:
     QList<Outcome> disconnect() const;
 
     // Inner steps, public for tests.
-    std::optional<Failure> writeScripts(const QString &filter) const;
+    Status writeScripts(const QString &filter) const;
     bool apply(const Place &place, const QList<Program> &programs,
                const std::optional<QString> &extraBackup = std::nullopt) const;
     static QString fragment(const Program &program, int index, std::map<QString, QString> &args);

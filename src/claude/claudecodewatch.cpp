@@ -23,32 +23,6 @@ std::optional<Json> storedJson(const UserDefaults &defaults, const QString &key)
     return parseJson(text->toUtf8());
 }
 
-QString statuslineName(ClaudeCodeSetup::Statusline::Kind kind)
-{
-    switch (kind) {
-    case ClaudeCodeSetup::Statusline::Kind::Wrapped:
-        return QStringLiteral("wrapped");
-    case ClaudeCodeSetup::Statusline::Kind::SendsByItself:
-        return QStringLiteral("sendsByItself");
-    case ClaudeCodeSetup::Statusline::Kind::Wrappable:
-        break;
-    }
-    return QStringLiteral("wrappable");
-}
-
-QString hooksName(ClaudeCodeSetup::Hooks hooks)
-{
-    switch (hooks) {
-    case ClaudeCodeSetup::Hooks::Current:
-        return QStringLiteral("current");
-    case ClaudeCodeSetup::Hooks::Outdated:
-        return QStringLiteral("outdated");
-    case ClaudeCodeSetup::Hooks::None:
-        break;
-    }
-    return QStringLiteral("none");
-}
-
 } // namespace
 
 QString ClaudeCodeWatch::Notice::id() const
@@ -274,52 +248,6 @@ void ClaudeCodeWatch::disconnected()
         set.insert(place.folders.begin(), place.folders.end());
     storeDismissed(set);
     refresh();
-}
-
-QVariantMap ClaudeCodeWatch::toVariant(const Place &place)
-{
-    return {
-        {QStringLiteral("settings"), place.settings},
-        {QStringLiteral("folders"), place.folders},
-        {QStringLiteral("name"), placeName(place.folders)},
-        {QStringLiteral("exists"), place.exists},
-        {QStringLiteral("isReadable"), place.isReadable},
-        {QStringLiteral("statusline"), statuslineName(place.statusline.kind)},
-        {QStringLiteral("original"), place.statusline.original.value_or(QString())},
-        {QStringLiteral("hooks"), hooksName(place.hooks)},
-    };
-}
-
-QVariantMap ClaudeCodeWatch::toVariant(const Notice &notice)
-{
-    static const char *const kinds[] = {"found", "newAccount", "broken", "outdated"};
-    QVariantList places;
-    for (const Place &place : notice.places)
-        places.append(toVariant(place));
-    return {
-        {QStringLiteral("id"), notice.id()},
-        {QStringLiteral("kind"), QString::fromLatin1(kinds[int(notice.kind)])},
-        {QStringLiteral("folders"), notice.folders},
-        {QStringLiteral("places"), places},
-        {QStringLiteral("limits"), notice.limits},
-        {QStringLiteral("sessions"), notice.sessions},
-    };
-}
-
-QVariantList ClaudeCodeWatch::placeList() const
-{
-    QVariantList list;
-    for (const Place &place : m_places)
-        list.append(toVariant(place));
-    return list;
-}
-
-QVariantList ClaudeCodeWatch::noticeList() const
-{
-    QVariantList list;
-    for (const Notice &notice : m_notices)
-        list.append(toVariant(notice));
-    return list;
 }
 
 QString placeName(const QStringList &folders)

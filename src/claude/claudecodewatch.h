@@ -11,7 +11,6 @@
 #include <QString>
 #include <QStringList>
 #include <QUuid>
-#include <QVariantList>
 
 #include "claude/claudecodesetup.h"
 
@@ -45,16 +44,13 @@ public:
     bool operator==(const ClaudeConnectRequest &) const = default;
 };
 
-// How the user's Claude Code folders stand towards the app, for the pages:
-// the places, whether jq is there and the notices to show. Refreshed by the
+// How the user's Claude Code folders stand towards the app: the places,
+// whether jq is there and the notices to show. Refreshed by the
 // pages (on appearing and on activation) and by the actions that change
 // something; it has no timer.
 class ClaudeCodeWatch final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(ClaudeCodeWatch)
-    Q_PROPERTY(QVariantList places READ placeList NOTIFY placesChanged FINAL)
-    Q_PROPERTY(QVariantList notices READ noticeList NOTIFY noticesChanged FINAL)
-    Q_PROPERTY(bool hasJQ READ hasJQ NOTIFY hasJQChanged FINAL)
 public:
     using Place = ClaudeCodeSetup::Place;
 
@@ -98,10 +94,10 @@ public:
     UserDefaults &defaults() const { return m_defaults; }
     const MakeSetup &makeSetup() const { return m_makeSetup; }
 
-    Q_INVOKABLE void refresh();
+    void refresh();
     void dismiss(const Notice &notice);
-    Q_INVOKABLE void dismiss(const QString &noticeID);
-    Q_INVOKABLE void disconnected();
+    void dismiss(const QString &noticeID);
+    void disconnected();
 
     Connected connected() const;
     void storeConnected(const Connected &connected);
@@ -110,12 +106,6 @@ public:
 
     static QList<Notice> notices(const QList<Place> &places, const Connected &connected,
                                  const std::set<QString> &dismissed);
-
-    // QML forms: one map per place / notice.
-    QVariantList placeList() const;
-    QVariantList noticeList() const;
-    static QVariantMap toVariant(const Place &place);
-    static QVariantMap toVariant(const Notice &notice);
 
 Q_SIGNALS:
     void placesChanged();

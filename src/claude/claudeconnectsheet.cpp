@@ -117,7 +117,7 @@ void ClaudeConnectSheet::connectChosen()
         if (m_chosen.contains(place.settings))
             taken.append(place);
     }
-    if (!m_setup.jq() || m_setup.install(*port, *token, true)) {
+    if (!m_setup.jq() || !m_setup.install(*port, *token, true)) {
         setProblem(installFailedText());
         return;
     }
@@ -182,50 +182,17 @@ QStringList ClaudeConnectSheet::planLines(const Place &place) const
     return lines;
 }
 
-QVariantList ClaudeConnectSheet::placeList() const
+QStringList ClaudeConnectSheet::accountLines(const Place &place) const
 {
-    QVariantList list;
-    for (const Place &place : m_places) {
-        QVariantMap map = ClaudeCodeWatch::toVariant(place);
-        QStringList accounts;
-        for (const QString &folder : place.folders) {
-            const auto it = m_accounts.find(folder);
-            if (it == m_accounts.end())
-                continue;
-            accounts.append(place.folders.size() > 1 ? QStringLiteral("~/") + folder + QStringLiteral(": ") + it->second
-                                                     : it->second);
-        }
-        map.insert(QStringLiteral("accounts"), accounts);
-        map.insert(QStringLiteral("plan"), planLines(place));
-        if (place.folders.size() > 1)
-            map.insert(QStringLiteral("sharedLine"),
-                       claudeText("Um settings.json só, ligado às %1 pastas.").arg(place.folders.size()));
-        list.append(map);
+    QStringList accounts;
+    for (const QString &folder : place.folders) {
+        const auto it = m_accounts.find(folder);
+        if (it == m_accounts.end())
+            continue;
+        accounts.append(place.folders.size() > 1 ? QStringLiteral("~/") + folder + QStringLiteral(": ") + it->second
+                                                 : it->second);
     }
-    return list;
-}
-
-QStringList ClaudeConnectSheet::chosenList() const
-{
-    QStringList list = m_chosen.values();
-    list.sort();
-    return list;
-}
-
-QVariantList ClaudeConnectSheet::outcomeList() const
-{
-    QVariantList list;
-    if (!m_outcomes)
-        return list;
-    for (const auto &outcome : *m_outcomes) {
-        QStringList texts;
-        for (const auto change : outcome.changes)
-            texts.append(ClaudeCodeSetup::text(change));
-        list.append(QVariantMap{{QStringLiteral("place"), outcome.place},
-                                {QStringLiteral("lines"), texts},
-                                {QStringLiteral("warning"), outcome.changes.contains(ClaudeCodeSetup::Change::NotJSON)}});
-    }
-    return list;
+    return accounts;
 }
 
 ClaudeCodeNotices::ClaudeCodeNotices(ClaudeCodeWatch &watch, ClaudeCodeWatch::MakeSetup makeSetup, QObject *parent)
@@ -238,28 +205,19 @@ ClaudeCodeNotices::ClaudeCodeNotices(ClaudeCodeWatch &watch, ClaudeCodeWatch::Ma
     QObject::connect(this, &ClaudeCodeNotices::needsConnectingChanged, this, &ClaudeCodeNotices::rowsChanged);
 }
 
-QVariantList ClaudeCodeNotices::rows() const
+QString ClaudeCodeNotices::actionText(const ClaudeCodeWatch::Notice &notice) const
 {
     using Kind = ClaudeCodeWatch::Notice::Kind;
-    QVariantList list;
-    for (const auto &notice : shown()) {
-        QString action;
-        if (notice.kind == Kind::NewAccount)
-            action = claudeText("Conectar…");
-        else if (notice.kind == Kind::Broken || m_needsConnecting)
-            action = claudeText("Conectar de novo…");
-        else
-            action = claudeText("Atualizar");
-        QVariantMap row = ClaudeCodeWatch::toVariant(notice);
-        row.insert(QStringLiteral("title"), title(notice));
-        row.insert(QStringLiteral("detail"), secondaryLine(notice));
-        row.insert(QStringLiteral("action"), action);
-        row.insert(QStringLiteral("canDismiss"), notice.kind != Kind::Outdated);
-        row.insert(QStringLiteral("actionEnabled"),
-                   notice.kind != Kind::Outdated || m_needsConnecting || m_watch.hasJQ());
-        list.append(row);
-    }
-    return list;
+    if (notice.kind == Kind::NewAccount)
+        return claudeText("Conectar…");
+    if (notice.kind == Kind::Broken || m_needsConnecting)
+        return claudeText("Conectar de novo…");
+    return claudeText("Atualizar");
+}
+
+bool ClaudeCodeNotices::isActionEnabled(const ClaudeCodeWatch::Notice &notice) const
+{
+    return notice.kind != ClaudeCodeWatch::Notice::Kind::Outdated || m_needsConnecting || m_watch.hasJQ();
 }
 
 ClaudeConnectRequest ClaudeCodeNotices::requestFor(const QString &noticeID) const
@@ -361,15 +319,16 @@ void ClaudeCodeNotices::updateConnection()
 {
     using Problem = ClaudeCodeSetup::Problem;
     const auto result = m_makeSetup().update();
-    if (!result.failure) {
-        const bool notJSON = std::any_of(result.outcomes.begin(), result.outcomes.end(), [](const auto &outcome) {
+    const auto problem = result ? std::nullopt : ClaudeCodeSetup::problemOf(result.error());
+    if (result) {
+        const bool notJSON = std::any_of(result->begin(), result->end(), [](const auto &outcome) {
             return outcome.changes.contains(ClaudeCodeSetup::Change::NotJSON);
         });
         setProblem(notJSON ? claudeText("Um settings.json não é um JSON que o Brimtile entenda: ficou como estava.")
                            : QString());
-    } else if (result.failure->problem == Problem::NoJQ) {
+    } else if (problem == Problem::NoJQ) {
         setProblem(claudeText("Falta o jq: instale com brew install jq, no app Terminal, e volte aqui."));
-    } else if (result.failure->problem == Problem::NotConnected) {
+    } else if (problem == Problem::NotConnected) {
         if (!m_needsConnecting) {
             m_needsConnecting = true;
             Q_EMIT needsConnectingChanged();
@@ -386,13 +345,13 @@ bool changeFeedToken(FeedStore &feeds, std::optional<quint16> runningPort, const
     if (!runningPort)
         return false;
     const auto token = issueToken(feeds, *runningPort);
-    return !setup.install(*runningPort, *token, true);
+    return setup.install(*runningPort, *token, true).ok();
 }
 
 bool reinstallWithPort(const ClaudeCodeSetup &setup, quint16 port)
 {
     const auto token = setup.token();
-    return token && !setup.install(port, *token, false);
+    return token && setup.install(port, *token, false).ok();
 }
 
 void disconnectClaudeCode(const ClaudeCodeSetup &setup, FeedStore &feeds, ClaudeCodeWatch &watch)

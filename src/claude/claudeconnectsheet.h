@@ -9,7 +9,6 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
-#include <QVariantList>
 
 #include "claude/claudecodesetup.h"
 #include "claude/claudecodewatch.h"
@@ -28,12 +27,6 @@ using RunningPort = std::function<std::optional<quint16>()>;
 class ClaudeConnectSheet final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(ClaudeConnectSheet)
-    Q_PROPERTY(QVariantList places READ placeList NOTIFY placesChanged FINAL)
-    Q_PROPERTY(QStringList chosen READ chosenList NOTIFY chosenChanged FINAL)
-    Q_PROPERTY(bool isDone READ isDone NOTIFY outcomesChanged FINAL)
-    Q_PROPERTY(QVariantList outcomes READ outcomeList NOTIFY outcomesChanged FINAL)
-    Q_PROPERTY(QString problem READ problem NOTIFY problemChanged FINAL)
-    Q_PROPERTY(bool hasJQ READ hasJQ NOTIFY placesChanged FINAL)
 public:
     using Place = ClaudeCodeSetup::Place;
 
@@ -42,10 +35,10 @@ public:
 
     // Discovers the places again (while choosing; on showing and on every
     // activation of the app), with a fresh setup.
-    Q_INVOKABLE void load();
-    Q_INVOKABLE void choose(const QString &settingsPath, bool ticked);
-    Q_INVOKABLE bool canConnect() const;
-    Q_INVOKABLE void connectChosen();
+    void load();
+    void choose(const QString &settingsPath, bool ticked);
+    bool canConnect() const;
+    void connectChosen();
 
     const QList<Place> &places() const { return m_places; }
     const std::map<QString, QString> &accounts() const { return m_accounts; }
@@ -56,9 +49,8 @@ public:
     bool hasJQ() const { return m_setup.jq().has_value(); }
     QStringList planLines(const Place &place) const;
 
-    QVariantList placeList() const;
-    QStringList chosenList() const;
-    QVariantList outcomeList() const;
+    // The account line of each of a place's folders that has one.
+    QStringList accountLines(const Place &place) const;
 
     static QString installFailedText();
 
@@ -90,11 +82,6 @@ private:
 class ClaudeCodeNotices final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(ClaudeCodeNotices)
-    Q_PROPERTY(QString problem READ problem NOTIFY problemChanged FINAL)
-    Q_PROPERTY(bool needsConnecting READ needsConnecting NOTIFY needsConnectingChanged FINAL)
-    // One map per shown notice: id, kind, title, detail, and the label of its
-    // main button ("Conectar…", "Conectar de novo…" or "Atualizar").
-    Q_PROPERTY(QVariantList rows READ rows NOTIFY rowsChanged FINAL)
 public:
     ClaudeCodeNotices(ClaudeCodeWatch &watch, ClaudeCodeWatch::MakeSetup makeSetup, QObject *parent = nullptr);
 
@@ -107,10 +94,13 @@ public:
     ClaudeConnectRequest request(const ClaudeCodeWatch::Notice &notice) const;
 
     // Rewrites the scripts and updates outdated hooks, then refreshes.
-    Q_INVOKABLE void updateConnection();
+    void updateConnection();
     // The request of the notice with this id (a default one when unknown).
-    Q_INVOKABLE brimtile::ClaudeConnectRequest requestFor(const QString &noticeID) const;
-    QVariantList rows() const;
+    ClaudeConnectRequest requestFor(const QString &noticeID) const;
+    // The label of a shown notice's main button ("Conectar…", "Conectar de
+    // novo…" or "Atualizar"), and whether that button can be pressed.
+    QString actionText(const ClaudeCodeWatch::Notice &notice) const;
+    bool isActionEnabled(const ClaudeCodeWatch::Notice &notice) const;
 
     QString problem() const { return m_problem; }
     bool needsConnecting() const { return m_needsConnecting; }
@@ -118,6 +108,7 @@ public:
 Q_SIGNALS:
     void problemChanged();
     void needsConnectingChanged();
+    // What shown() and the button texts give may have changed.
     void rowsChanged();
 
 private:

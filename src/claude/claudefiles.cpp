@@ -17,9 +17,10 @@ namespace brimtile::claudefiles {
 
 namespace {
 
-QString errorText(const QString &what, const QString &path, int error)
+Error errorText(const QString &what, const QString &path, int error)
 {
-    return QStringLiteral("%1 %2: %3").arg(what, path, QString::fromLocal8Bit(std::strerror(error)));
+    return Error{Error::Kind::Io,
+                 QStringLiteral("%1 %2: %3").arg(what, path, QString::fromLocal8Bit(std::strerror(error))), {}};
 }
 
 bool writeAllTo(int fd, const QByteArray &bytes)
@@ -121,11 +122,11 @@ std::optional<QByteArray> readAll(const QString &path)
     return bytes;
 }
 
-std::optional<QString> makeFolder(const QString &path, unsigned mode)
+Status makeFolder(const QString &path, unsigned mode)
 {
     const QFileInfo info(path);
     if (info.isDir())
-        return std::nullopt;
+        return {};
     const QString parent = info.absolutePath();
     if (!QDir().mkpath(parent))
         return errorText(QStringLiteral("Cannot create"), parent, errno);
@@ -134,10 +135,10 @@ std::optional<QString> makeFolder(const QString &path, unsigned mode)
     if (!QFileInfo(path).isDir())
         return errorText(QStringLiteral("Cannot create"), path, ENOTDIR);
     ::chmod(QFile::encodeName(path).constData(), mode_t(mode));
-    return std::nullopt;
+    return {};
 }
 
-std::optional<QString> replaceFile(const QString &path, const QByteArray &bytes, unsigned mode)
+Status replaceFile(const QString &path, const QByteArray &bytes, unsigned mode)
 {
     const QByteArray target = QFile::encodeName(path);
     struct stat info {};
@@ -149,7 +150,7 @@ std::optional<QString> replaceFile(const QString &path, const QByteArray &bytes,
         ::close(fd);
         if (error)
             return errorText(QStringLiteral("Cannot write"), path, *error);
-        return std::nullopt;
+        return {};
     }
 
     const QFileInfo where(path);
@@ -175,7 +176,7 @@ std::optional<QString> replaceFile(const QString &path, const QByteArray &bytes,
         ::unlink(temporary.constData());
         return errorText(QStringLiteral("Cannot write"), path, error);
     }
-    return std::nullopt;
+    return {};
 }
 
 } // namespace brimtile::claudefiles

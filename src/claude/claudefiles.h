@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include "base/result.h"
+
 namespace brimtile::claudefiles {
 
 // Small file helpers for the files the app writes outside its data folder.
@@ -15,16 +17,16 @@ namespace brimtile::claudefiles {
 // more than one hard link, it is rewritten in place instead, so that every
 // link sees the change: its mode is set first, room for the new bytes is
 // reserved, and when the writing fails the bytes it held are written back.
-// Returns the error's text on failure; the old file then keeps its contents
-// (a full disk included).
-std::optional<QString> replaceFile(const QString &path, const QByteArray &bytes, unsigned mode);
+// On failure (an Io error) the old file keeps its contents (a full disk
+// included).
+Status replaceFile(const QString &path, const QByteArray &bytes, unsigned mode);
 
 // The permission bits of an existing file, or nothing.
 std::optional<unsigned> fileMode(const QString &path);
 
 // Creates a folder with the given mode (its missing parents with the default
-// mode). An existing folder is fine. Returns the error's text on failure.
-std::optional<QString> makeFolder(const QString &path, unsigned mode);
+// mode). An existing folder is fine.
+Status makeFolder(const QString &path, unsigned mode);
 
 // Reads a whole file; nothing when it cannot be read.
 std::optional<QByteArray> readAll(const QString &path);

@@ -12,18 +12,20 @@ AppCore::AppCore(Environment environment, QObject *parent)
     : QObject(parent)
     , m_env(std::move(environment))
     , m_identity(m_env.identity)
+    , m_icons(IconCatalog::bundled())
 {
-    Clock &clock = m_env.clock ? *m_env.clock : systemClock();
-    m_env.clock = &clock;
+    Q_ASSERT(m_env.clock);
+    Clock &clock = *m_env.clock;
 
     m_pairing = std::make_unique<Pairing>(fileURL(QStringLiteral("devices.json")), clock);
     m_actions = std::make_unique<ActionStore>(fileURL(QStringLiteral("actions.json")), ActionStore::defaults(),
-                                              m_env.language, m_env.actionResources);
+                                              m_env.language,
+                                              m_env.actionResources.value_or(ActionStore::bundledResources(m_icons)));
     m_layouts = std::make_unique<LayoutStore>(fileURL(QStringLiteral("layouts")));
     m_runner = std::make_unique<ActionRunner>(std::move(m_env.runnerBackends), clock);
     m_monitor = std::make_unique<SystemMonitor>(*m_env.readers, clock);
     m_stats = std::make_unique<StatsFeed>(clock, [monitor = m_monitor.get()] { return monitor->read(); });
-    m_feeds = std::make_unique<FeedStore>(fileURL(QStringLiteral("feeds.json")), clock);
+    m_feeds = std::make_unique<FeedStore>(fileURL(QStringLiteral("feeds.json")), clock, m_icons);
     m_settings = std::make_unique<DeckSettings>(fileURL(QStringLiteral("settings.json")));
 
     Server::Options options = m_env.serverOptions;

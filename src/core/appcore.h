@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QString>
 
+#include "base/iconcatalog.h"
 #include "actions/actionrunner.h"
 #include "actions/actionstore.h"
 #include "actions/layoutstore.h"
@@ -42,7 +43,7 @@ public:
         // The data folder, or nothing while storage is off (everything stays
         // in memory).
         std::optional<QString> dataFolder;
-        Clock *clock = nullptr;
+        Clock *clock = nullptr; // required: the clock of the whole graph
         ComputerIdentity identity{QString(), QString(), std::nullopt};
         ActionRunner::Backends runnerBackends;
         const SystemReaders *readers = nullptr;
@@ -58,7 +59,8 @@ public:
         QString os;
         QString version;
         QString language;
-        ActionStore::Resources actionResources = ActionStore::bundledResources();
+        // Nothing: those of the app's icon catalogue.
+        std::optional<ActionStore::Resources> actionResources;
     };
 
     explicit AppCore(Environment environment, QObject *parent = nullptr);
@@ -77,6 +79,7 @@ public:
     const ComputerIdentity &identity() const { return m_identity; }
     Pairing &pairing() { return *m_pairing; }
     ActionStore &actions() { return *m_actions; }
+    const IconCatalog &icons() const { return m_icons; }
     LayoutStore &layouts() { return *m_layouts; }
     ActionRunner &runner() { return *m_runner; }
     KeepAwake &keepAwake() { return m_runner->keepAwake(); }
@@ -96,6 +99,7 @@ private:
 
     Environment m_env;
     ComputerIdentity m_identity;
+    IconCatalog m_icons;
     std::unique_ptr<Pairing> m_pairing;
     std::unique_ptr<ActionStore> m_actions;
     std::unique_ptr<LayoutStore> m_layouts;

@@ -12,11 +12,6 @@ std::string keyText(const QString &key)
     return key.toStdString();
 }
 
-Error invalid(const std::string &what)
-{
-    return {Error::Kind::Invalid, QString::fromStdString(what)};
-}
-
 } // namespace
 
 QString DeckSettings::rawValue(Show show)
@@ -68,7 +63,7 @@ Result<DeckSettings::GroupOptions> DeckSettings::GroupOptions::fromJson(const Js
     options.red = reader.required<qint64>("red");
     options.staleMinutes = reader.required<qint64>("staleMinutes");
     if (!reader.ok())
-        return invalid(reader.error());
+        return invalidJson(reader.error());
     return options;
 }
 
@@ -99,7 +94,7 @@ Json DeckSettings::Values::toJson() const
 Result<DeckSettings::Values> DeckSettings::Values::fromJson(const Json &json)
 {
     if (!json.is_object())
-        return invalid("settings are not an object");
+        return invalidJson("settings are not an object");
     const auto objectMember = [&](const char *name) -> const Json * {
         const auto it = json.find(name);
         return it == json.end() || !it->is_object() ? nullptr : &*it;
@@ -110,25 +105,25 @@ Result<DeckSettings::Values> DeckSettings::Values::fromJson(const Json &json)
     const Json *groups = objectMember("groups");
     for (const auto &[member, name] : {std::pair{show, "show"}, std::pair{span, "span"}, std::pair{groups, "groups"}}) {
         if (!member)
-            return invalid(std::string(name) + " is missing or is not an object");
+            return invalidJson(std::string(name) + " is missing or is not an object");
     }
     for (const auto &[key, value] : show->items()) {
         const auto raw = jsonAs<QString>(value);
         const auto parsed = raw ? showFromRawValue(*raw) : std::nullopt;
         if (!parsed)
-            return invalid("show of " + key + " is not a Show name");
+            return invalidJson("show of " + key + " is not a Show name");
         values.show[QString::fromStdString(key)] = *parsed;
     }
     for (const auto &[key, value] : span->items()) {
         const auto cells = jsonAs<qint64>(value);
         if (!cells)
-            return invalid("span of " + key + " is not an integer");
+            return invalidJson("span of " + key + " is not an integer");
         values.span[QString::fromStdString(key)] = *cells;
     }
     for (const auto &[id, value] : groups->items()) {
         auto options = GroupOptions::fromJson(value);
         if (!options)
-            return invalid("group " + id + ": " + options.error().message.toStdString());
+            return invalidJson("group " + id + ": " + options.error().message.toStdString());
         values.groups[QString::fromStdString(id)] = std::move(options).value();
     }
     JsonReader reader(json, "settings");
@@ -137,7 +132,7 @@ Result<DeckSettings::Values> DeckSettings::Values::fromJson(const Json &json)
     values.networkInBits = reader.required<bool>("networkInBits");
     values.batteryWarning = reader.required<qint64>("batteryWarning");
     if (!reader.ok())
-        return invalid(reader.error());
+        return invalidJson(reader.error());
     return values;
 }
 
@@ -151,7 +146,7 @@ DeckSettings::DeckSettings(std::optional<QString> storePath, QObject *parent)
     if (contents.state != StoredFile::State::Loaded)
         return;
     const auto json = parseJson(contents.bytes);
-    Result<Values> loaded = json ? Values::fromJson(*json) : Result<Values>(invalid("not JSON"));
+    Result<Values> loaded = json ? Values::fromJson(*json) : Result<Values>(invalidJson("not JSON"));
     if (loaded) {
         m_values = std::move(loaded).value();
     } else {
@@ -240,9 +235,7 @@ QStringList DeckSettings::lines(const QString &groupId, const QStringList &itemI
 
 void DeckSettings::setShow(Show show, const QString &key)
 {
-    Values next = m_values;
-    next.show[key] = show;
-    commit(std::move(next));
+    edit([&](Values &next) { next.show[key] = show; });
 }
 
 void DeckSettings::setVisible(bool visible, const QString &key)
@@ -252,50 +245,43 @@ void DeckSettings::setVisible(bool visible, const QString &key)
 
 void DeckSettings::setSpan(qint64 span, const QString &key)
 {
-    Values next = m_values;
-    next.span[key] = span;
-    commit(std::move(next));
+    edit([&](Values &next) { next.span[key] = span; });
 }
 
 void DeckSettings::setMemoryLegend(bool on)
 {
-    Values next = m_values;
-    next.memoryLegend = on;
-    commit(std::move(next));
+    edit([&](Values &next) { next.memoryLegend = on; });
 }
 
 void DeckSettings::setDiskShowsUsed(bool on)
 {
-    Values next = m_values;
-    next.diskShowsUsed = on;
-    commit(std::move(next));
+    edit([&](Values &next) { next.diskShowsUsed = on; });
 }
 
 void DeckSettings::setNetworkInBits(bool on)
 {
-    Values next = m_values;
-    next.networkInBits = on;
-    commit(std::move(next));
+    edit([&](Values &next) { next.networkInBits = on; });
 }
 
 void DeckSettings::setBatteryWarning(qint64 percent)
 {
-    Values next = m_values;
-    next.batteryWarning = percent;
-    commit(std::move(next));
+    edit([&](Values &next) { next.batteryWarning = percent; });
 }
 
 void DeckSettings::setGroupOptions(const GroupOptions &options, const QString &groupId)
 {
-    Values next = m_values;
-    next.groups[groupId] = options;
-    commit(std::move(next));
+    edit([&](Values &next) { next.groups[groupId] = options; });
 }
 
 void DeckSettings::forgetAction(const QString &actionId)
 {
+    edit([&](Values &next) { next.show.erase(kActionPrefix + actionId); });
+}
+
+void DeckSettings::edit(const std::function<void(Values &)> &change)
+{
     Values next = m_values;
-    next.show.erase(kActionPrefix + actionId);
+    change(next);
     commit(std::move(next));
 }
 

@@ -137,6 +137,8 @@ Q_SIGNALS:
     void changed();
 
 private:
+    // Applies change to a copy of the values and commits it.
+    void edit(const std::function<void(Values &)> &change);
     void commit(Values next);
 
     Values m_values;

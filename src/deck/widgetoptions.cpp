@@ -42,7 +42,7 @@ Result<WidgetOptions> WidgetOptions::fromJson(const Json &json)
     options.yellow = reader.optional<qint64>("yellow");
     options.red = reader.optional<qint64>("red");
     if (!reader.ok())
-        return Error{Error::Kind::Invalid, QString::fromStdString(reader.error())};
+        return invalidJson(reader.error());
     return options;
 }
 

@@ -88,15 +88,16 @@ std::optional<FeedStore::Post> FeedStore::Post::decode(const QByteArray &body)
     return decodePost(*json);
 }
 
-std::optional<FeedGroup> feedGroupFromPost(const FeedGroup &posted)
+std::optional<FeedGroup> feedGroupFromPost(const FeedGroup &posted, const IconCatalog &icons)
 {
     auto title = cleanFeedText(posted.title);
     if (!title)
         return std::nullopt;
-    return FeedGroup{posted.id, *title, feedIcon(posted.icon)};
+    return FeedGroup{posted.id, *title, feedIcon(posted.icon, icons)};
 }
 
-std::optional<FeedItem> feedItemFromPost(const FeedStore::Post::Item &posted, const QDateTime &now)
+std::optional<FeedItem> feedItemFromPost(const FeedStore::Post::Item &posted, const QDateTime &now,
+                                         const IconCatalog &icons)
 {
     std::optional<double> value;
     if (posted.value)
@@ -122,7 +123,7 @@ std::optional<FeedItem> feedItemFromPost(const FeedStore::Post::Item &posted, co
     item.label = *label;
     if (posted.short_)
         item.short_ = cleanFeedText(*posted.short_);
-    item.icon = feedIcon(posted.icon);
+    item.icon = feedIcon(posted.icon, icons);
     if (percent)
         item.value = value;
     else
@@ -211,8 +212,15 @@ bool reorderItems(FeedSource &source, const FeedStore::Post &post)
 }
 
 FeedStore::FeedStore(std::optional<QString> storePath, Clock &clock, std::chrono::milliseconds saveDelay, QObject *parent)
+    : FeedStore(std::move(storePath), clock, IconCatalog::bundled(), saveDelay, parent)
+{
+}
+
+FeedStore::FeedStore(std::optional<QString> storePath, Clock &clock, IconCatalog icons,
+                     std::chrono::milliseconds saveDelay, QObject *parent)
     : QObject(parent)
     , m_clock(clock)
+    , m_icons(std::move(icons))
     , m_saveDelay(saveDelay)
     , m_file(new StoredFile(std::move(storePath), this))
 {
@@ -425,13 +433,13 @@ FeedStore::PostResult FeedStore::apply(const QByteArray &body)
     }
     std::optional<FeedGroup> group;
     if (post->group)
-        group = feedGroupFromPost(*post->group);
+        group = feedGroupFromPost(*post->group, m_icons);
     bool widgetsChanged = isNew || title != source.title || group != source.group;
     source.title = title;
     source.group = group;
 
     for (const auto &posted : post->items) {
-        auto item = feedItemFromPost(posted, now);
+        auto item = feedItemFromPost(posted, now, m_icons);
         if (!item)
             continue;
         const qsizetype existing = source.indexOfItem(item->id);

@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "base/iconcatalog.h"
 #include "feeds/feedinfo.h"
 #include "feeds/feedsource.h"
 
@@ -72,8 +73,12 @@ public:
     static constexpr std::chrono::milliseconds kDefaultSaveDelay{5000};
 
     // storePath: feeds.json, or nothing to keep everything in memory only.
+    // icons: the catalogue that posted icon names are checked against; the
+    // first form lists the app's own.
     explicit FeedStore(std::optional<QString> storePath, Clock &clock,
                        std::chrono::milliseconds saveDelay = kDefaultSaveDelay, QObject *parent = nullptr);
+    FeedStore(std::optional<QString> storePath, Clock &clock, IconCatalog icons,
+              std::chrono::milliseconds saveDelay = kDefaultSaveDelay, QObject *parent = nullptr);
     ~FeedStore() override;
 
     // Observed state.
@@ -158,6 +163,7 @@ private:
     void notifyFeed(const FeedSource &source);
 
     Clock &m_clock;
+    IconCatalog m_icons;
     std::chrono::milliseconds m_saveDelay;
     StoredFile *m_file;
     QList<FeedSource> m_sources;
@@ -169,9 +175,10 @@ private:
 };
 
 // Builds a stored item from a posted one; nothing drops the item.
-std::optional<FeedItem> feedItemFromPost(const FeedStore::Post::Item &posted, const QDateTime &now);
+std::optional<FeedItem> feedItemFromPost(const FeedStore::Post::Item &posted, const QDateTime &now,
+                                         const IconCatalog &icons);
 // A posted group with a blank title counts as no group.
-std::optional<FeedGroup> feedGroupFromPost(const FeedGroup &posted);
+std::optional<FeedGroup> feedGroupFromPost(const FeedGroup &posted, const IconCatalog &icons);
 // Merges one activity report into a source's activity list.
 void applyActivity(FeedSource &source, const FeedStore::Post::Activity &posted, const QDateTime &now);
 // Puts the items a post names into the post's order; true when the order changed.

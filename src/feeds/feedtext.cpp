@@ -93,16 +93,16 @@ bool isFeedActivityState(const QString &text)
     return text == u"idle" || text == u"working" || text == u"waiting" || text == u"done" || text == u"ended";
 }
 
-std::optional<QString> feedIcon(const std::optional<QString> &name)
+std::optional<QString> feedIcon(const std::optional<QString> &name, const IconCatalog &icons)
 {
     if (!name || !isFeedIconName(*name))
         return std::nullopt;
-    if (IconCatalog::nameSet().contains(*name))
+    if (icons.nameSet().contains(*name))
         return *name;
     if (auto glyph = IconCatalog::alias(*name))
         return glyph;
     // Without a listed icon folder no name can be told missing: keep it.
-    if (!IconCatalog::isListed())
+    if (!icons.isListed())
         return *name;
     return std::nullopt;
 }

@@ -6,6 +6,8 @@
 
 namespace brimtile {
 
+class IconCatalog;
+
 // The limits that posts enforce.
 inline constexpr int kMaxFeedSources = 8;
 inline constexpr int kMaxFeedItems = 12;
@@ -31,6 +33,6 @@ bool isFeedActivityState(const QString &text); // idle, working, waiting, done, 
 
 // The icon a post names, as a name of the icon catalogue: the name itself
 // when the catalogue has it, the name an older alias maps to, else nothing.
-std::optional<QString> feedIcon(const std::optional<QString> &name);
+std::optional<QString> feedIcon(const std::optional<QString> &name, const IconCatalog &icons);
 
 } // namespace brimtile

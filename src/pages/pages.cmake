@@ -1,6 +1,7 @@
-# The desktop windows' pages: the window models that give QML the core's state
-# and operations in the forms it takes (the core itself stays free of them), the QML module Brimtile.Pages with the models it
-# is handed (window model, sidebar, appearance), the palette, the icon image
+# The desktop windows' pages: the window models that give QML the core's
+# state and operations in the forms it takes (the core itself stays free of
+# them), the QML module Brimtile.Pages with the models it is handed (window
+# model, sidebar, appearance), the palette, the icon image
 # provider and the main window that hosts them; and the models of the tray
 # menu and icon, the approval window, the QR image of the pair link, relative
 # times, the general and devices pages and software updates. Only the app and
@@ -9,7 +10,7 @@ find_package(Qt6 REQUIRED COMPONENTS Qml Quick Svg)
 
 qt_add_library(brimtile_pages STATIC)
 set(_sources
-  appearance.cpp approval.cpp copyfeedback.cpp deckgeometry.cpp devicespage.cpp feedspagemodel.cpp generalpage.cpp
+  appearance.cpp approval.cpp claudeconnectpagemodel.cpp claudewatchpagemodel.cpp copyfeedback.cpp deckgeometry.cpp devicespage.cpp feedspagemodel.cpp generalpage.cpp
   iconimageprovider.cpp mainwindow.cpp pageslogging.cpp palette.cpp qrimage.cpp relativetime.cpp
   sidebarmodel.cpp trayicon.cpp traymenu.cpp updatesmodel.cpp windowmodel.cpp windowsection.cpp
   widgetspagemodel.cpp windowtoggle.cpp)

@@ -31,57 +31,48 @@ Status report(const std::error_code &ec, const QString &path)
     return Error{Error::Kind::Io, QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(ec.message().c_str()))};
 }
 
-class LocalFileOps final : public AppData::FileOps {
-public:
-    bool exists(const QString &path) override
-    {
-        std::error_code ec;
-        return fs::exists(fs::symlink_status(toPath(path), ec));
-    }
-
-    Status createFolder(const QString &path) override
-    {
-        std::error_code ec;
-        fs::create_directories(toPath(path), ec);
-        if (!ec && !fs::is_directory(toPath(path), ec) && !ec)
-            ec = std::make_error_code(std::errc::not_a_directory);
-        return report(ec, path);
-    }
-
-    Status copyItem(const QString &from, const QString &to) override
-    {
-        std::error_code ec;
-        if (exists(to))
-            ec = std::make_error_code(std::errc::file_exists);
-        else
-            fs::copy(toPath(from), toPath(to), fs::copy_options::recursive | fs::copy_options::copy_symlinks, ec);
-        return report(ec, to);
-    }
-
-    Status moveItem(const QString &from, const QString &to) override
-    {
-        std::error_code ec;
-        if (exists(to))
-            ec = std::make_error_code(std::errc::file_exists);
-        else
-            fs::rename(toPath(from), toPath(to), ec);
-        return report(ec, to);
-    }
-
-    Status removeItem(const QString &path) override
-    {
-        std::error_code ec;
-        fs::remove_all(toPath(path), ec);
-        return report(ec, path);
-    }
-};
-
 } // namespace
 
-AppData::FileOps &AppData::localFileOps()
+bool AppData::LocalFileOps::exists(const QString &path)
 {
-    static LocalFileOps ops;
-    return ops;
+    std::error_code ec;
+    return fs::exists(fs::symlink_status(toPath(path), ec));
+}
+
+Status AppData::LocalFileOps::createFolder(const QString &path)
+{
+    std::error_code ec;
+    fs::create_directories(toPath(path), ec);
+    if (!ec && !fs::is_directory(toPath(path), ec) && !ec)
+        ec = std::make_error_code(std::errc::not_a_directory);
+    return report(ec, path);
+}
+
+Status AppData::LocalFileOps::copyItem(const QString &from, const QString &to)
+{
+    std::error_code ec;
+    if (exists(to))
+        ec = std::make_error_code(std::errc::file_exists);
+    else
+        fs::copy(toPath(from), toPath(to), fs::copy_options::recursive | fs::copy_options::copy_symlinks, ec);
+    return report(ec, to);
+}
+
+Status AppData::LocalFileOps::moveItem(const QString &from, const QString &to)
+{
+    std::error_code ec;
+    if (exists(to))
+        ec = std::make_error_code(std::errc::file_exists);
+    else
+        fs::rename(toPath(from), toPath(to), ec);
+    return report(ec, to);
+}
+
+Status AppData::LocalFileOps::removeItem(const QString &path)
+{
+    std::error_code ec;
+    fs::remove_all(toPath(path), ec);
+    return report(ec, path);
 }
 
 const QStringList &AppData::storedItemNames()
@@ -96,10 +87,20 @@ const QStringList &AppData::storedItemNames()
     return names;
 }
 
+AppData::AppData(QString homeFolder, std::optional<QString> dataFolder)
+    : m_home(std::move(homeFolder))
+    , m_dataFolder(std::move(dataFolder))
+    , m_fileOps(std::make_shared<LocalFileOps>())
+{
+    if (m_dataFolder)
+        m_dataFolder = QDir::cleanPath(*m_dataFolder);
+}
+
+// The caller keeps fileOps alive: it is borrowed, never deleted here.
 AppData::AppData(QString homeFolder, std::optional<QString> dataFolder, FileOps &fileOps)
     : m_home(std::move(homeFolder))
     , m_dataFolder(std::move(dataFolder))
-    , m_fileOps(fileOps)
+    , m_fileOps(&fileOps, [](FileOps *) {})
 {
     if (m_dataFolder)
         m_dataFolder = QDir::cleanPath(*m_dataFolder);
@@ -153,7 +154,7 @@ void AppData::migrateFromSandbox(UserDefaults &defaults)
     if (!folder)
         return;
 
-    const MoveOutcome outcome = moveItems(sandboxDataURL(), *folder, m_fileOps);
+    const MoveOutcome outcome = moveItems(sandboxDataURL(), *folder, *m_fileOps);
     switch (outcome.kind) {
     case MoveOutcome::Kind::Moved:
         qCInfo(lcData).noquote() << QStringLiteral("Trazidos da versão com sandbox: %1").arg(outcome.names.join(QStringLiteral(", ")));

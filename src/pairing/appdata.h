@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 
 #include <QString>
@@ -32,7 +33,14 @@ public:
     };
 
     // The real file system.
-    static FileOps &localFileOps();
+    class LocalFileOps final : public FileOps {
+    public:
+        bool exists(const QString &path) override;
+        Status createFolder(const QString &path) override;
+        Status copyItem(const QString &from, const QString &to) override;
+        Status moveItem(const QString &from, const QString &to) override;
+        Status removeItem(const QString &path) override;
+    };
 
     // The result of moving the stored items.
     struct MoveOutcome {
@@ -57,8 +65,11 @@ public:
     static const QStringList &storedItemNames();
 
     // homeFolder: the user's home folder. dataFolder: the folder the stores
-    // keep their files in, or nothing when the system has none.
-    AppData(QString homeFolder, std::optional<QString> dataFolder, FileOps &fileOps = localFileOps());
+    // keep their files in, or nothing when the system has none. The first
+    // works on the real file system, the second through fileOps, which must
+    // outlive it.
+    AppData(QString homeFolder, std::optional<QString> dataFolder);
+    AppData(QString homeFolder, std::optional<QString> dataFolder, FileOps &fileOps);
 
     // The user's: the home folder and $XDG_DATA_HOME/Brimtile
     // (~/.local/share/Brimtile by default).
@@ -95,7 +106,7 @@ public:
 private:
     QString m_home;
     std::optional<QString> m_dataFolder;
-    FileOps &m_fileOps;
+    std::shared_ptr<FileOps> m_fileOps;
     bool m_storageDisabled = false;
 };
 

@@ -28,7 +28,7 @@ Json PairedDevice::toJson() const
     return object;
 }
 
-std::optional<PairedDevice> PairedDevice::fromJson(const Json &value, std::string *error)
+Result<PairedDevice> PairedDevice::fromJson(const Json &value)
 {
     JsonReader reader(value, "device");
     PairedDevice device;
@@ -38,11 +38,8 @@ std::optional<PairedDevice> PairedDevice::fromJson(const Json &value, std::strin
     device.tokenHash = reader.required<QString>("tokenHash");
     device.pairedAt = reader.required<QDateTime>("pairedAt");
     device.lastSeen = reader.required<QDateTime>("lastSeen");
-    if (!reader.ok()) {
-        if (error)
-            *error = reader.error();
-        return std::nullopt;
-    }
+    if (!reader.ok())
+        return invalidJson(reader.error());
     return device;
 }
 
@@ -70,12 +67,13 @@ void Pairing::load()
     bool ok = json && json->is_array();
     if (ok) {
         for (const Json &item : *json) {
-            auto device = PairedDevice::fromJson(item, &error);
+            auto device = PairedDevice::fromJson(item);
             if (!device) {
+                error = device.error().message.toStdString();
                 ok = false;
                 break;
             }
-            devices.append(std::move(*device));
+            devices.append(std::move(device).value());
         }
     }
     if (!ok) {

@@ -28,7 +28,7 @@ struct PairedDevice {
     Json toJson() const;
     // Strict: every member is required. Gives nothing and sets *error when
     // the value is not a whole device.
-    static std::optional<PairedDevice> fromJson(const Json &value, std::string *error = nullptr);
+    static Result<PairedDevice> fromJson(const Json &value);
 
     bool operator==(const PairedDevice &) const = default;
 };
@@ -103,7 +103,7 @@ public:
 
     // storeURL: where devices.json lives, or nothing while storage is off.
     // The devices are read from it at once.
-    explicit Pairing(std::optional<QString> storeURL, Clock &clock = systemClock(), QObject *parent = nullptr);
+    Pairing(std::optional<QString> storeURL, Clock &clock, QObject *parent = nullptr);
     ~Pairing() override;
 
     const QList<PairedDevice> &devices() const { return m_devices; }

@@ -72,7 +72,7 @@ AppDelegate::AppDelegate(StartInfo start, QObject *parent)
     // Every reader of the machine starts from the same file-system root.
     m_readers = makeSystemReaders();
     m_network = makeNetworkLink();
-    Clock &clock = systemClock();
+    Clock &clock = m_clock;
     m_publisher = std::make_unique<DnsSdPublisher>(clock);
 
     AppCore::Environment env;
@@ -151,7 +151,7 @@ void AppDelegate::pollForPort(int counter)
         Q_EMIT launchTaskFinished(written ? status.port : 0);
         return;
     }
-    systemClock().schedule(std::chrono::milliseconds(kPortPollIntervalMs), this, [this, counter] {
+    m_clock.schedule(std::chrono::milliseconds(kPortPollIntervalMs), this, [this, counter] {
         if (counter == kPortPolls - 1) {
             m_launchTaskDone = true;
             Q_EMIT launchTaskFinished(0);
@@ -163,7 +163,7 @@ void AppDelegate::pollForPort(int counter)
 
 void AppDelegate::startClaudeAgents()
 {
-    auto agents = std::make_unique<ClaudeAgents>(m_core->feeds(), QDir::homePath(), systemClock());
+    auto agents = std::make_unique<ClaudeAgents>(m_core->feeds(), QDir::homePath(), m_clock);
     QPointer<AppDelegate> self(this);
     agents->setIsWatched([self] { return self && self->isDeckWatching(); });
     agents->start();

@@ -5,6 +5,8 @@
 
 #include <QObject>
 
+#include "base/clock.h"
+
 namespace brimtile {
 
 class AppCore;
@@ -87,6 +89,8 @@ private:
     void serverStatusChanged();
 
     StartInfo m_start;
+    // The clock of the whole object graph; it outlives every part given it.
+    SystemClock m_clock;
     // Installed first, so that every text of the app goes through it.
     std::unique_ptr<Translator> m_translator;
     bool m_storageDisabled = false;

@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QtQml/qqmlextensionplugin.h>
 
-#include "base/iconcatalog.h"
 #include "core/appcore.h"
 #include "pages/mainwindow.h"
 #include "pages/windowmodel.h"
@@ -18,7 +17,7 @@ AppWindows::AppWindows(AppCore &core, UserDefaults &defaults, QObject *parent)
     , m_core(core)
     , m_model(std::make_unique<WindowModel>(defaults, ClaudeCodeWatch::defaultMakeSetup(QDir::homePath())))
     , m_mainWindow(std::make_unique<MainWindow>(*m_model, core.pairing(), defaults,
-                                                MainWindow::Options{IconCatalog::folder(), true, core.actions().language()}))
+                                                MainWindow::Options{core.icons().folder(), true, core.actions().language()}))
 {
     connect(m_model.get(), &WindowModel::sectionChanged, this, &AppWindows::sectionChanged);
 }

@@ -28,9 +28,8 @@ TEST_P(KindRoundTrip, ReadsAndWritesBackIdentically)
     const KindCase &c = GetParam();
     const auto parsed = parseJson(std::string_view(c.json));
     ASSERT_TRUE(parsed);
-    std::string error;
-    const auto kind = decodeKind(*parsed, &error);
-    ASSERT_TRUE(kind) << error;
+    const auto kind = decodeKind(*parsed);
+    ASSERT_TRUE(kind) << kind.error().message.toStdString();
     EXPECT_EQ(kind->kind(), c.expected);
     EXPECT_EQ(encoded(encodeKind(*kind)), c.json);
     const auto again = decodeKind(encodeKind(*kind));
@@ -70,8 +69,10 @@ TEST_P(KindRejected, FailsToDecode)
     const BadKindCase &c = GetParam();
     const auto parsed = parseJson(std::string_view(c.json));
     ASSERT_TRUE(parsed);
-    std::string error;
-    EXPECT_FALSE(decodeKind(*parsed, &error));
+    const auto kind = decodeKind(*parsed);
+    ASSERT_FALSE(kind);
+    EXPECT_EQ(kind.error().kind, Error::Kind::Invalid);
+    const std::string error = kind.error().message.toStdString();
     EXPECT_FALSE(error.empty());
     if (c.error) {
         EXPECT_EQ(error, c.error);
@@ -155,8 +156,9 @@ TEST(ActionJson, EveryMemberOfAnActionIsRequired)
     for (const char *key : {"id", "label", "icon", "color", "kind"}) {
         Json partial = full;
         partial.erase(key);
-        std::string error;
-        EXPECT_FALSE(decodeAction(partial, &error)) << key;
+        const auto action = decodeAction(partial);
+        ASSERT_FALSE(action) << key;
+        const std::string error = action.error().message.toStdString();
         EXPECT_NE(error.find(key), std::string::npos) << error;
     }
 }

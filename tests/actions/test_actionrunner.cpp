@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 
 #include "actions/actionrunner.h"
+#include "base/clock.h"
 #include "actions/filebookmark.h"
 #include "actions/loopbackhttpserver.h"
 #include "actions/runnertestsupport.h"
@@ -671,7 +672,8 @@ TEST(RunnerDesktopBackends, WithoutADisplayNothingIsCopied)
 {
     ActionRunner::Backends backends;
     backends.clipboard = std::make_shared<QtClipboard>();
-    ActionRunner runner(std::move(backends));
+    SystemClock clock;
+    ActionRunner runner(std::move(backends), clock);
     std::optional<ActionResult> result;
     runner.run(Kind::copyText(QStringLiteral("x")), [&](ActionResult r) { result = r; });
     ASSERT_TRUE(result.has_value());
@@ -712,7 +714,8 @@ TEST(RunnerDesktopBackends, AMissingFacilityIsNeverASuccess)
         Kind::power(QStringLiteral("sleep")),
         Kind::monitorInput(15, 18),
     };
-    ActionRunner runner(ActionRunner::Backends{});
+    SystemClock clock;
+    ActionRunner runner(ActionRunner::Backends{}, clock);
     for (const Kind &kind : kinds) {
         std::optional<ActionResult> result;
         runner.run(kind, [&](ActionResult r) { result = r; });

@@ -48,7 +48,7 @@ protected:
     std::unique_ptr<ActionStore> open(const QString &language = QStringLiteral("pt-BR"))
     {
         return std::make_unique<ActionStore>(storePath(), ActionStore::portugueseDefaults(), language,
-                                             ActionStore::bundledResources());
+                                             ActionStore::bundledResources(IconCatalog::bundled()));
     }
     QTemporaryDir m_dir;
 };
@@ -332,7 +332,7 @@ TEST_F(ActionStoreTest, UpdateRules)
     };
     for (const Case &c : cases) {
         ActionStore store(storePath(), ActionStore::portugueseDefaults(), QStringLiteral("pt-BR"),
-                          ActionStore::bundledResources());
+                          ActionStore::bundledResources(IconCatalog::bundled()));
         QList<qint64> notified;
         QObject::connect(&store, &ActionStore::changed, [&notified](qint64 r) { notified.append(r); });
         Action edited = store.action(QString::fromLatin1(c.id)).value_or(Action{QString::fromLatin1(c.id), {}, {}, {}, {}});

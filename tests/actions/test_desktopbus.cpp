@@ -3,6 +3,7 @@
 #include <QElapsedTimer>
 
 #include "actions/actionrunner.h"
+#include "base/clock.h"
 #include "actions/keepawake.h"
 #include "actions/privatebus.h"
 #include "actions/runnertestsupport.h"
@@ -75,7 +76,8 @@ TEST_F(DesktopBus, MediaButtonsReachThePlayerThroughTheRunner)
     backends.players = std::make_shared<MprisPlayers>(bus->connect());
     backends.keys = std::make_shared<FakeKeyInjector>();
     backends.audio = std::make_shared<FakeAudioOutput>();
-    ActionRunner runner(std::move(backends));
+    SystemClock clock;
+    ActionRunner runner(std::move(backends), clock);
     std::optional<ActionResult> result;
     runner.run(Action::Kind::media(QStringLiteral("next")), [&](ActionResult r) { result = r; });
     ASSERT_TRUE(test::waitUntil([&] { return result.has_value(); }));

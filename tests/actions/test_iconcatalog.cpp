@@ -38,25 +38,27 @@ QSet<QString> requiredGlyphs()
 
 TEST(IconCatalog, BundledFolderHoldsEveryGlyphTheAppNames)
 {
-    ASSERT_TRUE(IconCatalog::folder());
-    ASSERT_TRUE(IconCatalog::isListed());
+    const IconCatalog icons = IconCatalog::bundled();
+    ASSERT_TRUE(icons.folder());
+    ASSERT_TRUE(icons.isListed());
     const QSet<QString> required = requiredGlyphs();
     EXPECT_GE(required.size(), 137);
     for (const QString &glyph : required) {
-        EXPECT_TRUE(IconCatalog::nameSet().contains(glyph)) << glyph.toStdString();
-        EXPECT_TRUE(QFileInfo(*IconCatalog::folder() + QLatin1Char('/') + glyph + QStringLiteral(".svg")).isFile())
+        EXPECT_TRUE(icons.nameSet().contains(glyph)) << glyph.toStdString();
+        EXPECT_TRUE(QFileInfo(*icons.folder() + QLatin1Char('/') + glyph + QStringLiteral(".svg")).isFile())
             << glyph.toStdString();
     }
-    EXPECT_TRUE(QFileInfo(*IconCatalog::folder() + QStringLiteral("/LICENSE")).isFile());
-    for (const QString &name : IconCatalog::names())
+    EXPECT_TRUE(QFileInfo(*icons.folder() + QStringLiteral("/LICENSE")).isFile());
+    for (const QString &name : icons.names())
         EXPECT_FALSE(name.endsWith(QLatin1String("-fill"))) << name.toStdString();
 }
 
 TEST(IconCatalog, NamesAreSortedAndMatchTheSet)
 {
-    const QStringList &names = IconCatalog::names();
+    const IconCatalog icons = IconCatalog::bundled();
+    const QStringList &names = icons.names();
     EXPECT_TRUE(std::is_sorted(names.cbegin(), names.cend()));
-    EXPECT_EQ(qsizetype(IconCatalog::nameSet().size()), names.size());
+    EXPECT_EQ(qsizetype(icons.nameSet().size()), names.size());
 }
 
 TEST(IconCatalog, AliasTable)

@@ -19,13 +19,14 @@ const bool kResourcesSet = [] {
 
 TEST(IconCatalogWithoutWebFolder, IsEmptyButKeepsItsAliases)
 {
+    const IconCatalog icons = IconCatalog::bundled();
     ASSERT_TRUE(kResourcesSet);
-    EXPECT_FALSE(IconCatalog::folder());
-    EXPECT_FALSE(IconCatalog::isListed());
-    EXPECT_TRUE(IconCatalog::names().isEmpty());
-    EXPECT_TRUE(IconCatalog::nameSet().isEmpty());
+    EXPECT_FALSE(icons.folder());
+    EXPECT_FALSE(icons.isListed());
+    EXPECT_TRUE(icons.names().isEmpty());
+    EXPECT_TRUE(icons.nameSet().isEmpty());
     EXPECT_EQ(IconCatalog::aliases().size(), 156);
-    EXPECT_FALSE(ActionStore::bundledResources().glyphNames);
+    EXPECT_FALSE(ActionStore::bundledResources(icons).glyphNames);
 }
 
 TEST(IconCatalogWithoutWebFolder, StoreKeepsGlyphsItCannotCheck)

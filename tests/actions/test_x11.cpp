@@ -5,6 +5,7 @@
 #include <QProcess>
 
 #include "actions/actionrunner.h"
+#include "base/clock.h"
 #include "actions/keypresser.h"
 #include "actions/runnertestsupport.h"
 #include "platform/fake/fakeclock.h"
@@ -200,7 +201,8 @@ TEST_F(X11, ALostDisplayAnswersUnavailableAndConnectsAgainOnNextUse)
     ASSERT_TRUE(server.start());
     ActionRunner::Backends backends;
     backends.keys = std::make_shared<XTestKeyInjector>(server.display());
-    ActionRunner runner(std::move(backends));
+    SystemClock clock;
+    ActionRunner runner(std::move(backends), clock);
     const Action::Kind shortcut = Action::Kind::shortcut(0, kModifierShift, QStringLiteral("⇧A"));
     auto press = [&] {
         std::optional<ActionResult> result;
@@ -266,7 +268,8 @@ TEST_F(X11, CopiedTextIsOnTheDesktopClipboard)
 {
     ActionRunner::Backends backends;
     backends.clipboard = std::make_shared<QtClipboard>();
-    ActionRunner runner(std::move(backends));
+    SystemClock clock;
+    ActionRunner runner(std::move(backends), clock);
     KeyRecorder other;
     ASSERT_TRUE(other.isOpen());
     for (const char *text : {"olá, mundo", "duas\nlinhas", "{\"json\":[1,2]}"}) {

@@ -14,7 +14,8 @@ using namespace std::chrono_literals;
 
 TEST(SystemClock, ScheduledWorkRunsOnceAndDiesWithItsGuard)
 {
-    Clock &clock = systemClock();
+    SystemClock realClock;
+    Clock &clock = realClock;
     int unguarded = 0, kept = 0, dropped = 0;
     auto keptGuard = std::make_unique<QObject>();
     auto droppedGuard = std::make_unique<QObject>();

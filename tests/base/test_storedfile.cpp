@@ -95,7 +95,7 @@ TEST(StoredFile, AtomicWriteKeepsPermissions)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("a/feed.curl"));
-    ASSERT_TRUE(writeFileAtomically(path, "token", nullptr, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    ASSERT_TRUE(writeFileAtomically(path, "token", QFileDevice::ReadOwner | QFileDevice::WriteOwner));
     const auto perms = QFileInfo(path).permissions();
     EXPECT_TRUE(perms & QFileDevice::ReadOwner);
     EXPECT_FALSE(perms & (QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther));

@@ -15,12 +15,12 @@
 using namespace brimtile;
 using namespace std::chrono_literals;
 using Session = ClaudeAgents::Session;
-using Status = Session::Status;
+using SessionStatus = Session::Status;
 
 namespace {
 
 struct StateCase {
-    Status status;
+    SessionStatus status;
     std::optional<QString> previous;
     std::optional<QString> expected;
 };
@@ -28,15 +28,15 @@ struct StateCase {
 TEST(ClaudeAgents, MapsListedStatuses)
 {
     const StateCase cases[] = {
-        {Status::busy, QStringLiteral("done"), QStringLiteral("working")},
-        {Status::busy, std::nullopt, QStringLiteral("working")},
-        {Status::waiting, QStringLiteral("idle"), QStringLiteral("waiting")},
-        {Status::idle, QStringLiteral("working"), QStringLiteral("done")},
-        {Status::idle, QStringLiteral("waiting"), QStringLiteral("done")},
-        {Status::idle, QStringLiteral("idle"), QStringLiteral("idle")},
-        {Status::idle, QStringLiteral("done"), QStringLiteral("done")},
-        {Status::idle, std::nullopt, QStringLiteral("idle")},
-        {Status::other, QStringLiteral("working"), std::nullopt},
+        {SessionStatus::busy, QStringLiteral("done"), QStringLiteral("working")},
+        {SessionStatus::busy, std::nullopt, QStringLiteral("working")},
+        {SessionStatus::waiting, QStringLiteral("idle"), QStringLiteral("waiting")},
+        {SessionStatus::idle, QStringLiteral("working"), QStringLiteral("done")},
+        {SessionStatus::idle, QStringLiteral("waiting"), QStringLiteral("done")},
+        {SessionStatus::idle, QStringLiteral("idle"), QStringLiteral("idle")},
+        {SessionStatus::idle, QStringLiteral("done"), QStringLiteral("done")},
+        {SessionStatus::idle, std::nullopt, QStringLiteral("idle")},
+        {SessionStatus::other, QStringLiteral("working"), std::nullopt},
     };
     for (const StateCase &c : cases)
         EXPECT_EQ(ClaudeAgents::state(c.status, c.previous), c.expected)
@@ -74,7 +74,7 @@ FeedActivity activity(const QString &id, const QString &state, const QDateTime &
     return a;
 }
 
-Session listed(const QString &id, Status status, std::optional<QString> kind = std::nullopt,
+Session listed(const QString &id, SessionStatus status, std::optional<QString> kind = std::nullopt,
                std::optional<QString> cwd = std::nullopt)
 {
     Session s;
@@ -100,7 +100,7 @@ const QString kInteractive = QStringLiteral("interactive");
 const MergeCase mergeCases[] = {
     {"ListedSessionsAreCorrectedEvenWithoutChange",
      {activity("a", "done", kNow.addSecs(-5)), activity("b", "working", kNow.addSecs(-5)), activity("c", "idle", kNow.addSecs(-5))},
-     {listed("a", Status::busy), listed("b", Status::idle), listed("c", Status::idle), listed("a", Status::idle)},
+     {listed("a", SessionStatus::busy), listed("b", SessionStatus::idle), listed("c", SessionStatus::idle), listed("a", SessionStatus::idle)},
      {},
      {{"a", "working", std::nullopt, 900}, {"b", "done", std::nullopt, 3600}, {"c", "idle", std::nullopt, 3600}},
      {}},
@@ -118,21 +118,21 @@ const MergeCase mergeCases[] = {
      {}},
     {"YoungSessionsAreNotCounted",
      {activity("a", "working", kNow.addSecs(-19))},
-     {listed("x", Status::busy)},
+     {listed("x", SessionStatus::busy)},
      {{"acc|a", 1}},
      {},
      {}},
     {"EndedAndExpiredAreLeftAlone",
      {activity("a", "ended", kNow.addSecs(-30), 60), activity("b", "working", kNow.addSecs(-901))},
-     {listed("b", Status::busy)},
+     {listed("b", SessionStatus::busy)},
      {},
      {},
      {}},
     {"NewInteractiveSessionsAreAdded",
      {activity("known", "ended", kNow.addSecs(-30), 60)},
-     {listed("n1", Status::waiting, kInteractive, "/home/ana/deck/"), listed("n2", Status::idle, kInteractive, "/"),
-      listed("bg", Status::busy, "background", "/x"), listed("known", Status::busy, kInteractive, "/x"),
-      listed("n1", Status::busy, kInteractive, "")},
+     {listed("n1", SessionStatus::waiting, kInteractive, "/home/ana/deck/"), listed("n2", SessionStatus::idle, kInteractive, "/"),
+      listed("bg", SessionStatus::busy, "background", "/x"), listed("known", SessionStatus::busy, kInteractive, "/x"),
+      listed("n1", SessionStatus::busy, kInteractive, "")},
      {},
      {{"n1", "waiting", "deck", 14400}, {"n2", "idle", std::nullopt, 3600}, {"n1", "working", std::nullopt, 900}},
      {}},

@@ -246,7 +246,7 @@ TEST(ClaudeCodeSetup, InstallWritesPrivateFilesAndReadsTheTokenBack)
     test::TempHome home;
     const Cs setup(home.path(), realJQ());
     const QString token = QStringLiteral("abcDEF_123-xyz");
-    ASSERT_EQ(setup.install(7273, token, false), std::nullopt);
+    ASSERT_TRUE(setup.install(7273, token, false).ok());
     EXPECT_EQ(modeOf(setup.folder()), 0700u);
     EXPECT_EQ(modeOf(setup.file("feed.curl")), 0600u);
     EXPECT_EQ(modeOf(setup.file("send")), 0755u);
@@ -256,11 +256,11 @@ TEST(ClaudeCodeSetup, InstallWritesPrivateFilesAndReadsTheTokenBack)
     EXPECT_EQ(home.read(".config/brimtile/send"), hookScript(*realJQ()).toUtf8());
     EXPECT_EQ(home.read(".config/brimtile/claude-code.jq"), (claudeCodeFilter()->trimmed() + "\n").toUtf8());
 
-    ASSERT_EQ(setup.install(7274, token, true), std::nullopt);
+    ASSERT_TRUE(setup.install(7274, token, true).ok());
     EXPECT_EQ(modeOf(setup.file("statusline.sh")), 0755u);
     QFile::remove(setup.file("statusline.sh"));
     home.write(".config/brimtile/statusline.sh", "old");
-    ASSERT_EQ(setup.install(7274, token, false), std::nullopt);
+    ASSERT_TRUE(setup.install(7274, token, false).ok());
     EXPECT_EQ(home.read(".config/brimtile/statusline.sh"), statuslineScript().toUtf8()) << "an existing wrapper is rewritten";
 
     home.write(".config/brimtile/feed.curl", "header = \"Authorization: Bearer ab+cd\"");
@@ -287,7 +287,7 @@ TEST_P(ClaudeCodeHardLinkedFile, GetsItsModeWhenRewrittenInPlace)
     hardLink(home.file("elsewhere/copy"), file);
     ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0644), 0);
 
-    ASSERT_EQ(setup.install(7272, "tok", true), std::nullopt);
+    ASSERT_TRUE(setup.install(7272, "tok", true).ok());
     EXPECT_EQ(modeOf(file), GetParam().mode);
     EXPECT_NE(home.read("elsewhere/copy"), "old");
     EXPECT_EQ(home.read("elsewhere/copy"), test::readFile(file)) << "rewritten in place";
@@ -324,9 +324,9 @@ TEST(ClaudeCodeSetup, InstallWithoutFilterWritesNothing)
 {
     test::TempHome home;
     const Cs setup(home.path(), realJQ(), home.file("no-filter.jq"));
-    const auto failure = setup.install(7272, "t", true);
-    ASSERT_TRUE(failure);
-    EXPECT_EQ(failure->problem, Cs::Problem::NoFilter);
+    const Status installed = setup.install(7272, "t", true);
+    ASSERT_FALSE(installed);
+    EXPECT_EQ(Cs::problemOf(installed.error()), Cs::Problem::NoFilter);
     EXPECT_FALSE(home.exists(".config/brimtile"));
 }
 
@@ -350,7 +350,7 @@ TEST(ClaudeCodeConnect, PlaceWithoutSettingsGetsBothPartsAndLosesThemAgain)
 {
     Connected c;
     c.home.mkdir(".claude");
-    ASSERT_EQ(c.setup.install(7272, "tok", true), std::nullopt);
+    ASSERT_TRUE(c.setup.install(7272, "tok", true).ok());
     const auto outcome = c.setup.connect(c.place(), true, true);
     EXPECT_EQ(outcome, (Cs::Outcome{c.settings(), {Change::StatuslineWrapped, Change::HooksAdded}}));
     const QString key = Cs::statuslineKey(c.settings());
@@ -381,7 +381,7 @@ TEST(ClaudeCodeConnect, OwnStatusLineIsKeptBackedUpAndRestored)
 })";
     c.home.write(".claude/settings.json", original);
     ::chmod(QFile::encodeName(c.settings()).constData(), 0640);
-    ASSERT_EQ(c.setup.install(7272, "tok", true), std::nullopt);
+    ASSERT_TRUE(c.setup.install(7272, "tok", true).ok());
 
     EXPECT_EQ(c.setup.connect(c.place(), true, true).changes, (QList<Change>{Change::StatuslineWrapped, Change::HooksAdded}));
     const QString key = Cs::statuslineKey(c.settings());
@@ -434,7 +434,7 @@ TEST_P(ClaudeCodeRefused, LeavesTheFileAsItWas)
         jq = c.home.file("fake/jq");
     }
     const Cs setup(c.home.path(), jq);
-    ASSERT_EQ(setup.install(7272, "tok", true), std::nullopt);
+    ASSERT_TRUE(setup.install(7272, "tok", true).ok());
     EXPECT_EQ(setup.connect(setup.places().value(0), true, true).changes, QList<Change>{Change::NotJSON});
     EXPECT_EQ(c.home.read(".claude/settings.json"), GetParam().settings);
     EXPECT_FALSE(c.home.exists(".claude/settings.json.antes-do-brimtile"));
@@ -447,7 +447,7 @@ TEST(ClaudeCodeConnect, NumbersJqOnlyWritesDifferentlyAreKept)
 {
     Connected c;
     c.home.write(".claude/settings.json", R"({"env":{"F":1.0,"E":1e2,"B":100000000000000000000,"D":0.1,"Z":-0}})");
-    ASSERT_EQ(c.setup.install(7272, "tok", true), std::nullopt);
+    ASSERT_TRUE(c.setup.install(7272, "tok", true).ok());
     EXPECT_EQ(c.setup.connect(c.place(), false, true).changes, QList<Change>{Change::HooksAdded});
     const Json edited = *c.home.json(".claude/settings.json");
     EXPECT_EQ(edited["env"], Json::parse(R"({"F":1,"E":100,"B":1e20,"D":0.1,"Z":0})"));
@@ -458,7 +458,7 @@ TEST(ClaudeCodeConnect, LinkedSettingsStayLinked)
     Connected c;
     c.home.write("dotfiles/claude.json", "{}");
     link(c.home.file("dotfiles/claude.json"), c.settings());
-    ASSERT_EQ(c.setup.install(7272, "tok", true), std::nullopt);
+    ASSERT_TRUE(c.setup.install(7272, "tok", true).ok());
     const auto outcome = c.setup.connect(c.place(), true, false);
     EXPECT_EQ(outcome.place, c.home.file("dotfiles/claude.json"));
     EXPECT_TRUE(QFileInfo(c.settings()).isSymLink());
@@ -469,7 +469,7 @@ TEST(ClaudeCodeConnect, HardLinkedSettingsAreEditedInPlace)
 {
     Connected c;
     c.hardLinkedSettings("{}");
-    ASSERT_EQ(c.setup.install(7272, "tok", true), std::nullopt);
+    ASSERT_TRUE(c.setup.install(7272, "tok", true).ok());
     const auto places = c.setup.places();
     ASSERT_EQ(places.size(), 1);
     EXPECT_EQ(c.setup.connect(places[0], false, true).changes, QList<Change>{Change::HooksAdded});
@@ -481,7 +481,7 @@ TEST(ClaudeCodeConnect, FailedInPlaceWriteOfHardLinkedSettingsPutsTheBytesBack)
     Connected c;
     const QByteArray original = R"({"model":"opus","env":{"A":"1"}})";
     c.hardLinkedSettings(original);
-    ASSERT_EQ(c.setup.install(7272, "tok", true), std::nullopt);
+    ASSERT_TRUE(c.setup.install(7272, "tok", true).ok());
     const auto places = c.setup.places();
     ASSERT_EQ(places.size(), 1);
 
@@ -520,7 +520,7 @@ TEST(ClaudeCodeConnect, FullDiskLeavesTheSettingsAsTheyWere)
         if (hardLinked)
             ASSERT_EQ(::link(QFile::encodeName(settings).constData(), QFile::encodeName(other).constData()), 0);
         const Cs setup(home, realJQ());
-        ASSERT_EQ(setup.install(7272, "tok", true), std::nullopt);
+        ASSERT_TRUE(setup.install(7272, "tok", true).ok());
 
         const QString filler = test::fillFileSystem(*tmpfs);
         EXPECT_NE(setup.connect(setup.places().value(0), false, true).changes, QList<Change>{Change::HooksAdded});
@@ -542,7 +542,7 @@ TEST(ClaudeCodeConnect, ConnectDecidesFromTheFileAsItIsNow)
 {
     Connected c;
     c.home.write(".claude/settings.json", "{}");
-    ASSERT_EQ(c.setup.install(7272, "tok", true), std::nullopt);
+    ASSERT_TRUE(c.setup.install(7272, "tok", true).ok());
     const Cs::Place stale = c.place();
     c.home.write(".claude/settings.json", R"({"statusLine":{"type":"command","command":"echo new"}})");
     EXPECT_EQ(c.setup.connect(stale, true, false).changes, QList<Change>{Change::StatuslineWrapped});
@@ -554,7 +554,7 @@ TEST(ClaudeCodeDisconnect, UnfinishedDisconnectKeepsWhatWrappedPlacesNeed)
     Connected c;
     c.home.write(".claude/settings.json", R"({"statusLine":{"type":"command","command":"echo mine"}})");
     c.home.write(".claude-w/settings.json", "{}");
-    ASSERT_EQ(c.setup.install(7272, "tok", true), std::nullopt);
+    ASSERT_TRUE(c.setup.install(7272, "tok", true).ok());
     for (const auto &place : c.setup.places())
         c.setup.connect(place, true, true);
 
@@ -580,7 +580,7 @@ TEST(ClaudeCodeDisconnect, KeyComesFromTheInstalledCommand)
 {
     Connected c;
     c.home.write(".claude/settings.json", R"({"statusLine":{"type":"command","command":"echo mine","padding":1}})");
-    ASSERT_EQ(c.setup.install(7272, "tok", true), std::nullopt);
+    ASSERT_TRUE(c.setup.install(7272, "tok", true).ok());
     c.setup.connect(c.place(), true, false);
     // The same file reached through another home path gives another key.
     const QString oldKey = Cs::statuslineKey(c.settings());
@@ -617,21 +617,22 @@ TEST(ClaudeCodeUpdate, ChecksFirstThenUpdatesOutdatedHooksWithABackup)
     const QByteArray old = R"({"hooks":{"Stop":[{"hooks":[{"type":"command","command":"curl -K ~/.config/brimtile/feed.curl"}]}]}})";
     c.home.write(".claude/settings.json", old);
 
-    EXPECT_EQ(Cs(c.home.path()).update().failure->problem, Cs::Problem::NoJQ) << "checked before the token";
-    EXPECT_EQ(c.setup.update().failure->problem, Cs::Problem::NotConnected);
-    ASSERT_EQ(c.setup.install(7272, "tok", false), std::nullopt);
+    EXPECT_EQ(Cs::problemOf(Cs(c.home.path()).update().error()), Cs::Problem::NoJQ) << "checked before the token";
+    EXPECT_EQ(Cs::problemOf(c.setup.update().error()), Cs::Problem::NotConnected);
+    ASSERT_TRUE(c.setup.install(7272, "tok", false).ok());
     const Cs noFilter(c.home.path(), realJQ(), c.home.file("none.jq"));
-    EXPECT_EQ(noFilter.update().failure->problem, Cs::Problem::NoFilter);
+    EXPECT_EQ(Cs::problemOf(noFilter.update().error()), Cs::Problem::NoFilter);
 
     QFile::remove(c.setup.file("send"));
     auto result = c.setup.update();
-    ASSERT_FALSE(result.failure);
-    EXPECT_EQ(result.outcomes, (QList<Cs::Outcome>{{c.settings(), {Change::HooksUpdated}}}));
+    ASSERT_TRUE(result.ok());
+    EXPECT_EQ(*result, (QList<Cs::Outcome>{{c.settings(), {Change::HooksUpdated}}}));
     EXPECT_TRUE(c.home.exists(".config/brimtile/send"));
     EXPECT_EQ(c.home.read(".claude/settings.json.antes-da-atualizacao"), old);
     EXPECT_EQ(c.place().hooks, Cs::Hooks::Current);
     result = c.setup.update();
-    EXPECT_TRUE(result.outcomes.isEmpty());
+    ASSERT_TRUE(result.ok());
+    EXPECT_TRUE(result->isEmpty());
 }
 
 } // namespace

@@ -90,7 +90,7 @@ TEST(ClaudeCodeWatch, StartsEmptyAndRecordsWhatTheFilesShow)
     EXPECT_TRUE(w.watch.places().isEmpty());
     w.home.write(".claude/settings.json", "{}");
     w.home.write(".claude-b/settings.json", "{}");
-    ASSERT_EQ(w.setup.install(7272, "tok", true), std::nullopt);
+    ASSERT_TRUE(w.setup.install(7272, "tok", true).ok());
     w.setup.connect(w.setup.places()[1], false, true);
 
     QSignalSpy placesSpy(&w.watch, &ClaudeCodeWatch::placesChanged);
@@ -197,13 +197,12 @@ TEST(ClaudeCodeNotices, UpdateActionReportsEachProblem)
     ASSERT_EQ(notices.shown().size(), 1);
     EXPECT_EQ(notices.request(notices.shown()[0]).sessions, true);
     EXPECT_EQ(notices.request(notices.shown()[0]).limits, false);
-    ASSERT_EQ(notices.rows().size(), 1);
-    const QVariantMap row = notices.rows()[0].toMap();
-    EXPECT_EQ(row["title"], claudeText("Atualizar a conexão"));
-    EXPECT_EQ(row["action"], claudeText("Conectar de novo…"));
+    EXPECT_EQ(notices.title(notices.shown()[0]), claudeText("Atualizar a conexão"));
+    EXPECT_EQ(notices.actionText(notices.shown()[0]), claudeText("Conectar de novo…"));
+    EXPECT_TRUE(notices.isActionEnabled(notices.shown()[0]));
     EXPECT_EQ(notices.requestFor("outdated").onlyList(), QStringList{w.home.file(".claude/settings.json")});
 
-    ASSERT_EQ(w.setup.install(7272, "tok", false), std::nullopt);
+    ASSERT_TRUE(w.setup.install(7272, "tok", false).ok());
     notices.updateConnection();
     EXPECT_EQ(notices.problem(), "");
     EXPECT_TRUE(notices.shown().isEmpty()) << "the watch was refreshed";

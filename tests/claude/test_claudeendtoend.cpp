@@ -73,8 +73,9 @@ int postWithToken(quint16 port, const QString &token, const QByteArray &body)
 }
 
 struct Desk {
+    SystemClock realClock;
     test::TempHome home;
-    FeedStore feeds{std::nullopt, systemClock()};
+    FeedStore feeds{std::nullopt, realClock};
     Server server{[] {
                       Server::Options options;
                       options.firstPort = 0;
@@ -82,7 +83,7 @@ struct Desk {
                       options.address = QHostAddress::LocalHost;
                       return options;
                   }(),
-                  systemClock(), nullptr};
+                  realClock, nullptr};
     FakeUserDefaults defaults;
     ClaudeCodeWatch watch{defaults, ClaudeCodeWatch::defaultMakeSetup(home.path())};
     ClaudeCodeSetup setup{home.path(), ClaudeCodeSetup::findJQ()};

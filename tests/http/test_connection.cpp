@@ -133,8 +133,9 @@ class RawRequests : public ::testing::TestWithParam<RawCase> {};
 
 TEST_P(RawRequests, GetTheirExactAnswer)
 {
+    SystemClock realClock;
     const RawCase &c = GetParam();
-    auto server = startServer(loopbackOptions(requestTimeout), systemClock(), test::echoResponder());
+    auto server = startServer(loopbackOptions(requestTimeout), realClock, test::echoResponder());
     ASSERT_TRUE(server->status().isRunning());
 
     test::RawClient client(server->status().port);
@@ -182,8 +183,9 @@ class PeerAddress : public ::testing::TestWithParam<PeerCase> {};
 
 TEST_P(PeerAddress, IsHandedOverInItsPlainForm)
 {
+    SystemClock realClock;
     const PeerCase &c = GetParam();
-    auto server = startServer(loopbackOptions(5s), systemClock(), test::echoResponder());
+    auto server = startServer(loopbackOptions(5s), realClock, test::echoResponder());
     test::RawClient client(server->status().port, c.connectTo);
     if (!client.connected())
         GTEST_SKIP() << "no " << c.name << " loopback here";
@@ -303,10 +305,11 @@ TEST(RequestTimeout, DoesNotCutAnAnswerThatTakesLonger)
 
 TEST(AsyncAnswer, ReachesAClientThatShutDownItsSendingSide)
 {
+    SystemClock realClock;
     // A script sends its action run and shuts down its writing side, as
     // `printf ... | nc -N` does; the answer comes later and must still reach it.
     HTTPConnection::Reply pending;
-    auto server = startServer(loopbackOptions(5s), systemClock(),
+    auto server = startServer(loopbackOptions(5s), realClock,
                               [&](const HTTPRequest &, const QHostAddress &, HTTPConnection::Reply reply) {
                                   pending = std::move(reply);
                               });
@@ -326,8 +329,9 @@ TEST(AsyncAnswer, ReachesAClientThatShutDownItsSendingSide)
 
 TEST(AsyncAnswer, ToAClientThatLeftFirstEndsTheConnection)
 {
+    SystemClock realClock;
     HTTPConnection::Reply pending;
-    auto server = startServer(loopbackOptions(5s), systemClock(),
+    auto server = startServer(loopbackOptions(5s), realClock,
                               [&](const HTTPRequest &, const QHostAddress &, HTTPConnection::Reply reply) {
                                   pending = std::move(reply);
                               });
@@ -364,12 +368,13 @@ Server::Responder bigResponder(qsizetype size)
 
 TEST(FailedWrite, PeersThatResetMidAnswerGiveTheirSlotsBack)
 {
+    SystemClock realClock;
     // Each peer asks for a large file, sends more than the connection's read
     // buffer holds after its request, never reads, and resets while the
     // answer is still being written.
     Server::Options options = loopbackOptions(30s);
     options.maxConnections = 3;
-    auto server = startServer(options, systemClock(), bigResponder(8 << 20));
+    auto server = startServer(options, realClock, bigResponder(8 << 20));
     const quint16 port = server->status().port;
     const QByteArray request = "GET /big HTTP/1.1\r\n\r\n" + QByteArray(160 * 1024, 'x');
     for (int round = 0; round < 3; ++round) {
@@ -421,9 +426,10 @@ TEST(WriteTimeout, AnAnswerWithoutProgressForThirtySecondsIsGivenUp)
 
 TEST(ConnectionLimit, RefusesConnectionsBeyondTheLimitByClosing)
 {
+    SystemClock realClock;
     Server::Options options = loopbackOptions(30s);
     options.maxConnections = 3;
-    auto server = startServer(options, systemClock(), test::echoResponder());
+    auto server = startServer(options, realClock, test::echoResponder());
     std::vector<std::unique_ptr<test::RawClient>> idle;
     for (int i = 0; i < 3; ++i)
         idle.push_back(std::make_unique<test::RawClient>(server->status().port));
@@ -445,7 +451,8 @@ TEST(ConnectionLimit, RefusesConnectionsBeyondTheLimitByClosing)
 
 TEST(ConnectionLimit, OneAddressTakesAtMostThirtyTwoAndOthersAreStillServed)
 {
-    auto server = startServer(loopbackOptions(30s), systemClock(), test::echoResponder());
+    SystemClock realClock;
+    auto server = startServer(loopbackOptions(30s), realClock, test::echoResponder());
     const quint16 port = server->status().port;
     std::vector<std::unique_ptr<test::RawClient>> idle;
     for (int i = 0; i < 32; ++i)
@@ -538,13 +545,14 @@ protected:
     {
         if (!test::runProcess(QStringLiteral("curl"), {QStringLiteral("--version")}).started)
             GTEST_SKIP() << "curl is not installed";
-        server = startServer(loopbackOptions(5s), systemClock(), test::echoResponder());
+        server = startServer(loopbackOptions(5s), m_realClock, test::echoResponder());
         ASSERT_TRUE(server->status().isRunning());
     }
     QString url(const QString &path) const
     {
         return QStringLiteral("http://127.0.0.1:%1%2").arg(server->status().port).arg(path);
     }
+    SystemClock m_realClock; // declared before the server, so it outlives it
     std::unique_ptr<Server> server;
 };
 

@@ -49,12 +49,13 @@ protected:
         return test::parseSse(test::afterHead(client.received()));
     }
 
+    SystemClock m_realClock; // declared before the server, so it outlives it
     std::unique_ptr<Server> server;
 };
 
 TEST_F(EventStreams, TheHeadKeepsTheConnectionOpenWithoutALength)
 {
-    startOn(systemClock());
+    startOn(m_realClock);
     auto client = open(QStringLiteral("deck-1"));
     const QByteArray head = client->received();
     EXPECT_TRUE(head.startsWith("HTTP/1.1 200 OK\r\n"));
@@ -80,7 +81,7 @@ struct EventCase {
 
 TEST_F(EventStreams, EveryEventReachesEveryStreamAsOneFrame)
 {
-    startOn(systemClock());
+    startOn(m_realClock);
     auto first = open(QStringLiteral("deck-1"));
     auto second = open(QStringLiteral("deck-2"));
 
@@ -123,7 +124,7 @@ TEST_F(EventStreams, CurlReadsTheFramesUntilTheStreamIsRevoked)
 {
     if (!test::runProcess(QStringLiteral("curl"), {QStringLiteral("--version")}).started)
         GTEST_SKIP() << "curl is not installed";
-    startOn(systemClock());
+    startOn(m_realClock);
     QTimer driver;
     bool sent = false;
     QObject::connect(&driver, &QTimer::timeout, [&] {
@@ -194,7 +195,7 @@ struct FakeSampler {
 
 TEST_F(EventStreams, StatsSamplerRunsFromTheFirstStreamToTheLast)
 {
-    startOn(systemClock());
+    startOn(m_realClock);
     FakeSampler sampler;
     int readings = 0;
     server->events().setStatsControl(sampler.control());
@@ -248,7 +249,7 @@ TEST_F(EventStreams, StatsSamplerRunsFromTheFirstStreamToTheLast)
 
 TEST_F(EventStreams, RevokingTellsAndClosesOnlyThatDevicesStreams)
 {
-    startOn(systemClock());
+    startOn(m_realClock);
     auto a1 = open(QStringLiteral("deck-a"));
     auto a2 = open(QStringLiteral("deck-a"));
     auto b = open(QStringLiteral("deck-b"));
@@ -270,7 +271,7 @@ TEST_F(EventStreams, RevokingTellsAndClosesOnlyThatDevicesStreams)
 
 TEST_F(EventStreams, NothingFollowsTheRevokedFrame)
 {
-    startOn(systemClock());
+    startOn(m_realClock);
     auto revoked = open(QStringLiteral("deck-a"));
     auto other = open(QStringLiteral("deck-b"));
 
@@ -317,7 +318,7 @@ TEST_F(EventStreams, ARevokedStreamThatStopsReadingClosesInBoundedTime)
 
 TEST_F(EventStreams, AReplacedTokensStreamsCloseWithoutRevoked)
 {
-    startOn(systemClock());
+    startOn(m_realClock);
     auto old = open(QStringLiteral("deck-a"));
     auto other = open(QStringLiteral("deck-b"));
     server->events().closeStreams(QStringLiteral("deck-a"));
@@ -332,7 +333,7 @@ TEST_F(EventStreams, AReaderThatFallsBehindIsClosedAndOthersGoOn)
 {
     Server::Options options;
     options.connectionLimits.maxStreamBacklog = 1 << 20;
-    startOn(systemClock(), options);
+    startOn(m_realClock, options);
     auto reader = open(QStringLiteral("deck-reader"));
 
     // A deck that stops reading: Qt takes one byte, the kernel buffers fill.
@@ -363,7 +364,7 @@ TEST_F(EventStreams, AReaderThatFallsBehindIsClosedAndOthersGoOn)
 
 TEST_F(EventStreams, LeaveRoomForRequestsAndADeviceKeepsOnlyItsNewest)
 {
-    startOn(systemClock());
+    startOn(m_realClock);
     const EventHub::Limits limits = server->events().limits();
     ASSERT_LT(limits.maxStreams, server->options().maxConnections);
     const quint16 port = server->status().port;

@@ -79,8 +79,9 @@ Server::Options txtOptions(quint16 first, quint16 last)
 
 TEST(ServerStatus, GoesFromStoppedThroughStartingToRunningAndIsAnnounced)
 {
+    SystemClock realClock;
     FakeServicePublisher publisher;
-    Server server(txtOptions(0, 0), systemClock(), &publisher);
+    Server server(txtOptions(0, 0), realClock, &publisher);
     StatusLog log(server);
     int announcedSignals = 0;
     QObject::connect(&server, &Server::isAnnouncedChanged, [&] { ++announcedSignals; });
@@ -116,11 +117,12 @@ TEST(ServerStatus, GoesFromStoppedThroughStartingToRunningAndIsAnnounced)
 
 TEST(ServerPorts, MovesUpPastAPortHeldByAnotherProgram)
 {
+    SystemClock realClock;
     auto held = holdConsecutivePorts(1);
     ASSERT_TRUE(held);
     const quint16 taken = held->first;
     const quint16 last = static_cast<quint16>(std::min<int>(taken + 20, 65535));
-    Server server(txtOptions(taken, last), systemClock(), nullptr);
+    Server server(txtOptions(taken, last), realClock, nullptr);
     StatusLog log(server);
     server.start();
     ASSERT_TRUE(test::waitUntil([&] { return server.status().isRunning(); }));
@@ -134,10 +136,11 @@ TEST(ServerPorts, MovesUpPastAPortHeldByAnotherProgram)
 
 TEST(ServerPorts, FailsWhenEveryPortIsTakenAndStartsAgainFromTheFirst)
 {
+    SystemClock realClock;
     auto held = holdConsecutivePorts(3);
     ASSERT_TRUE(held);
     FakeServicePublisher publisher;
-    Server server(txtOptions(held->first, static_cast<quint16>(held->first + 2)), systemClock(), &publisher);
+    Server server(txtOptions(held->first, static_cast<quint16>(held->first + 2)), realClock, &publisher);
     StatusLog log(server);
     server.start();
     ASSERT_TRUE(test::waitUntil([&] { return server.status() == ServerStatus::failed(); }));
@@ -171,7 +174,8 @@ QByteArray askInfo(quint16 port)
 
 TEST(ServerListener, KeepsItsPortAfterAFailedAcceptWhileItStillListens)
 {
-    Server server(txtOptions(0, 0), systemClock(), nullptr);
+    SystemClock realClock;
+    Server server(txtOptions(0, 0), realClock, nullptr);
     server.setResponder(test::echoResponder());
     StatusLog log(server);
     server.start();
@@ -196,12 +200,13 @@ TEST(ServerListener, KeepsItsPortAfterAFailedAcceptWhileItStillListens)
 
 TEST(ServerListener, MovesToTheNextPortWhenItCanNoLongerListen)
 {
+    SystemClock realClock;
     auto held = holdConsecutivePorts(2);
     ASSERT_TRUE(held);
     const quint16 first = held->first;
     held->release(first);
     held->release(static_cast<quint16>(first + 1));
-    Server server(txtOptions(first, static_cast<quint16>(first + 1)), systemClock(), nullptr);
+    Server server(txtOptions(first, static_cast<quint16>(first + 1)), realClock, nullptr);
     server.setResponder(test::echoResponder());
     server.start();
     ASSERT_TRUE(test::waitUntil([&] { return server.status().isRunning(); }));
@@ -217,6 +222,7 @@ TEST(ServerListener, MovesToTheNextPortWhenItCanNoLongerListen)
 
 TEST(OpenFilesLimit, StartRaisesTheSoftLimitToTheHardOne)
 {
+    SystemClock realClock;
     rlimit limit {};
     ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &limit), 0);
     if (limit.rlim_max == RLIM_INFINITY || limit.rlim_max < 64)
@@ -225,7 +231,7 @@ TEST(OpenFilesLimit, StartRaisesTheSoftLimitToTheHardOne)
     lowered.rlim_cur = limit.rlim_max / 2;
     ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &lowered), 0);
 
-    Server server(txtOptions(0, 0), systemClock(), nullptr);
+    Server server(txtOptions(0, 0), realClock, nullptr);
     server.start();
     rlimit after {};
     ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &after), 0);
@@ -272,8 +278,9 @@ protected:
 
 TEST_F(OtherAddresses, ReachTheResponderWithTheirOwnAddress)
 {
+    SystemClock realClock;
     Server::Options options = txtOptions(0, 0);
-    Server server(options, systemClock(), nullptr);
+    Server server(options, realClock, nullptr);
     server.setResponder(test::echoResponder());
     server.start();
     ASSERT_TRUE(test::waitUntil([&] { return server.status().isRunning(); }));

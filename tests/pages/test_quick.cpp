@@ -19,6 +19,8 @@ public Q_SLOTS:
     void qmlEngineAvailable(QQmlEngine *engine)
     {
         engine->addImportPath(QStringLiteral("qrc:/"));
+        // The main window hands its engine the app's language.
+        engine->setUiLanguage(QStringLiteral("pt-BR"));
         engine->addImageProvider(QStringLiteral("icon"),
                                  new brimtile::IconImageProvider(QStringLiteral(BRIMTILE_ICON_FOLDER)));
     }

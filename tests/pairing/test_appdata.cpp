@@ -64,10 +64,11 @@ public:
     Status removeItem(const QString &path) override { return real().removeItem(path); }
 
 private:
-    static AppData::FileOps &real() { return AppData::localFileOps(); }
+    AppData::FileOps &real() { return m_real; }
     static Status injected() { return Error{Error::Kind::Io, QStringLiteral("injected failure")}; }
     // True when this is the call that must fail.
     bool failing(Op op) { return op == m_op && ++m_calls == m_failingCall; }
+    AppData::LocalFileOps m_real;
     Op m_op;
     int m_failingCall;
     int m_calls = 0;
@@ -99,6 +100,7 @@ protected:
 
     QTemporaryDir m_dir;
     FakeUserDefaults m_defaults;
+    AppData::LocalFileOps m_localOps;
 };
 
 const QString kOldID = QStringLiteral("6F9619FF-8B86-D011-B42D-00C04FC964FF");
@@ -169,7 +171,7 @@ TEST_P(MigrationByForm, CopiesTheIdAndTheFilesOnceAndLeavesTheContainer)
     again.migrateFromSandbox(m_defaults);
     EXPECT_TRUE(log.lines.isEmpty()) << log.lines.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(m_defaults.string(QStringLiteral("computerID")), QStringLiteral("NEWER"));
-    EXPECT_EQ(AppData::moveItems(oldData(), data(), AppData::localFileOps()), AppData::MoveOutcome::alreadyThere());
+    EXPECT_EQ(AppData::moveItems(oldData(), data(), m_localOps), AppData::MoveOutcome::alreadyThere());
     EXPECT_FALSE(QFileInfo::exists(data() + QStringLiteral("/feeds.json")));
 }
 
@@ -213,7 +215,7 @@ TEST_F(Migration, DataFolderWithSettingsOnlyGetsNothing)
     app.migrateFromSandbox(m_defaults);
     EXPECT_TRUE(log.lines.isEmpty());
     EXPECT_EQ(dataEntries(), QStringList{QStringLiteral("settings.json")});
-    EXPECT_EQ(AppData::moveItems(oldData(), data(), AppData::localFileOps()), AppData::MoveOutcome::alreadyThere());
+    EXPECT_EQ(AppData::moveItems(oldData(), data(), m_localOps), AppData::MoveOutcome::alreadyThere());
 }
 
 TEST_F(Migration, MovesFoldersWholeAndInListOrder)
@@ -223,12 +225,12 @@ TEST_F(Migration, MovesFoldersWholeAndInListOrder)
     writeOld(QStringLiteral("settings.json"));
     writeOld(QStringLiteral("feeds.json"));
     writeOld(QStringLiteral("unrelated.txt"));
-    const auto outcome = AppData::moveItems(oldData(), data(), AppData::localFileOps());
+    const auto outcome = AppData::moveItems(oldData(), data(), m_localOps);
     EXPECT_EQ(outcome, AppData::MoveOutcome::moved({QStringLiteral("feeds.json"), QStringLiteral("settings.json"), QStringLiteral("layouts")}));
     EXPECT_EQ(test::readFile(data() + QStringLiteral("/layouts/deeper/two.json")), QByteArray("old layouts/deeper/two.json"));
     EXPECT_FALSE(QFileInfo::exists(data() + QStringLiteral("/unrelated.txt")));
     EXPECT_TRUE(stagingLeftovers().isEmpty());
-    EXPECT_EQ(AppData::moveItems(oldData() + QStringLiteral("-none"), data() + QStringLiteral("-other"), AppData::localFileOps()),
+    EXPECT_EQ(AppData::moveItems(oldData() + QStringLiteral("-none"), data() + QStringLiteral("-other"), m_localOps),
               AppData::MoveOutcome::nothing());
 }
 

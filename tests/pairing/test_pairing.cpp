@@ -16,7 +16,7 @@ using namespace brimtile;
 using namespace std::chrono_literals;
 
 using Kind = Pairing::Outcome::Kind;
-using Status = Pairing::Request::Status;
+using RequestStatus = Pairing::Request::Status;
 
 namespace {
 
@@ -53,20 +53,20 @@ struct LifeCase {
     enum { None, Approve, Deny } action;
     qint64 actionAtMs;
     qint64 pollAtMs;
-    std::optional<Status> expected; // nothing: no such request
+    std::optional<RequestStatus> expected; // nothing: no such request
 };
 
 const LifeCase lifeCases[] = {
-    {"PendingAfterAMinute", LifeCase::None, 0, 60'000, Status::Pending},
-    {"PendingAtExactly120s", LifeCase::None, 0, 120'000, Status::Pending},
-    {"ExpiredJustAfter120s", LifeCase::None, 0, 120'001, Status::Expired},
-    {"Approved", LifeCase::Approve, 10'000, 20'000, Status::Approved},
-    {"Denied", LifeCase::Deny, 10'000, 20'000, Status::Denied},
-    {"ApprovedKeptUntilCollected", LifeCase::Approve, 119'000, 600'000, Status::Approved},
+    {"PendingAfterAMinute", LifeCase::None, 0, 60'000, RequestStatus::Pending},
+    {"PendingAtExactly120s", LifeCase::None, 0, 120'000, RequestStatus::Pending},
+    {"ExpiredJustAfter120s", LifeCase::None, 0, 120'001, RequestStatus::Expired},
+    {"Approved", LifeCase::Approve, 10'000, 20'000, RequestStatus::Approved},
+    {"Denied", LifeCase::Deny, 10'000, 20'000, RequestStatus::Denied},
+    {"ApprovedKeptUntilCollected", LifeCase::Approve, 119'000, 600'000, RequestStatus::Approved},
     {"DeniedForgottenAfter600s", LifeCase::Deny, 10'000, 600'001, std::nullopt},
     {"ExpiredForgottenAfter600s", LifeCase::None, 0, 700'000, std::nullopt},
-    {"ApproveAfterTheExpiryTaskDoesNothing", LifeCase::Approve, 121'000, 130'000, Status::Expired},
-    {"DenyAfterTheExpiryTaskDoesNothing", LifeCase::Deny, 125'000, 130'000, Status::Expired},
+    {"ApproveAfterTheExpiryTaskDoesNothing", LifeCase::Approve, 121'000, 130'000, RequestStatus::Expired},
+    {"DenyAfterTheExpiryTaskDoesNothing", LifeCase::Deny, 125'000, 130'000, RequestStatus::Expired},
 };
 
 class PairingLife : public PairingTest, public ::testing::WithParamInterface<LifeCase> {};
@@ -92,8 +92,8 @@ TEST_P(PairingLife, StatusIsHandedOverOnce)
     if (!state)
         return;
     EXPECT_EQ(state->status, *c.expected);
-    EXPECT_EQ(state->token.has_value(), *c.expected == Status::Approved);
-    const bool approved = *c.expected == Status::Approved;
+    EXPECT_EQ(state->token.has_value(), *c.expected == RequestStatus::Approved);
+    const bool approved = *c.expected == RequestStatus::Approved;
     EXPECT_EQ(pairing->devices().size(), approved ? 1 : 0);
     if (approved) {
         EXPECT_EQ(state->token->size(), 43);
@@ -106,7 +106,7 @@ TEST_P(PairingLife, StatusIsHandedOverOnce)
     }
     // A finished request is handed over once; a pending one stays.
     const auto again = pairing->status(outcome.value);
-    EXPECT_EQ(again.has_value(), *c.expected == Status::Pending);
+    EXPECT_EQ(again.has_value(), *c.expected == RequestStatus::Pending);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, PairingLife, ::testing::ValuesIn(lifeCases),
@@ -117,10 +117,10 @@ TEST_F(PairingTest, ExpiryTaskMarksWithoutAPoll)
     auto pairing = make(std::nullopt);
     const QString id = ask(*pairing, QStringLiteral("a")).value;
     m_clock.advance(120'999ms);
-    EXPECT_EQ(pairing->requests().at(0).status, Status::Pending);
+    EXPECT_EQ(pairing->requests().at(0).status, RequestStatus::Pending);
     const int before = m_requestsChanged;
     m_clock.advance(1ms);
-    EXPECT_EQ(pairing->requests().at(0).status, Status::Expired);
+    EXPECT_EQ(pairing->requests().at(0).status, RequestStatus::Expired);
     EXPECT_EQ(m_requestsChanged, before + 1);
     EXPECT_TRUE(pairing->pendingRequests().isEmpty());
     EXPECT_EQ(pairing->requests().at(0).id, id);
@@ -129,7 +129,7 @@ TEST_F(PairingTest, ExpiryTaskMarksWithoutAPoll)
     const QString late = ask(*pairing, QStringLiteral("b")).value;
     m_clock.setNow(m_clock.now().addSecs(300)); // the wall clock jumps; no task ran
     pairing->approve(late);
-    EXPECT_EQ(pairing->status(late)->status, Status::Approved);
+    EXPECT_EQ(pairing->status(late)->status, RequestStatus::Approved);
 
     // The task of a pairing object that is gone runs nothing.
     ask(*pairing, QStringLiteral("c"));
@@ -153,8 +153,8 @@ TEST_F(PairingTest, NewRequestOfTheSameDeviceReplacesThePendingOne)
     // An approved (not yet collected) request of that device stays.
     pairing->approve(second);
     const QString third = ask(*pairing, QStringLiteral("same")).value;
-    EXPECT_EQ(pairing->status(second)->status, Status::Approved);
-    EXPECT_EQ(pairing->status(third)->status, Status::Pending);
+    EXPECT_EQ(pairing->status(second)->status, RequestStatus::Approved);
+    EXPECT_EQ(pairing->status(third)->status, RequestStatus::Pending);
 }
 
 TEST_F(PairingTest, UnknownIdsChangeNothing)
@@ -357,7 +357,7 @@ TEST_F(PairingTest, HeldRequestsAreBounded)
     EXPECT_EQ(ask(*pairing, QStringLiteral("room"), QStringLiteral("10.2.0.2")).kind, Kind::Pending);
     EXPECT_EQ(pairing->requests().size(), Pairing::kMaxRequests);
     EXPECT_EQ(pairing->status(ids.at(5)), std::nullopt);
-    EXPECT_EQ(pairing->status(ids.at(9))->status, Status::Denied);
+    EXPECT_EQ(pairing->status(ids.at(9))->status, RequestStatus::Denied);
 }
 
 // ---- devices.json ----
@@ -530,10 +530,10 @@ TEST_F(PairingTest, FailedRemovalIsSavedLater)
 
 TEST(PairingNames, StatusNames)
 {
-    EXPECT_EQ(Pairing::statusName(Status::Pending), QStringLiteral("pending"));
-    EXPECT_EQ(Pairing::statusName(Status::Approved), QStringLiteral("approved"));
-    EXPECT_EQ(Pairing::statusName(Status::Denied), QStringLiteral("denied"));
-    EXPECT_EQ(Pairing::statusName(Status::Expired), QStringLiteral("expired"));
+    EXPECT_EQ(Pairing::statusName(RequestStatus::Pending), QStringLiteral("pending"));
+    EXPECT_EQ(Pairing::statusName(RequestStatus::Approved), QStringLiteral("approved"));
+    EXPECT_EQ(Pairing::statusName(RequestStatus::Denied), QStringLiteral("denied"));
+    EXPECT_EQ(Pairing::statusName(RequestStatus::Expired), QStringLiteral("expired"));
 }
 
 } // namespace

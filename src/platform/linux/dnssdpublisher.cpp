@@ -21,12 +21,8 @@ const char kAvahiService[] = "org.freedesktop.Avahi";
 // Keeps the compatibility library from printing its warning on stderr.
 void quietCompatWarning()
 {
-    static const bool done = [] {
-        if (qEnvironmentVariableIsEmpty("AVAHI_COMPAT_NOWARN"))
-            qputenv("AVAHI_COMPAT_NOWARN", "1");
-        return true;
-    }();
-    Q_UNUSED(done);
+    if (qEnvironmentVariableIsEmpty("AVAHI_COMPAT_NOWARN"))
+        qputenv("AVAHI_COMPAT_NOWARN", "1");
 }
 } // namespace
 

@@ -19,23 +19,11 @@ namespace {
 constexpr int kChipAddress = 0x37;
 constexpr unsigned char kHostAddress = 0x51;
 
-// One mutex per device path for the life of the process.
-std::mutex &mutexFor(const QString &path)
-{
-    static std::mutex registryMutex;
-    static std::map<QString, std::unique_ptr<std::mutex>> registry;
-    std::lock_guard lock(registryMutex);
-    auto &slot = registry[path];
-    if (!slot)
-        slot = std::make_unique<std::mutex>();
-    return *slot;
-}
-
 class I2cBus final : public DdcBus {
 public:
-    I2cBus(int fd, std::mutex &mutex)
+    I2cBus(int fd, std::shared_ptr<std::mutex> mutex)
         : m_fd(fd)
-        , m_mutex(mutex)
+        , m_mutex(std::move(mutex))
     {
     }
     ~I2cBus() override { ::close(m_fd); }
@@ -60,11 +48,11 @@ public:
         return buffer;
     }
 
-    std::mutex &exchangeMutex() override { return m_mutex; }
+    std::mutex &exchangeMutex() override { return *m_mutex; }
 
 private:
     int m_fd;
-    std::mutex &m_mutex;
+    std::shared_ptr<std::mutex> m_mutex;
 };
 
 bool isBuiltInPanel(const QString &connectorName)
@@ -107,6 +95,15 @@ I2cDdcDisplays::I2cDdcDisplays(QString drmRoot, QString devRoot)
     : m_drmRoot(std::move(drmRoot))
     , m_devRoot(std::move(devRoot))
 {
+}
+
+std::shared_ptr<std::mutex> I2cDdcDisplays::mutexFor(const QString &path)
+{
+    std::lock_guard lock(m_locks.guard);
+    auto &slot = m_locks.byPath[path];
+    if (!slot)
+        slot = std::make_shared<std::mutex>();
+    return slot;
 }
 
 QString I2cDdcDisplays::externalDevicePath() const

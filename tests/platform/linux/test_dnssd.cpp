@@ -184,8 +184,9 @@ Server::Options announcedOptions()
 
 TEST_F(PrivateAvahi, AnnouncesThePortWithExactlyTheThreeTxtKeys)
 {
-    DnsSdPublisher publisher(systemClock(), 200ms);
-    Server server(announcedOptions(), systemClock(), &publisher);
+    SystemClock realClock;
+    DnsSdPublisher publisher(realClock, 200ms);
+    Server server(announcedOptions(), realClock, &publisher);
     server.start();
     ASSERT_TRUE(test::waitUntil([&] { return server.status().isRunning(); }));
     ASSERT_TRUE(test::waitUntil([&] { return server.isAnnounced(); }, 15s));
@@ -210,8 +211,9 @@ TEST_F(PrivateAvahi, AnnouncesThePortWithExactlyTheThreeTxtKeys)
 
 TEST_F(PrivateAvahi, NotAnnouncedWhileTheDaemonIsGoneAndAgainWhenItReturns)
 {
-    DnsSdPublisher publisher(systemClock(), 200ms);
-    Server server(announcedOptions(), systemClock(), &publisher);
+    SystemClock realClock;
+    DnsSdPublisher publisher(realClock, 200ms);
+    Server server(announcedOptions(), realClock, &publisher);
     server.start();
     ASSERT_TRUE(test::waitUntil([&] { return server.isAnnounced(); }, 15s));
 
@@ -230,12 +232,13 @@ TEST_F(PrivateAvahi, NotAnnouncedWhileTheDaemonIsGoneAndAgainWhenItReturns)
 // app started before it.
 TEST_F(PrivateAvahi, BrowsableAgainWithinSecondsOfTheDaemonsStart)
 {
+    SystemClock realClock;
     for (const bool daemonFirst : {true, false}) {
         SCOPED_TRACE(daemonFirst ? "the daemon restarts" : "the daemon starts after the app");
         if (!daemonFirst)
             stopAvahi();
-        DnsSdPublisher publisher(systemClock(), 10min);
-        Server server(announcedOptions(), systemClock(), &publisher);
+        DnsSdPublisher publisher(realClock, 10min);
+        Server server(announcedOptions(), realClock, &publisher);
         server.start();
         ASSERT_TRUE(test::waitUntil([&] { return server.status().isRunning(); }));
         const QByteArray port = QByteArray::number(server.status().port);
@@ -265,8 +268,9 @@ using NoDnsSdDaemon = PrivateBus;
 
 TEST_F(NoDnsSdDaemon, TheServerRunsUnannounced)
 {
-    DnsSdPublisher publisher(systemClock(), 100ms);
-    Server server(announcedOptions(), systemClock(), &publisher);
+    SystemClock realClock;
+    DnsSdPublisher publisher(realClock, 100ms);
+    Server server(announcedOptions(), realClock, &publisher);
     server.setResponder(test::echoResponder());
     server.start();
     ASSERT_TRUE(test::waitUntil([&] { return server.status().isRunning(); }));
