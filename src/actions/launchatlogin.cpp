@@ -64,6 +64,7 @@ QString LaunchAtLogin::entryText() const
     return QStringLiteral("[Desktop Entry]\n"
                           "Type=Application\n"
                           "Name=Brimtile\n"
+                          "Icon=brimtile\n"
                           "Exec=%1\n"
                           "Terminal=false\n"
                           "NoDisplay=true\n"

@@ -12,3 +12,11 @@ brimtile_library(brimtile_shell
 
 qt_add_executable(brimtile ${CMAKE_CURRENT_LIST_DIR}/main.cpp)
 target_link_libraries(brimtile PRIVATE brimtile_shell)
+
+# Installed as a desktop app: the program, its resources where it looks for
+# them (<prefix>/share/brimtile), its desktop entry and its icon.
+install(TARGETS brimtile RUNTIME DESTINATION bin)
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/resources/ DESTINATION share/brimtile
+        PATTERN linux EXCLUDE)
+install(FILES ${PROJECT_SOURCE_DIR}/resources/linux/brimtile.desktop DESTINATION share/applications)
+install(FILES ${PROJECT_SOURCE_DIR}/resources/brand/brimtile.svg DESTINATION share/icons/hicolor/scalable/apps)
