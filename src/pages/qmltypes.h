@@ -11,6 +11,7 @@
 
 #include "claude/claudecodewatch.h"
 #include "pages/appearance.h"
+#include "pages/approval.h"
 #include "pages/sidebarmodel.h"
 #include "pages/windowmodel.h"
 
@@ -34,6 +35,13 @@ struct AppearanceForeign {
     Q_GADGET
     QML_FOREIGN(brimtile::Appearance)
     QML_NAMED_ELEMENT(Appearance)
+    QML_UNCREATABLE("made by the app")
+};
+
+struct ApprovalModelForeign {
+    Q_GADGET
+    QML_FOREIGN(brimtile::ApprovalModel)
+    QML_NAMED_ELEMENT(ApprovalModel)
     QML_UNCREATABLE("made by the app")
 };
 

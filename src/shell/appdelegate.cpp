@@ -106,7 +106,7 @@ void AppDelegate::applicationDidFinishLaunching()
     startClaudeAgents();
     m_updates->start();
     refreshClaudeFeedPort();
-    m_windows = std::make_unique<AppWindows>(*m_core, *m_defaults);
+    m_windows = std::make_unique<AppWindows>(*m_core, *m_defaults, m_clock, m_clipboard);
     if (m_storageDisabled)
         showMigrationFailedAlert();
     if (m_start.loginStart) {

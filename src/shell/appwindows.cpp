@@ -1,28 +1,74 @@
 #include "shell/appwindows.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QKeySequence>
+#include <QMenu>
+#include <QPalette>
+#include <QQuickWindow>
+#include <QSystemTrayIcon>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include "core/appcore.h"
+#include "pages/approval.h"
+#include "pages/approvalwindow.h"
 #include "pages/mainwindow.h"
+#include "pages/trayicon.h"
+#include "pages/traymenu.h"
+#include "pages/updatesmodel.h"
 #include "pages/windowmodel.h"
+#include "pages/windowtoggle.h"
+#include "platform/linux/packagemanagerupdater.h"
 #include "shell/shelllogging.h"
 
 Q_IMPORT_QML_PLUGIN(Brimtile_PagesPlugin)
 
 namespace brimtile {
 
-AppWindows::AppWindows(AppCore &core, UserDefaults &defaults, QObject *parent)
+AppWindows::AppWindows(AppCore &core, UserDefaults &defaults, Clock &clock, Clipboard &clipboard, QObject *parent)
     : QObject(parent)
     , m_core(core)
     , m_model(std::make_unique<WindowModel>(defaults, ClaudeCodeWatch::defaultMakeSetup(QDir::homePath())))
     , m_mainWindow(std::make_unique<MainWindow>(*m_model, core.pairing(), defaults,
                                                 MainWindow::Options{core.icons().folder(), true, core.actions().language()}))
+    , m_updater(std::make_unique<PackageManagerUpdater>())
+    , m_updates(std::make_unique<UpdatesModel>(*m_updater, QString()))
+    , m_trayModel(std::make_unique<TrayMenu>(core, clipboard, *m_updates))
+    , m_trayIcons(std::make_unique<TrayIcons>())
+    , m_toggle(std::make_unique<MainWindowToggle>(clock))
+    , m_approval(std::make_unique<ApprovalModel>(core.pairing()))
+    , m_approvalWindow(std::make_unique<ApprovalWindow>(*m_approval))
+    , m_menu(std::make_unique<QMenu>())
+    , m_tray(std::make_unique<QSystemTrayIcon>())
 {
     connect(m_model.get(), &WindowModel::sectionChanged, this, &AppWindows::sectionChanged);
+
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationActive)
+            return;
+        const QQuickWindow *window = m_mainWindow->window();
+        m_toggle->appWillLeave(window && window->isActive());
+    });
+
+    connect(m_menu.get(), &QMenu::aboutToShow, this, &AppWindows::rebuildTrayMenu);
+    rebuildTrayMenu();
+    m_tray->setContextMenu(m_menu.get());
+    connect(m_tray.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::Trigger)
+            toggleMainWindow();
+    });
+    connect(m_trayModel.get(), &TrayMenu::keepAwakeChanged, this, &AppWindows::updateTrayIcon);
+    connect(m_trayModel.get(), &TrayMenu::quitRequested, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+    connect(qApp, &QGuiApplication::paletteChanged, this, &AppWindows::updateTrayIcon);
+    updateTrayIcon();
+    m_tray->show();
 }
 
-AppWindows::~AppWindows() = default;
+AppWindows::~AppWindows()
+{
+    // The tray item goes before the menu it points at.
+    m_tray.reset();
+}
 
 WindowSection AppWindows::section() const
 {
@@ -37,6 +83,46 @@ void AppWindows::showMainWindow(std::optional<WindowSection> section)
     qCInfo(lcShell).noquote() << "showing the main window on" << windowSectionName(m_model->section());
     m_mainWindow->show();
     Q_EMIT mainWindowShown();
+}
+
+void AppWindows::toggleMainWindow()
+{
+    QQuickWindow *window = m_mainWindow->window();
+    const bool appIsActive = QGuiApplication::applicationState() == Qt::ApplicationActive;
+    const auto click = m_toggle->click(window != nullptr, window && window->isVisible(),
+                                       window && window->isActive(), appIsActive);
+    if (click == MainWindowToggle::Click::Close && window)
+        window->close();
+    else
+        showMainWindow();
+}
+
+void AppWindows::updateTrayIcon()
+{
+    const PanelTone tone = panelToneOf(QGuiApplication::palette().color(QPalette::Window));
+    m_tray->setIcon(m_trayIcons->icon(tone, m_trayModel->keepAwake()));
+    m_tray->setToolTip(m_trayModel->toolTip());
+}
+
+void AppWindows::rebuildTrayMenu()
+{
+    m_menu->clear();
+    for (const TrayMenuItem &item : m_trayModel->items()) {
+        if (item.separator) {
+            m_menu->addSeparator();
+            continue;
+        }
+        QAction *action = m_menu->addAction(item.title);
+        action->setEnabled(item.enabled);
+        action->setCheckable(item.checkable);
+        action->setChecked(item.checked);
+        if (!item.shortcut.isEmpty())
+            action->setShortcut(QKeySequence(item.shortcut, QKeySequence::PortableText));
+        if (item.action != TrayMenuItem::Action::None) {
+            connect(action, &QAction::triggered, this,
+                    [this, kind = item.action] { m_trayModel->trigger(kind); });
+        }
+    }
 }
 
 } // namespace brimtile

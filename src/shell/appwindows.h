@@ -8,21 +8,39 @@
 
 #include "pages/windowsection.h"
 
+class QMenu;
+class QSystemTrayIcon;
+
 namespace brimtile {
 
 class AppCore;
+class ApprovalModel;
+class ApprovalWindow;
+class Clipboard;
+class Clock;
 class MainWindow;
+class MainWindowToggle;
+class TrayIcons;
+class TrayMenu;
+class Updater;
+class UpdatesModel;
 class UserDefaults;
 class WindowModel;
 
 // The status item and the app's windows. The main window, and the QML
-// engine behind it, are made on the first request to show it.
+// engine behind it, are made on the first request to show it; the approval
+// window when a pairing request first waits. The tray item shows the app's
+// glyph in the panel's tone with the keep-awake badge while keep-awake is on;
+// its menu is built anew each time it opens, and a left click toggles the
+// main window.
 class AppWindows final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(AppWindows)
 public:
-    // core and defaults are not owned and must outlive the windows.
-    AppWindows(AppCore &core, UserDefaults &defaults, QObject *parent = nullptr);
+    // core, defaults, clock and clipboard are not owned and must outlive the
+    // windows.
+    AppWindows(AppCore &core, UserDefaults &defaults, Clock &clock, Clipboard &clipboard,
+               QObject *parent = nullptr);
     ~AppWindows() override;
 
     // Switches to section when one is given and differs from the current
@@ -33,15 +51,34 @@ public:
     int timesShown() const { return m_timesShown; }
     WindowModel &model() { return *m_model; }
     MainWindow &mainWindow() { return *m_mainWindow; }
+    ApprovalWindow &approvalWindow() { return *m_approvalWindow; }
+    QSystemTrayIcon &trayIcon() { return *m_tray; }
+    QMenu &trayMenu() { return *m_menu; }
+
+    // What a left click on the tray item does: hides the main window when it
+    // is in front, else shows it.
+    void toggleMainWindow();
 
 Q_SIGNALS:
     void sectionChanged();
     void mainWindowShown();
 
 private:
+    void updateTrayIcon();
+    void rebuildTrayMenu();
+
     AppCore &m_core;
     std::unique_ptr<WindowModel> m_model;
     std::unique_ptr<MainWindow> m_mainWindow;
+    std::unique_ptr<Updater> m_updater;
+    std::unique_ptr<UpdatesModel> m_updates;
+    std::unique_ptr<TrayMenu> m_trayModel;
+    std::unique_ptr<TrayIcons> m_trayIcons;
+    std::unique_ptr<MainWindowToggle> m_toggle;
+    std::unique_ptr<ApprovalModel> m_approval;
+    std::unique_ptr<ApprovalWindow> m_approvalWindow;
+    std::unique_ptr<QMenu> m_menu;
+    std::unique_ptr<QSystemTrayIcon> m_tray;
     int m_timesShown = 0;
 };
 

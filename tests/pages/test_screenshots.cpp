@@ -15,6 +15,8 @@
 
 #include "claude/claudecodesetup.h"
 #include "pages/appearance.h"
+#include "pages/approval.h"
+#include "pages/approvalwindow.h"
 #include "pages/iconimageprovider.h"
 #include "pages/mainwindow.h"
 #include "pages/windowmodel.h"
@@ -123,6 +125,36 @@ TEST(Screenshots, EveryPageInBothSchemes)
     const QQuickItem *badge = s.item(QStringLiteral("soonBadge"));
     ASSERT_NE(badge, nullptr);
     EXPECT_LE(sceneRect(badge).right(), 760 - 28 + 0.5);
+}
+
+TEST(Screenshots, ApprovalWindow)
+{
+    SKIP_WITHOUT_X11();
+    FakeClock clock;
+    Pairing pairing{std::nullopt, clock};
+    ApprovalModel model(pairing);
+    ApprovalWindow window(model);
+    QSignalSpy presented(&window, &ApprovalWindow::presented);
+    pairing.request(QStringLiteral("device-1"), QStringLiteral("iPad da sala"), QStringLiteral("ios"), std::nullopt,
+                    QStringLiteral("192.168.1.20"));
+    ASSERT_TRUE(presented.wait(10000));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.window()));
+    test::spin(std::chrono::milliseconds(300));
+    const QImage shot = window.window()->grabWindow();
+    ASSERT_TRUE(shot.save(shotPath(QStringLiteral("approval"))));
+    EXPECT_EQ(shot.size() / shot.devicePixelRatio(), window.window()->size());
+    EXPECT_EQ(window.window()->width(), ApprovalWindow::kWidth);
+
+    // Everything sits inside the 24-point margin, the buttons last.
+    const QQuickItem *root = window.window()->rootObject();
+    const QQuickItem *allow = findItem(window.window()->contentItem(), QStringLiteral("allowButton"));
+    const QQuickItem *refuse = findItem(window.window()->contentItem(), QStringLiteral("refuseButton"));
+    ASSERT_TRUE(root && allow && refuse);
+    for (const QQuickItem *button : {allow, refuse}) {
+        EXPECT_GE(sceneRect(button).left(), 24 - 0.5);
+        EXPECT_LE(sceneRect(button).right(), root->width() - 24 + 0.5);
+        EXPECT_NEAR(sceneRect(button).bottom(), root->height() - 24, 0.5);
+    }
 }
 
 TEST(Screenshots, EveryTileAndKitPiece)

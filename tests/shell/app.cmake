@@ -14,3 +14,10 @@ brimtile_test(test_startinfo
   SOURCES test_startinfo.cpp
   LIBS brimtile_shell
   GUI)
+
+# The app's windows and tray item over a real deck server on a loopback port,
+# offscreen.
+brimtile_test(test_appwindows
+  SOURCES test_appwindows.cpp ../pages/pagesdeck.cpp ../http/netsupport.cpp
+  LIBS brimtile_shell brimtile_platform_fake Qt6::Test
+  GUI)
