@@ -41,6 +41,14 @@ Server::Options loopbackOptions(std::chrono::milliseconds requestTimeout)
     return options;
 }
 
+// A responder that keeps each request's reply in pending, to answer later.
+Server::Responder holdReply(HTTPConnection::Reply &pending)
+{
+    return [&pending](const HTTPRequest &, const QHostAddress &, HTTPConnection::Reply reply) {
+        pending = std::move(reply);
+    };
+}
+
 std::unique_ptr<Server> startServer(Server::Options options, Clock &clock, Server::Responder responder)
 {
     auto server = std::make_unique<Server>(std::move(options), clock, nullptr);
@@ -284,10 +292,7 @@ TEST(RequestTimeout, DoesNotCutAnAnswerThatTakesLonger)
 {
     FakeClock clock;
     HTTPConnection::Reply pending;
-    auto server = startServer(loopbackOptions(10s), clock,
-                              [&](const HTTPRequest &, const QHostAddress &, HTTPConnection::Reply reply) {
-                                  pending = std::move(reply);
-                              });
+    auto server = startServer(loopbackOptions(10s), clock, holdReply(pending));
     test::RawClient client(server->status().port);
     clock.advance(9s);
     client.send("POST /api/v1/actions/x/run HTTP/1.1\r\n\r\n");
@@ -309,10 +314,7 @@ TEST(AsyncAnswer, ReachesAClientThatShutDownItsSendingSide)
     // A script sends its action run and shuts down its writing side, as
     // `printf ... | nc -N` does; the answer comes later and must still reach it.
     HTTPConnection::Reply pending;
-    auto server = startServer(loopbackOptions(5s), realClock,
-                              [&](const HTTPRequest &, const QHostAddress &, HTTPConnection::Reply reply) {
-                                  pending = std::move(reply);
-                              });
+    auto server = startServer(loopbackOptions(5s), realClock, holdReply(pending));
     test::RawClient client(server->status().port);
     client.send("POST /api/v1/actions/lamp/run HTTP/1.1\r\nContent-Length: 0\r\n\r\n");
     client.finishSending();
@@ -331,10 +333,7 @@ TEST(AsyncAnswer, ToAClientThatLeftFirstEndsTheConnection)
 {
     SystemClock realClock;
     HTTPConnection::Reply pending;
-    auto server = startServer(loopbackOptions(5s), realClock,
-                              [&](const HTTPRequest &, const QHostAddress &, HTTPConnection::Reply reply) {
-                                  pending = std::move(reply);
-                              });
+    auto server = startServer(loopbackOptions(5s), realClock, holdReply(pending));
     {
         test::RawClient client(server->status().port);
         client.send("GET / HTTP/1.1\r\n\r\n");
