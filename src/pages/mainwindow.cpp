@@ -11,6 +11,7 @@
 #include "pages/appearance.h"
 #include "pages/iconimageprovider.h"
 #include "pages/pageslogging.h"
+#include "pages/qrimage.h"
 #include "pages/sidebarmodel.h"
 #include "pages/windowmodel.h"
 #include "platform/userdefaults.h"
@@ -49,6 +50,7 @@ bool MainWindow::make()
     m_engine->addImportPath(QStringLiteral("qrc:/"));
     m_engine->setUiLanguage(m_options.language);
     m_engine->addImageProvider(QStringLiteral("icon"), new IconImageProvider(m_options.iconFolder));
+    m_engine->addImageProvider(QString::fromLatin1(QrImageProvider::kName), new QrImageProvider);
 
     m_appearance = new Appearance(this);
     if (!m_appearance->applyEnvironment() && m_options.readDesktopMotion)
@@ -81,6 +83,7 @@ bool MainWindow::make()
     m_window->setMinimumSize(QSize(kMinimumWidth, kMinimumHeight));
     m_window->setGeometry(initialFrame(m_defaults.string(kFrameKey), available, screens));
 
+    connect(m_window, SIGNAL(settingsRequested()), this, SIGNAL(settingsRequested()));
     for (const auto signal : {&QWindow::xChanged, &QWindow::yChanged, &QWindow::widthChanged, &QWindow::heightChanged})
         connect(m_window, signal, this, &MainWindow::saveFrame);
     connect(m_window, &QWindow::visibleChanged, this, [this](bool visible) {

@@ -31,7 +31,8 @@ set(_qml
   NeutralChip.qml Styles.qml
   DeckStage.qml SizeStage.qml ExamplesStrip.qml ExampleTile.qml ExampleBig.qml ExampleSmall.qml
   ExampleBar.qml ExampleChart.qml DeckButtonTile.qml ButtonPreview.qml TileBackground.qml
-  SoonPage.qml DeckGlimpse.qml BrimtileWordmark.qml ApprovalView.qml)
+  SoonPage.qml DeckGlimpse.qml BrimtileWordmark.qml ApprovalView.qml
+  RowButton.qml AddressText.qml DevicesPageView.qml GeneralPageView.qml)
 set(_qml_paths)
 foreach(_file IN LISTS _qml)
   set(_path ${CMAKE_CURRENT_LIST_DIR}/qml/${_file})

@@ -12,7 +12,10 @@
 #include "claude/claudecodewatch.h"
 #include "pages/appearance.h"
 #include "pages/approval.h"
+#include "pages/devicespage.h"
+#include "pages/generalpage.h"
 #include "pages/sidebarmodel.h"
+#include "pages/updatesmodel.h"
 #include "pages/windowmodel.h"
 
 namespace brimtile {
@@ -50,6 +53,41 @@ struct ClaudeCodeWatchForeign {
     QML_FOREIGN(brimtile::ClaudeCodeWatch)
     QML_NAMED_ELEMENT(ClaudeCodeWatch)
     QML_UNCREATABLE("made by the window model")
+};
+
+struct DevicesPageForeign {
+    Q_GADGET
+    QML_FOREIGN(brimtile::DevicesPage)
+    QML_NAMED_ELEMENT(DevicesPage)
+    QML_UNCREATABLE("made by the page models")
+};
+
+struct PendingRequestsModelForeign {
+    Q_GADGET
+    QML_FOREIGN(brimtile::PendingRequestsModel)
+    QML_NAMED_ELEMENT(PendingRequestsModel)
+    QML_UNCREATABLE("made by the devices page")
+};
+
+struct PairedDevicesModelForeign {
+    Q_GADGET
+    QML_FOREIGN(brimtile::PairedDevicesModel)
+    QML_NAMED_ELEMENT(PairedDevicesModel)
+    QML_UNCREATABLE("made by the devices page")
+};
+
+struct GeneralPageForeign {
+    Q_GADGET
+    QML_FOREIGN(brimtile::GeneralPage)
+    QML_NAMED_ELEMENT(GeneralPage)
+    QML_UNCREATABLE("made by the page models")
+};
+
+struct UpdatesModelForeign {
+    Q_GADGET
+    QML_FOREIGN(brimtile::UpdatesModel)
+    QML_NAMED_ELEMENT(UpdatesModel)
+    QML_UNCREATABLE("made by the app's windows")
 };
 
 // The palette for QML: Colors.color("pink"), Colors.accentYellow, ...

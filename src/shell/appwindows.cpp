@@ -32,7 +32,7 @@ AppWindows::AppWindows(AppCore &core, UserDefaults &defaults, Clock &clock, Clip
     , m_mainWindow(std::make_unique<MainWindow>(*m_model, core.pairing(), defaults,
                                                 MainWindow::Options{core.icons().folder(), true, core.actions().language()}))
     , m_updater(std::make_unique<PackageManagerUpdater>())
-    , m_updates(std::make_unique<UpdatesModel>(*m_updater, QString()))
+    , m_updates(std::make_unique<UpdatesModel>(*m_updater, QString::fromLatin1(kUpdateSite)))
     , m_trayModel(std::make_unique<TrayMenu>(core, clipboard, *m_updates))
     , m_trayIcons(std::make_unique<TrayIcons>())
     , m_toggle(std::make_unique<MainWindowToggle>(clock))
@@ -59,6 +59,8 @@ AppWindows::AppWindows(AppCore &core, UserDefaults &defaults, Clock &clock, Clip
     });
     connect(m_trayModel.get(), &TrayMenu::keepAwakeChanged, this, &AppWindows::updateTrayIcon);
     connect(m_trayModel.get(), &TrayMenu::quitRequested, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+    connect(m_trayModel.get(), &TrayMenu::settingsRequested, this, [this] { showMainWindow(); });
+    connect(m_mainWindow.get(), &MainWindow::settingsRequested, this, [this] { showMainWindow(); });
     connect(qApp, &QGuiApplication::paletteChanged, this, &AppWindows::updateTrayIcon);
     updateTrayIcon();
     m_tray->show();

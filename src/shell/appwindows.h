@@ -37,6 +37,9 @@ class AppWindows final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(AppWindows)
 public:
+    // The product's update site, named in the updates row.
+    static constexpr const char *kUpdateSite = "brimtile.app";
+
     // core, defaults, clock and clipboard are not owned and must outlive the
     // windows.
     AppWindows(AppCore &core, UserDefaults &defaults, Clock &clock, Clipboard &clipboard,
@@ -44,7 +47,9 @@ public:
     ~AppWindows() override;
 
     // Switches to section when one is given and differs from the current
-    // page, then makes the main window if needed and brings it forward.
+    // page, then makes the main window if needed and brings it forward. The
+    // settings command ("Ajustes…" in the tray menu, Ctrl+, in the main
+    // window) and a second start of the app call it with no section.
     void showMainWindow(std::optional<WindowSection> section = std::nullopt);
 
     WindowSection section() const;
@@ -54,6 +59,7 @@ public:
     ApprovalWindow &approvalWindow() { return *m_approvalWindow; }
     QSystemTrayIcon &trayIcon() { return *m_tray; }
     QMenu &trayMenu() { return *m_menu; }
+    UpdatesModel &updates() { return *m_updates; }
 
     // What a left click on the tray item does: hides the main window when it
     // is in front, else shows it.

@@ -14,6 +14,7 @@ brimtile_test(test_pages
     test_look.cpp
     test_mainwindow.cpp
     test_pagemodels.cpp
+    test_pageviews.cpp
     test_qrimage.cpp
     test_quick.cpp
     test_relativetime.cpp

@@ -10,6 +10,9 @@ Window {
     required property SidebarModel sidebarModel
     required property Appearance appearance
 
+    // The settings command: the app brings this window forward.
+    signal settingsRequested()
+
     // Whether the sidebar column shows; kept for the life of the window.
     property bool sidebarShown: true
     // The section whose page is built; set only while no page exists, so a
@@ -30,6 +33,12 @@ Window {
         target: Styles
         property: "dark"
         value: window.appearance.dark
+    }
+
+    Shortcut {
+        sequence: "Ctrl+,"
+        context: Qt.ApplicationShortcut
+        onActivated: window.settingsRequested()
     }
 
     function toggleSidebar() {
