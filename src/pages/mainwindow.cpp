@@ -11,6 +11,7 @@
 #include "pages/appearance.h"
 #include "pages/iconimageprovider.h"
 #include "pages/pageslogging.h"
+#include "pages/pagemodels.h"
 #include "pages/qrimage.h"
 #include "pages/sidebarmodel.h"
 #include "pages/windowmodel.h"
@@ -66,6 +67,7 @@ bool MainWindow::make()
         {QStringLiteral("windowModel"), QVariant::fromValue(&m_model)},
         {QStringLiteral("sidebarModel"), QVariant::fromValue(m_sidebar)},
         {QStringLiteral("appearance"), QVariant::fromValue(m_appearance)},
+        {QStringLiteral("pages"), QVariant::fromValue(m_options.pages)},
     });
     m_window = qobject_cast<QQuickWindow *>(root);
     if (!m_window) {

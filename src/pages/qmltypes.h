@@ -14,6 +14,7 @@
 #include "pages/approval.h"
 #include "pages/devicespage.h"
 #include "pages/generalpage.h"
+#include "pages/pagemodels.h"
 #include "pages/sidebarmodel.h"
 #include "pages/updatesmodel.h"
 #include "pages/windowmodel.h"
@@ -55,10 +56,24 @@ struct ClaudeCodeWatchForeign {
     QML_UNCREATABLE("made by the window model")
 };
 
+struct PageModelsForeign {
+    Q_GADGET
+    QML_FOREIGN(brimtile::PageModels)
+    QML_NAMED_ELEMENT(PageModels)
+    QML_UNCREATABLE("made by the app")
+};
+
+struct GeneralPageForeign {
+    Q_GADGET
+    QML_FOREIGN(brimtile::GeneralPage)
+    QML_NAMED_ELEMENT(GeneralPageModel)
+    QML_UNCREATABLE("made by the page models")
+};
+
 struct DevicesPageForeign {
     Q_GADGET
     QML_FOREIGN(brimtile::DevicesPage)
-    QML_NAMED_ELEMENT(DevicesPage)
+    QML_NAMED_ELEMENT(DevicesPageModel)
     QML_UNCREATABLE("made by the page models")
 };
 
@@ -76,18 +91,11 @@ struct PairedDevicesModelForeign {
     QML_UNCREATABLE("made by the devices page")
 };
 
-struct GeneralPageForeign {
-    Q_GADGET
-    QML_FOREIGN(brimtile::GeneralPage)
-    QML_NAMED_ELEMENT(GeneralPage)
-    QML_UNCREATABLE("made by the page models")
-};
-
 struct UpdatesModelForeign {
     Q_GADGET
     QML_FOREIGN(brimtile::UpdatesModel)
     QML_NAMED_ELEMENT(UpdatesModel)
-    QML_UNCREATABLE("made by the app's windows")
+    QML_UNCREATABLE("made by the app")
 };
 
 // The palette for QML: Colors.color("pink"), Colors.accentYellow, ...

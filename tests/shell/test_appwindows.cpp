@@ -16,6 +16,7 @@
 
 #include "http/netsupport.h"
 #include "pages/approvalwindow.h"
+#include "pages/mainwindow.h"
 #include "pages/pagesdeck.h"
 #include "pages/pagestesting.h"
 #include "platform/fake/fakeuserdefaults.h"
@@ -274,6 +275,7 @@ TEST(AppWindows, DevicesPageDecidesRequestsWithItsButtons)
     const QString firstRow = QStringLiteral("request_") + QString::fromStdString(first.json["requestId"].get<std::string>());
     const QString secondRow = QStringLiteral("request_") + QString::fromStdString(second.json["requestId"].get<std::string>());
     ASSERT_TRUE(test::waitUntil([&] { return d.pageItem(secondRow) != nullptr; }));
+    test::spin(std::chrono::milliseconds(50)); // laid out
     EXPECT_TRUE(d.pageItem(QStringLiteral("requestsGroup"))->isVisible());
     EXPECT_LT(d.pageItem(firstRow)->mapToScene({}).y(), d.pageItem(secondRow)->mapToScene({}).y()) << "arrival order";
     const QQuickItem *title = d.pageItem(QStringLiteral("rowTitle"), firstRow);
@@ -282,11 +284,15 @@ TEST(AppWindows, DevicesPageDecidesRequestsWithItsButtons)
     EXPECT_EQ(d.pageItem(QStringLiteral("rowSub"), firstRow)->property("text").toString().toStdString(),
               "O pedido veio deste Mac.");
 
-    // Permitir from the keyboard, Recusar with the mouse.
+    // Permitir from the keyboard, Recusar with the mouse. The approval
+    // window came forward with the requests; the user goes back to the page.
     QQuickWindow *window = d.mainWindow();
+    window->requestActivate();
+    ASSERT_TRUE(test::waitUntil([&] { return window->isActive(); }));
     QQuickItem *approve = d.pageItem(QStringLiteral("approveButton"), firstRow);
     ASSERT_NE(approve, nullptr);
     approve->forceActiveFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(approve->hasActiveFocus());
     QTest::keyClick(window, Qt::Key_Space);
     std::string token;
     EXPECT_EQ(pairStatus(d.deck, first.json["requestId"].get<std::string>(), &token).toStdString(), "approved");

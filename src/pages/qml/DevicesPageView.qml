@@ -8,11 +8,11 @@ import Brimtile.Pages
 // paired devices. The page keeps its one-time code fresh while it is shown.
 Column {
     id: root
-    required property DevicesPage page
+    required property DevicesPageModel page
     spacing: 16
 
-    Component.onCompleted: page.shown = true
-    Component.onDestruction: if (page) page.shown = false
+    Component.onCompleted: root.page.shown = true
+    Component.onDestruction: if (root.page) root.page.shown = false
 
     // The head of one way of connecting: a coloured chip, the way's name and
     // a tag at the right.

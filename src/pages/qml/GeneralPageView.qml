@@ -8,7 +8,7 @@ import Brimtile.Pages
 // two switches, and the version with software updates and quitting.
 Column {
     id: root
-    required property GeneralPage page
+    required property GeneralPageModel page
     required property UpdatesModel updates
     spacing: 16
 

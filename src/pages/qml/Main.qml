@@ -9,6 +9,8 @@ Window {
     required property WindowModel windowModel
     required property SidebarModel sidebarModel
     required property Appearance appearance
+    // Nothing: the pages that need models show placeholders.
+    required property PageModels pages
 
     // The settings command: the app brings this window forward.
     signal settingsRequested()
@@ -136,6 +138,7 @@ Window {
                     height: stage.height
                     sourceComponent: MainContent {
                         section: window.shownSection
+                        pages: window.pages
                     }
                     // The new page fades in and, unless motion is reduced,
                     // rises 10 points into place; the old one leaves at once.
