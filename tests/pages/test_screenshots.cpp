@@ -18,7 +18,13 @@
 #include "pages/approval.h"
 #include "pages/approvalwindow.h"
 #include "pages/iconimageprovider.h"
+#include "actions/launchatlogin.h"
+#include "claude/claudetesting.h"
 #include "pages/mainwindow.h"
+#include "pages/pagemodels.h"
+#include "pages/pagesdeck.h"
+#include "pages/updatesmodel.h"
+#include "platform/linux/packagemanagerupdater.h"
 #include "pages/windowmodel.h"
 #include "platform/fake/fakeclock.h"
 #include "platform/fake/fakeuserdefaults.h"
@@ -125,6 +131,90 @@ TEST(Screenshots, EveryPageInBothSchemes)
     const QQuickItem *badge = s.item(QStringLiteral("soonBadge"));
     ASSERT_NE(badge, nullptr);
     EXPECT_LE(sceneRect(badge).right(), 760 - 28 + 0.5);
+}
+
+// The general and devices pages over a running deck with two paired devices
+// and a request waiting, as the app's main window shows them.
+TEST(Screenshots, GeneralAndDevicesPagesOverARunningDeck)
+{
+    SKIP_WITHOUT_X11();
+    test::PagesDeck deck;
+    test::TempHome home;
+    FakeUserDefaults defaults;
+    WindowModel model{defaults, ClaudeCodeWatch::defaultMakeSetup(home.path())};
+    PackageManagerUpdater updater;
+    UpdatesModel updates{updater, QStringLiteral("brimtile.app")};
+    PageModels pages({*deck.core, model, deck.clock, deck.clipboard, deck.launcher, defaults, updates,
+                      QStringLiteral("pt-BR"), QStringLiteral("1.2.3"), [&] {
+                          return std::make_unique<LaunchAtLogin>(home.file(QStringLiteral(".config/autostart")),
+                                                                 QStringLiteral("/usr/bin/brimtile"));
+                      }});
+    MainWindow window{model, deck.core->pairing(), defaults,
+                      {QStringLiteral(BRIMTILE_ICON_FOLDER), false, QStringLiteral("pt-BR"), &pages}};
+    Pairing &pairing = deck.core->pairing();
+    pairing.addDevice(QStringLiteral("tablet"), QStringLiteral("iPad da Ana"), QStringLiteral("ios"));
+    deck.clock.advance(std::chrono::minutes(5));
+    pairing.addDevice(QStringLiteral("pixel"), QStringLiteral("Pixel 8"), QStringLiteral("android"));
+    deck.clock.advance(std::chrono::minutes(2));
+    deck.pair(QStringLiteral("web-1"), QStringLiteral("Chromium no notebook"), QStringLiteral("web"));
+
+    QSignalSpy frames(&window, &MainWindow::shownFrame);
+    window.show();
+    ASSERT_TRUE(frames.wait(10000));
+    const auto item = [&](const char *name) { return findItem(window.window()->contentItem(), QLatin1String(name)); };
+    // Shows a page and waits until it has come in (the entrance runs on the
+    // display's frames, which a busy machine draws late).
+    const auto showPage = [&](WindowSection section) {
+        model.setSection(section);
+        EXPECT_TRUE(test::waitUntil([&] {
+            const QQuickItem *content = item("content");
+            const QQuickItem *page = item("page");
+            return content && page && content->y() == 0 && content->childItems().value(0)
+                   && content->childItems().value(0)->opacity() == 1;
+        }));
+        test::spin(std::chrono::milliseconds(100));
+        return window.window()->grabWindow();
+    };
+    for (const bool dark : {false, true}) {
+        window.appearance()->setScheme(dark ? Appearance::Scheme::Dark : Appearance::Scheme::Light);
+        for (const WindowSection section : {WindowSection::general, WindowSection::devices}) {
+            const QImage shot = showPage(section);
+            const QString name = windowSectionName(section);
+            ASSERT_TRUE(shot.save(shotPath(QStringLiteral("page-%1-running-%2").arg(name, dark ? "dark" : "light"))));
+
+            // Every group spans the page's width inside the 28-point margins.
+            const QQuickItem *stack = item("pageStack");
+            for (const char *group : {"statusCard", "thisMacGroup", "aboutGroup", "requestsGroup", "browserGroup",
+                                      "appGroup", "devicesGroup"}) {
+                if (const QQuickItem *found = item(group)) {
+                    EXPECT_NEAR(sceneRect(found).left(), sceneRect(stack).left(), 0.5) << group;
+                    EXPECT_NEAR(sceneRect(found).width(), stack->width(), 0.5) << group;
+                }
+            }
+        }
+    }
+
+    // The status card: the brand gradient's violet at its top left, at
+    // least 184 points high.
+    window.appearance()->setScheme(Appearance::Scheme::Light);
+    QImage shot = showPage(WindowSection::general);
+    const QRectF card = sceneRect(item("statusCard"));
+    EXPECT_GE(card.height(), 184);
+    const QColor corner = shot.pixelColor((card.topLeft() + QPointF(24, 24)).toPoint());
+    EXPECT_GT(corner.blue(), 200) << qPrintable(corner.name());
+    EXPECT_LT(corner.green(), 110) << qPrintable(corner.name());
+
+    // The QR square: 132 points of white with the code inside.
+    shot = showPage(WindowSection::devices);
+    const QRectF square = sceneRect(item("qrSquare"));
+    EXPECT_EQ(square.size(), QSizeF(132, 132));
+    EXPECT_TRUE(near(shot.pixelColor((square.topLeft() + QPointF(66, 3)).toPoint()), Qt::white, 1));
+    // The top-left finder's left edge, one module thick, past the one-module
+    // quiet zone (the link's code has 33 modules, so a module is 3 to 4
+    // points of the 118).
+    const QColor finder = shot.pixelColor((square.topLeft() + QPointF(7 + 5, 7 + 20)).toPoint());
+    EXPECT_TRUE(near(finder, Qt::black, 1)) << "the finder pattern's corner " << qPrintable(finder.name()) << " at "
+                                            << square.x() << "," << square.y();
 }
 
 TEST(Screenshots, ApprovalWindow)
