@@ -4,6 +4,7 @@
 #include "pages/devicespage.h"
 #include "pages/generalpage.h"
 #include "pages/windowmodel.h"
+#include "platform/launcher.h"
 
 namespace brimtile {
 
@@ -24,6 +25,8 @@ GeneralPage *PageModels::general()
     connect(page, &GeneralPage::devicesPageRequested, this,
             [this] { m_services.window.setSection(WindowSection::devices); });
     connect(page, &GeneralPage::quitRequested, this, &PageModels::quitRequested);
+    connect(page, &GeneralPage::openRequested, this,
+            [this](const QUrl &url) { m_services.launcher.open(url, [](Launcher::Outcome) {}); });
     connect(page, &GeneralPage::claudeConnectRequested, this, &PageModels::claudeConnectRequested);
     return page;
 }

@@ -12,15 +12,10 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "actions/launchatlogin.h"
-#include "claude/claudetesting.h"
 #include "pages/generalpage.h"
 #include "pages/iconimageprovider.h"
 #include "pages/pagesdeck.h"
 #include "pages/pagestesting.h"
-#include "pages/updatesmodel.h"
-#include "platform/fake/fakeuserdefaults.h"
-#include "platform/linux/packagemanagerupdater.h"
 #include "support/testsupport.h"
 
 using namespace brimtile;
@@ -78,20 +73,11 @@ struct ViewHost {
 
 struct General {
     PagesDeck deck;
-    test::TempHome home;
-    FakeUserDefaults defaults;
-    ClaudeCodeWatch watch{defaults, ClaudeCodeWatch::defaultMakeSetup(home.path())};
-    GeneralPage page{*deck.core, watch, deck.clock, deck.clipboard,
-                     std::make_unique<LaunchAtLogin>(home.file(QStringLiteral(".config/autostart")),
-                                                     QStringLiteral("/usr/bin/brimtile")),
-                     QStringLiteral("2.4.1")};
-    PackageManagerUpdater updater;
-    UpdatesModel updates{updater, QStringLiteral("brimtile.app")};
+    test::PagesModels models{deck};
+    std::unique_ptr<GeneralPage> page{models.pages.general()};
     ViewHost host{QStringLiteral("GeneralPageView.qml"),
-                  {{QStringLiteral("page"), QVariant::fromValue(&page)},
-                   {QStringLiteral("updates"), QVariant::fromValue(&updates)}}};
-
-    General() { updates.start(); }
+                  {{QStringLiteral("page"), QVariant::fromValue(page.get())},
+                   {QStringLiteral("updates"), QVariant::fromValue(&models.updates)}}};
 };
 
 } // namespace
@@ -104,7 +90,7 @@ TEST(GeneralPageView, StatusCardShowsTheDeckAndItsButtonsCopyAndAskForTheDevices
     EXPECT_EQ(h.text(QStringLiteral("statusTitle")).toStdString(), "O deck está no ar");
     EXPECT_EQ(h.text(QStringLiteral("deckAddress")), address);
     EXPECT_EQ(h.text(QStringLiteral("devicesLine")).toStdString(), "Nenhum aparelho conectado");
-    EXPECT_EQ(h.text(QStringLiteral("versionLine")).toStdString(), "Versão 2.4.1 · Um app da Marlo");
+    EXPECT_EQ(h.text(QStringLiteral("versionLine")).toStdString(), "Versão 1.2.3 · Um app da Marlo");
     EXPECT_FALSE(h.item(QStringLiteral("portsProblem"))->isVisible());
     EXPECT_FALSE(h.item(QStringLiteral("claudeNotice"))->isVisible());
 
@@ -115,11 +101,28 @@ TEST(GeneralPageView, StatusCardShowsTheDeckAndItsButtonsCopyAndAskForTheDevices
     EXPECT_EQ(g.deck.clipboard.text, address);
     EXPECT_EQ(h.text(QStringLiteral("copyLinkButton")).toStdString(), "Copiado");
 
-    QSignalSpy devicesAsked(&g.page, &GeneralPage::devicesPageRequested);
+    WindowModel &window = g.models.window;
     h.press(QStringLiteral("connectDeviceButton"), Qt::Key_Space);
-    EXPECT_EQ(devicesAsked.count(), 1);
+    EXPECT_EQ(window.section(), WindowSection::devices);
+    window.setSection(WindowSection::general);
     h.press(QStringLiteral("connectDeviceButton"), Qt::Key_Return);
-    EXPECT_EQ(devicesAsked.count(), 2);
+    EXPECT_EQ(window.section(), WindowSection::devices);
+}
+
+TEST(GeneralPageView, SiteLinkOpensTheMakersSiteAndQuitAsksTheApp)
+{
+    General g;
+    ViewHost &h = g.host;
+    EXPECT_EQ(h.text(QStringLiteral("siteLink")).toStdString(), "Ver o site da Marlo");
+    EXPECT_EQ(g.page->siteTip().toStdString(), "Abre marlo.app no navegador");
+    h.click(QStringLiteral("siteLink"));
+    EXPECT_EQ(g.deck.launcher.calls, QStringList{QStringLiteral("open:https://marlo.app/")});
+    h.press(QStringLiteral("siteLink"), Qt::Key_Return);
+    EXPECT_EQ(g.deck.launcher.calls.size(), 2);
+
+    QSignalSpy quits(&g.models.pages, &PageModels::quitRequested);
+    h.click(QStringLiteral("quitButton"));
+    EXPECT_EQ(quits.count(), 1);
 }
 
 TEST(GeneralPageView, SwitchesReachKeepAwakeAndTheAutostartEntry)
@@ -152,7 +155,7 @@ TEST(GeneralPageView, SwitchesReachKeepAwakeAndTheAutostartEntry)
     EXPECT_EQ(g.deck.request("POST", "/api/v1/actions/keep-awake/run?token=" + token.toUtf8(), "").status, 200);
     EXPECT_TRUE(test::waitUntil([&] { return keepAwakeSwitch->property("checked").toBool(); }));
 
-    const QString entry = g.home.file(QStringLiteral(".config/autostart/brimtile.desktop"));
+    const QString entry = g.models.home.file(QStringLiteral(".config/autostart/brimtile.desktop"));
     EXPECT_FALSE(QFile::exists(entry));
     h.click(QStringLiteral("launchAtLoginSwitch"));
     EXPECT_TRUE(QFile::exists(entry));
@@ -176,5 +179,5 @@ TEST(GeneralPageView, UpdatesRowIsDisabledWhereThePackageManagerBringsUpdates)
     EXPECT_EQ(automatic->property("label").toString().toStdString(), "Buscar atualizações sozinho");
     h.click(QStringLiteral("autoUpdatesSwitch"));
     EXPECT_FALSE(automatic->property("checked").toBool()) << "a disabled switch does not move";
-    EXPECT_FALSE(g.updates.isRunning());
+    EXPECT_FALSE(g.models.updates.isRunning());
 }

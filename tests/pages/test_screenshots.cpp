@@ -18,13 +18,8 @@
 #include "pages/approval.h"
 #include "pages/approvalwindow.h"
 #include "pages/iconimageprovider.h"
-#include "actions/launchatlogin.h"
-#include "claude/claudetesting.h"
 #include "pages/mainwindow.h"
-#include "pages/pagemodels.h"
 #include "pages/pagesdeck.h"
-#include "pages/updatesmodel.h"
-#include "platform/linux/packagemanagerupdater.h"
 #include "pages/windowmodel.h"
 #include "platform/fake/fakeclock.h"
 #include "platform/fake/fakeuserdefaults.h"
@@ -139,16 +134,10 @@ TEST(Screenshots, GeneralAndDevicesPagesOverARunningDeck)
 {
     SKIP_WITHOUT_X11();
     test::PagesDeck deck;
-    test::TempHome home;
-    FakeUserDefaults defaults;
-    WindowModel model{defaults, ClaudeCodeWatch::defaultMakeSetup(home.path())};
-    PackageManagerUpdater updater;
-    UpdatesModel updates{updater, QStringLiteral("brimtile.app")};
-    PageModels pages({*deck.core, model, deck.clock, deck.clipboard, deck.launcher, defaults, updates,
-                      QStringLiteral("pt-BR"), QStringLiteral("1.2.3"), [&] {
-                          return std::make_unique<LaunchAtLogin>(home.file(QStringLiteral(".config/autostart")),
-                                                                 QStringLiteral("/usr/bin/brimtile"));
-                      }});
+    test::PagesModels models(deck);
+    WindowModel &model = models.window;
+    FakeUserDefaults &defaults = models.defaults;
+    PageModels &pages = models.pages;
     MainWindow window{model, deck.core->pairing(), defaults,
                       {QStringLiteral(BRIMTILE_ICON_FOLDER), false, QStringLiteral("pt-BR"), &pages}};
     Pairing &pairing = deck.core->pairing();

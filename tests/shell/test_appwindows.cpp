@@ -325,3 +325,29 @@ TEST(AppWindows, RemovingADeviceFromTheDevicesPageRevokesItsEventStream)
     ASSERT_TRUE(test::waitUntil([&] { return d.pageItem(QStringLiteral("device_tablet")) == nullptr; }));
     EXPECT_NE(d.pageItem(QStringLiteral("device_phone")), nullptr);
 }
+
+TEST(AppWindows, DevicesPageMakesCodesOnlyWhileItsWindowIsOnScreen)
+{
+    Desktop d;
+    Pairing &pairing = d.deck.core->pairing();
+    pairing.addDevice(QStringLiteral("tablet"), QStringLiteral("iPad da Ana"), QStringLiteral("ios"));
+    d.showDevicesPage();
+    ASSERT_TRUE(pairing.secret().has_value());
+    const QString shown = pairing.secret()->value;
+
+    // Closed: a change of the device count makes no new code.
+    d.mainWindow()->close();
+    ASSERT_TRUE(test::waitUntil([&] { return !d.mainWindow()->isVisible(); }));
+    test::spin(std::chrono::milliseconds(50));
+    pairing.remove(QStringLiteral("tablet"));
+    test::spin(std::chrono::milliseconds(50));
+    EXPECT_EQ(pairing.secret()->value, shown);
+
+    // Open again: a fresh code at once, the one drawn on screen.
+    d.windows.showMainWindow();
+    ASSERT_TRUE(test::waitUntil([&] { return pairing.secret()->value != shown; }));
+    if (!QStringLiteral(BRIMTILE_ZBARIMG).isEmpty()) {
+        d.showDevicesPage();
+        EXPECT_EQ(d.scannedCode(), pairing.secret()->value);
+    }
+}

@@ -5,13 +5,18 @@ import Brimtile.Pages
 
 // The devices page: the requests waiting for a decision, the QR code and
 // the address that open the deck in a browser, the iPhone app's way, and the
-// paired devices. The page keeps its one-time code fresh while it is shown.
+// paired devices. The page keeps its one-time code fresh while it is on
+// screen.
 Column {
     id: root
     required property DevicesPageModel page
     spacing: 16
 
-    Component.onCompleted: root.page.shown = true
+    // The page is shown while its window is on screen: a closed window
+    // makes no new codes, and shows a fresh one when it opens again.
+    readonly property bool onScreen: visible && Window.window !== null && Window.window.visible
+    onOnScreenChanged: root.page.shown = onScreen
+    Component.onCompleted: root.page.shown = onScreen
     Component.onDestruction: if (root.page) root.page.shown = false
 
     // The head of one way of connecting: a coloured chip, the way's name and

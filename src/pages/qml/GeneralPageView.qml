@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Qt5Compat.GraphicalEffects as GE
 import Brimtile.Pages
@@ -302,6 +303,42 @@ Column {
         RowLayout {
             width: parent.width
             spacing: 8
+            // A link: the violet text and an arrow, underlined on hover.
+            AbstractButton {
+                id: siteLink
+                objectName: "siteLink"
+                text: qsTr("Ver o site da Marlo")
+                focusPolicy: Qt.StrongFocus
+                hoverEnabled: true
+                padding: 0
+                onClicked: root.page.openSite()
+                Keys.onReturnPressed: clicked()
+                Keys.onEnterPressed: clicked()
+                Accessible.role: Accessible.Link
+                Accessible.name: text
+                Accessible.description: root.page.siteTip
+                Accessible.onPressAction: clicked()
+                ToolTip.visible: hovered
+                ToolTip.delay: 600
+                ToolTip.text: root.page.siteTip
+                contentItem: Row {
+                    spacing: 5
+                    Text {
+                        text: siteLink.text
+                        textFormat: Text.PlainText
+                        font.pixelSize: 13
+                        font.underline: siteLink.hovered || siteLink.visualFocus
+                        color: Colors.accentViolet
+                    }
+                    MaterialIcon {
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: 12
+                        height: 12
+                        name: "arrow_outward"
+                        color: Colors.accentViolet
+                    }
+                }
+            }
             Item {
                 Layout.fillWidth: true
                 Layout.preferredHeight: 18
