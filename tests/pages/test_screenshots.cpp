@@ -202,8 +202,20 @@ TEST(Screenshots, GeneralAndDevicesPagesOverARunningDeck)
     // quiet zone (the link's code has 33 modules, so a module is 3 to 4
     // points of the 118).
     const QColor finder = shot.pixelColor((square.topLeft() + QPointF(7 + 5, 7 + 20)).toPoint());
-    EXPECT_TRUE(near(finder, Qt::black, 1)) << "the finder pattern's corner " << qPrintable(finder.name()) << " at "
-                                            << square.x() << "," << square.y();
+    EXPECT_TRUE(near(finder, Qt::black, 1)) << "the finder pattern's edge " << qPrintable(finder.name());
+
+    // The address and its buttons share a line in a wide window; in the
+    // smallest one the buttons go under the address.
+    const QQuickItem *addressRow = item("addressRow");
+    const QQuickItem *copy = item("copyButton");
+    EXPECT_TRUE(addressRow->property("oneLine").toBool());
+    EXPECT_NEAR(sceneRect(copy).center().y(), sceneRect(item("deckAddress")).center().y(), 1);
+    window.window()->resize(MainWindow::kMinimumWidth, MainWindow::kMinimumHeight);
+    test::spin(std::chrono::milliseconds(300));
+    ASSERT_TRUE(window.window()->grabWindow().save(shotPath(QStringLiteral("page-devices-running-narrow"))));
+    EXPECT_FALSE(addressRow->property("oneLine").toBool());
+    EXPECT_NEAR(sceneRect(copy).top(), sceneRect(item("deckAddress")).bottom() + 8, 1);
+    EXPECT_LE(sceneRect(item("openButton")).right(), sceneRect(item("browserGroup")).right());
 }
 
 TEST(Screenshots, ApprovalWindow)
