@@ -109,7 +109,9 @@ void AppDelegate::applicationDidFinishLaunching()
     m_windows = std::make_unique<AppWindows>(*m_core, *m_defaults, m_clock, m_clipboard);
     if (m_storageDisabled)
         showMigrationFailedAlert();
-    if (m_start.loginStart) {
+    // At login the tray item is the way in; where the desktop has no tray,
+    // the main window shows at every start.
+    if (m_start.loginStart && AppWindows::hasTray()) {
         qCInfo(lcShell) << "started at login: no window";
         return;
     }

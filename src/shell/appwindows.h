@@ -54,6 +54,9 @@ public:
     ApprovalWindow &approvalWindow() { return *m_approvalWindow; }
     QSystemTrayIcon &trayIcon() { return *m_tray; }
     QMenu &trayMenu() { return *m_menu; }
+    // Whether the desktop shows the tray item (a StatusNotifierItem host or an
+    // X11 system tray). Without one the main window is the only way in.
+    static bool hasTray();
 
     // What a left click on the tray item does: hides the main window when it
     // is in front, else shows it.
