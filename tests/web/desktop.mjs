@@ -124,11 +124,21 @@ export async function startDesktopApp() {
         }
         return reply.texts;
       },
-      // Whether the app has a mapped window of exactly that title.
-      async windowShown(title) {
+      // The X ids of the app's mapped windows of exactly that title.
+      async shownWindows(title) {
         const escaped = title.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
         const result = await run('xdotool', ['search', '--all', '--onlyvisible', '--pid', String(app.pid), '--name', `^${escaped}$`], env);
-        return result.code === 0 && result.stdout.trim() !== '';
+        return result.code === 0 ? result.stdout.split('\n').filter((id) => id.trim()) : [];
+      },
+      async windowShown(title) {
+        return (await desktop.shownWindows(title)).length > 0;
+      },
+      // Types a key on the keyboard (XTEST) into the shown window of that title.
+      async key(title, key) {
+        const [id] = await desktop.shownWindows(title);
+        if (!id) throw new Error(`no window ${title} to type ${key} into`);
+        const result = await run('xdotool', ['windowfocus', '--sync', id, 'key', '--clearmodifiers', key], env);
+        if (result.code !== 0) throw new Error(`xdotool key ${key}: ${result.stderr}`);
       },
     });
   } catch (error) {
