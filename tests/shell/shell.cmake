@@ -10,11 +10,13 @@ add_executable(test_shell_x11
   ${PROJECT_SOURCE_DIR}/tests/actions/x11main.cpp
   ${PROJECT_SOURCE_DIR}/tests/support/testsupport.cpp
   ${CMAKE_CURRENT_LIST_DIR}/apptesting.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/test_statusnotifier.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/test_statusnotifier.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/x11close.cpp)
 set_target_properties(test_shell_x11 PROPERTIES AUTOMOC ON)
 target_include_directories(test_shell_x11 PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
 target_link_libraries(test_shell_x11 PRIVATE brimtile_base brimtile_platform_fake Qt6::Widgets Qt6::DBus
-                                             Qt6::Network GTest::gtest nlohmann_json::nlohmann_json)
+                                             Qt6::Network GTest::gtest nlohmann_json::nlohmann_json
+                                             PkgConfig::BRIMTILE_RUNNER_X11)
 target_compile_definitions(test_shell_x11 PRIVATE
   BRIMTILE_TESTS_DIR="${PROJECT_SOURCE_DIR}/tests"
   BRIMTILE_APP_EXECUTABLE="$<TARGET_FILE:brimtile>")

@@ -26,6 +26,10 @@
 #include "shell/apptesting.h"
 #include "support/testsupport.h"
 
+// x11close.cpp: asks a window to close as a window manager's close button
+// does; false when the message could not be sent.
+bool askWindowToClose(const QString &windowID);
+
 using brimtile::test::AppUnderTest;
 using brimtile::test::waitUntil;
 
@@ -482,16 +486,27 @@ TEST(StatusNotifier, ItemRegistersAndItsMenuAndClickDriveTheApp)
 }
 
 // Without a tray to hold the item (no StatusNotifierWatcher on the bus),
-// the main window is the only way in: it shows even at a login start.
-TEST(StatusNotifier, WithoutATrayTheMainWindowShowsAtLoginStart)
+// the main window is the only way in: it shows even at a login start,
+// closing it keeps the app running, and starting the app again shows it.
+TEST(StatusNotifier, WithoutATrayTheMainWindowShowsAtEveryStart)
 {
     SKIP_WITHOUT_X11();
     DesktopApp desktop;
     ASSERT_FALSE(desktop.bus.address().isEmpty()) << "no private message bus";
     AppUnderTest &app = desktop.app;
     ASSERT_TRUE(app.start()) << app.errorOutput().constData();
-    EXPECT_TRUE(waitUntil([&] { return windowShown(app.processId(), QStringLiteral("Brimtile")); },
-                          std::chrono::seconds(20)))
+    const qint64 pid = app.processId();
+    const QString main = QStringLiteral("Brimtile");
+    ASSERT_TRUE(waitUntil([&] { return windowShown(pid, main); }, std::chrono::seconds(20)))
+        << app.errorOutput().constData();
+
+    ASSERT_TRUE(askWindowToClose(shownWindows(pid, main).constFirst()));
+    EXPECT_TRUE(waitUntil([&] { return !windowShown(pid, main); }, std::chrono::seconds(20)));
+    EXPECT_TRUE(app.isRunning());
+    EXPECT_EQ(brimtile::test::curl({app.baseURL() + QStringLiteral("/api/v1/info")}).status, 200);
+
+    EXPECT_EQ(app.startSecond(), 0);
+    EXPECT_TRUE(waitUntil([&] { return windowShown(pid, main); }, std::chrono::seconds(20)))
         << app.errorOutput().constData();
 }
 
