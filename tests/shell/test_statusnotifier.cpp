@@ -4,6 +4,8 @@
 // and the screen saver (which keep-awake asks to hold off). The item is read
 // and driven over D-Bus only: its properties, its menu through
 // com.canonical.dbusmenu and the panel's click (Activate).
+//
+// And the desktop without a tray: there the main window is the way in.
 
 #include <gtest/gtest.h>
 
@@ -13,7 +15,6 @@
 #include <QDBusConnectionInterface>
 #include <QDBusContext>
 #include <QDBusMessage>
-#include <QDBusMetaType>
 #include <QDBusObjectPath>
 #include <QDBusVariant>
 #include <QFile>
@@ -21,7 +22,6 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-#include <QUrl>
 
 #include "shell/apptesting.h"
 #include "support/testsupport.h"
