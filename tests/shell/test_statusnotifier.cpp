@@ -238,6 +238,28 @@ struct TrayItem {
         return reply.arguments().constFirst().value<QDBusVariant>().variant();
     }
 
+    // The icon's pixmaps (a(iiay): width, height, ARGB bytes), one after
+    // the other.
+    QByteArray iconPixels() const
+    {
+        const QVariant value = property(QStringLiteral("IconPixmap"));
+        if (!value.canConvert<QDBusArgument>())
+            return {};
+        const auto argument = value.value<QDBusArgument>();
+        QByteArray all;
+        argument.beginArray();
+        while (!argument.atEnd()) {
+            int width = 0, height = 0;
+            QByteArray pixels;
+            argument.beginStructure();
+            argument >> width >> height >> pixels;
+            argument.endStructure();
+            all += QByteArray::number(width) + 'x' + QByteArray::number(height) + ':' + pixels;
+        }
+        argument.endArray();
+        return all;
+    }
+
     // The title of the tool tip ((sa(iiay)ss): icon, pixmaps, title, text).
     QString toolTipTitle() const
     {
@@ -393,6 +415,8 @@ TEST(StatusNotifier, ItemRegistersAndItsMenuAndClickDriveTheApp)
     const TrayItem item{bus, watcher.items.front().service, watcher.items.front().path};
     EXPECT_EQ(bus.interface()->servicePid(item.service).value(), static_cast<uint>(pid));
     EXPECT_EQ(item.toolTipTitle(), QStringLiteral("Brimtile"));
+    const QByteArray plainIcon = item.iconPixels();
+    EXPECT_FALSE(plainIcon.isEmpty());
 
     // Started at login with a tray item, the app shows no window.
     EXPECT_TRUE(app.waitForLog("started at login"));
@@ -440,7 +464,8 @@ TEST(StatusNotifier, ItemRegistersAndItsMenuAndClickDriveTheApp)
         << QGuiApplication::clipboard()->text().toStdString() << " instead of " << link.toStdString();
 
     // "Manter acordado" asks the screen saver to hold off; the next opening
-    // of the menu shows it checked, and the tool tip tells it.
+    // of the menu shows it checked, the icon gets its badge and the tool tip
+    // tells it.
     item.click(*entryLabelled(*menu, QStringLiteral("Manter acordado")));
     ASSERT_TRUE(waitUntil([&] { return screenSaver.held == 1; }, std::chrono::seconds(10)));
     EXPECT_EQ(screenSaver.inhibitedBy, QStringList{QStringLiteral("Brimtile")});
@@ -455,6 +480,7 @@ TEST(StatusNotifier, ItemRegistersAndItsMenuAndClickDriveTheApp)
     EXPECT_TRUE(waitUntil([&] { return item.toolTipTitle() == QStringLiteral("Brimtile, mantendo o Mac acordado"); },
                           std::chrono::seconds(10)))
         << item.toolTipTitle().toStdString();
+    EXPECT_TRUE(waitUntil([&] { return item.iconPixels() != plainIcon; }, std::chrono::seconds(10)));
     // And off again.
     ASSERT_TRUE(reopened);
     item.click(*entryLabelled(*reopened, QStringLiteral("Manter acordado")));
@@ -466,6 +492,8 @@ TEST(StatusNotifier, ItemRegistersAndItsMenuAndClickDriveTheApp)
             return keepAwake && keepAwake->toggleState() == 0;
         },
         std::chrono::seconds(10)));
+    EXPECT_TRUE(waitUntil([&] { return item.iconPixels() == plainIcon; }, std::chrono::seconds(10)));
+    EXPECT_EQ(item.toolTipTitle(), QStringLiteral("Brimtile"));
 
     // The panel's click toggles the main window: it shows it, hides it once
     // it is in front (it has the keyboard focus), and shows it again.
