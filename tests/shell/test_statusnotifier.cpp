@@ -221,6 +221,23 @@ QList<QStringList> readShortcut(const QVariant &value)
     return keys;
 }
 
+// A list of pixmaps (a(iiay): width, height, ARGB bytes) as one text.
+QByteArray readPixmaps(const QDBusArgument &argument)
+{
+    QByteArray all;
+    argument.beginArray();
+    while (!argument.atEnd()) {
+        int width = 0, height = 0;
+        QByteArray pixels;
+        argument.beginStructure();
+        argument >> width >> height >> pixels;
+        argument.endStructure();
+        all += QByteArray::number(width) + 'x' + QByteArray::number(height) + ':' + pixels;
+    }
+    argument.endArray();
+    return all;
+}
+
 // The tray item of the app, as the panel reaches it.
 struct TrayItem {
     QDBusConnection bus;
@@ -238,26 +255,11 @@ struct TrayItem {
         return reply.arguments().constFirst().value<QDBusVariant>().variant();
     }
 
-    // The icon's pixmaps (a(iiay): width, height, ARGB bytes), one after
-    // the other.
+    // The icon's pixmaps, one after the other.
     QByteArray iconPixels() const
     {
         const QVariant value = property(QStringLiteral("IconPixmap"));
-        if (!value.canConvert<QDBusArgument>())
-            return {};
-        const auto argument = value.value<QDBusArgument>();
-        QByteArray all;
-        argument.beginArray();
-        while (!argument.atEnd()) {
-            int width = 0, height = 0;
-            QByteArray pixels;
-            argument.beginStructure();
-            argument >> width >> height >> pixels;
-            argument.endStructure();
-            all += QByteArray::number(width) + 'x' + QByteArray::number(height) + ':' + pixels;
-        }
-        argument.endArray();
-        return all;
+        return value.canConvert<QDBusArgument>() ? readPixmaps(value.value<QDBusArgument>()) : QByteArray();
     }
 
     // The title of the tool tip ((sa(iiay)ss): icon, pixmaps, title, text).
@@ -270,15 +272,7 @@ struct TrayItem {
         QString iconName, title, text;
         argument.beginStructure();
         argument >> iconName;
-        argument.beginArray();
-        while (!argument.atEnd()) {
-            int width = 0, height = 0;
-            QByteArray pixels;
-            argument.beginStructure();
-            argument >> width >> height >> pixels;
-            argument.endStructure();
-        }
-        argument.endArray();
+        readPixmaps(argument);
         argument >> title >> text;
         argument.endStructure();
         return title;
