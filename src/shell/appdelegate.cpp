@@ -109,7 +109,9 @@ void AppDelegate::applicationDidFinishLaunching()
     m_windows->updates().start();
     if (m_storageDisabled)
         showMigrationFailedAlert();
-    if (m_start.loginStart) {
+    // At login the tray item is the way in; where the desktop has no tray,
+    // the main window shows at every start.
+    if (m_start.loginStart && AppWindows::hasTray()) {
         qCInfo(lcShell) << "started at login: no window";
         return;
     }

@@ -80,6 +80,11 @@ AppWindows::~AppWindows()
     m_tray.reset();
 }
 
+bool AppWindows::hasTray()
+{
+    return QSystemTrayIcon::isSystemTrayAvailable();
+}
+
 WindowSection AppWindows::section() const
 {
     return m_model->section();

@@ -62,6 +62,9 @@ public:
     QSystemTrayIcon &trayIcon() { return *m_tray; }
     QMenu &trayMenu() { return *m_menu; }
     UpdatesModel &updates() { return *m_updates; }
+    // Whether the desktop shows the tray item (a StatusNotifierItem host or an
+    // X11 system tray). Without one the main window is the only way in.
+    static bool hasTray();
 
     // What a left click on the tray item does: hides the main window when it
     // is in front, else shows it.
