@@ -9,10 +9,12 @@
 
 #include "claude/claudecodewatch.h"
 #include "pages/appearance.h"
+#include "pages/appchoosermodel.h"
 #include "pages/iconimageprovider.h"
 #include "pages/pageslogging.h"
 #include "pages/sidebarmodel.h"
 #include "pages/windowmodel.h"
+#include "platform/desktopapps.h"
 #include "platform/userdefaults.h"
 
 namespace brimtile {
@@ -49,6 +51,7 @@ bool MainWindow::make()
     m_engine->addImportPath(QStringLiteral("qrc:/"));
     m_engine->setUiLanguage(m_options.language);
     m_engine->addImageProvider(QStringLiteral("icon"), new IconImageProvider(m_options.iconFolder));
+    m_engine->addImageProvider(QStringLiteral("appicon"), new AppIconProvider(applicationFolders(), m_options.language));
 
     m_appearance = new Appearance(this);
     if (!m_appearance->applyEnvironment() && m_options.readDesktopMotion)
