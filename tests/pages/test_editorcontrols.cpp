@@ -33,30 +33,6 @@ using namespace brimtile;
 
 namespace {
 
-// Sets an environment variable for the length of a scope.
-class ScopedVariable final {
-public:
-    ScopedVariable(const char *name, const QByteArray &value)
-        : m_name(name)
-        , m_had(qEnvironmentVariableIsSet(name))
-        , m_saved(qgetenv(name))
-    {
-        qputenv(name, value);
-    }
-    ~ScopedVariable()
-    {
-        if (m_had)
-            qputenv(m_name, m_saved);
-        else
-            qunsetenv(m_name);
-    }
-
-private:
-    const char *m_name;
-    bool m_had;
-    QByteArray m_saved;
-};
-
 void write(const QString &path, const QByteArray &bytes)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
@@ -83,7 +59,7 @@ TEST(EditorKit, TitlesTheColourDots)
 TEST(EditorKit, FileLabelFollowsTheItemIntoTheTrashAndBack)
 {
     QTemporaryDir home;
-    ScopedVariable dataHome("XDG_DATA_HOME", home.filePath(QStringLiteral("data")).toUtf8());
+    test::ScopedEnv dataHome("XDG_DATA_HOME", home.filePath(QStringLiteral("data")).toUtf8());
     const QString file = home.filePath(QStringLiteral("docs/Notas da reunião.txt"));
     write(file, "hello\n");
     const QByteArray bookmark = *FileBookmark::make(file);
@@ -221,8 +197,8 @@ protected:
 
 TEST_F(DesktopFixture, ListsTheAppsToShowInTheAppsLanguage)
 {
-    ScopedVariable dataHome("XDG_DATA_HOME", home.toUtf8());
-    ScopedVariable dataDirs("XDG_DATA_DIRS", (first + ":" + second).toUtf8());
+    test::ScopedEnv dataHome("XDG_DATA_HOME", home.toUtf8());
+    test::ScopedEnv dataDirs("XDG_DATA_DIRS", (first + ":" + second).toUtf8());
     EXPECT_EQ(applicationFolders(), folders());
 
     const auto names = [](const QList<DesktopApp> &apps) {
