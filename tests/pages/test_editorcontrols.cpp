@@ -265,6 +265,29 @@ TEST_F(DesktopFixture, TheChooserFiltersAndAnUninstalledAppIsGoneAtTheNextLook)
     EXPECT_EQ(installed.name(QStringLiteral("kde-kate")), QStringLiteral("Kate"));
 }
 
+TEST_F(DesktopFixture, AnApplicationFolderMadeLaterIsWatched)
+{
+    const QString later = root.filePath(QStringLiteral("later/applications"));
+    QDir().mkpath(root.filePath(QStringLiteral("later")));
+    AppChooserModel chooser({later}, QStringLiteral("pt-BR"));
+    InstalledApps installed({later}, QStringLiteral("pt-BR"));
+    EXPECT_EQ(chooser.count(), 0);
+    QSignalSpy revisions(&installed, &InstalledApps::revisionChanged);
+    write(later + "/org.example.Late.desktop", "[Desktop Entry]\nType=Application\nName=Late\n");
+    EXPECT_TRUE(revisions.wait(5000));
+    EXPECT_TRUE(installed.isInstalled(QStringLiteral("org.example.Late")));
+    EXPECT_TRUE(test::waitUntil([&] { return chooser.count() == 1; }));
+    // From now on the folder itself is watched, and no longer its parent,
+    // where other programs keep their own files.
+    test::spin(std::chrono::milliseconds(200));
+    const int seen = revisions.count();
+    write(root.filePath(QStringLiteral("later/other-program.dat")), "x");
+    test::spin(std::chrono::milliseconds(500));
+    EXPECT_EQ(revisions.count(), seen);
+    ASSERT_TRUE(QFile::remove(later + "/org.example.Late.desktop"));
+    EXPECT_TRUE(test::waitUntil([&] { return revisions.count() > seen && chooser.count() == 0; }));
+}
+
 TEST_F(DesktopFixture, AppIconsComeFromTheEntrysIconFile)
 {
     const QString icon = root.filePath(QStringLiteral("icon.png"));
