@@ -1,9 +1,17 @@
 #include "pages/pagemodels.h"
 
+#include <QDir>
+
 #include "actions/launchatlogin.h"
+#include "core/appcore.h"
+#include "pages/appchoosermodel.h"
 #include "pages/devicespage.h"
+#include "pages/editorrowmodels.h"
+#include "pages/filechoosermodel.h"
 #include "pages/generalpage.h"
+#include "pages/iconpickermodel.h"
 #include "pages/windowmodel.h"
+#include "platform/desktopapps.h"
 #include "platform/launcher.h"
 
 namespace brimtile {
@@ -35,6 +43,36 @@ DevicesPage *PageModels::devices()
 {
     return new DevicesPage(m_services.core, m_services.clock, m_services.clipboard, m_services.launcher,
                            m_services.language);
+}
+
+IconPickerModel *PageModels::iconPicker(const QString &glyph)
+{
+    return new IconPickerModel(m_services.core.icons(), glyph);
+}
+
+AppChooserModel *PageModels::appChooser()
+{
+    return new AppChooserModel(applicationFolders(), m_services.language);
+}
+
+InstalledApps *PageModels::installedApps()
+{
+    return new InstalledApps(applicationFolders(), m_services.language);
+}
+
+FileChooserModel *PageModels::fileChooser()
+{
+    return new FileChooserModel(QDir::homePath());
+}
+
+KeyAccessModel *PageModels::keyAccess()
+{
+    return new KeyAccessModel(m_services.core.runner().keyPresser());
+}
+
+MonitorNowModel *PageModels::monitorNow()
+{
+    return new MonitorNowModel(m_services.core.runner().monitorInput());
 }
 
 } // namespace brimtile

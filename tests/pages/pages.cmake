@@ -18,6 +18,10 @@ brimtile_test(test_pages
     test_qrimage.cpp
     test_quick.cpp
     test_relativetime.cpp
+    test_shortcutrecorder.cpp
+    test_iconpicker.cpp
+    test_editorcontrols.cpp
+    quickcontrols.h
     test_tray.cpp
     test_updates.cpp
     test_windowmodel.cpp
@@ -42,7 +46,8 @@ add_executable(test_pages_x11
   ${CMAKE_CURRENT_LIST_DIR}/test_screenshots.cpp
   ${CMAKE_CURRENT_LIST_DIR}/test_accessibility.cpp
   ${CMAKE_CURRENT_LIST_DIR}/pagesdeck.cpp
-  ${PROJECT_SOURCE_DIR}/tests/http/netsupport.cpp)
+  ${PROJECT_SOURCE_DIR}/tests/http/netsupport.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/quickcontrols.h)
 target_include_directories(test_pages_x11 PRIVATE ${PROJECT_SOURCE_DIR}/tests)
 target_link_libraries(test_pages_x11 PRIVATE brimtile_pages brimtile_pagesplugin brimtile_platform_fake
                                              Qt6::Widgets Qt6::Test GTest::gtest nlohmann_json::nlohmann_json)

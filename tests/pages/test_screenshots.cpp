@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
@@ -14,6 +15,7 @@
 #include <QtQml/qqmlextensionplugin.h>
 
 #include "claude/claudecodesetup.h"
+#include "pages/appchoosermodel.h"
 #include "pages/appearance.h"
 #include "pages/approval.h"
 #include "pages/approvalwindow.h"
@@ -25,6 +27,7 @@
 #include "platform/fake/fakeuserdefaults.h"
 #include "pairing/pairing.h"
 #include "pages/pagestesting.h"
+#include "quickcontrols.h"
 #include "support/testsupport.h"
 
 Q_IMPORT_QML_PLUGIN(Brimtile_PagesPlugin)
@@ -299,4 +302,51 @@ TEST(Screenshots, EveryTileAndKitPiece)
     // The glimpse's sixth key slot (row 1, column 1) is solid white.
     const QQuickItem *key = findItem(item("glimpse"), QStringLiteral("key4"));
     EXPECT_TRUE(near(pixel(key->mapToScene(QPointF(45, 45))), Qt::white, 2));
+}
+
+TEST(Screenshots, EditorControlsAndChooserSheets)
+{
+    SKIP_WITHOUT_X11();
+    // Made first, so that it outlives the view that shows its models.
+    test::QuickControls controls(QStringLiteral(BRIMTILE_ICON_FOLDER));
+    QQuickView view;
+    view.engine()->addImportPath(QStringLiteral("qrc:/"));
+    view.engine()->addImageProvider(QStringLiteral("icon"), new IconImageProvider(QStringLiteral(BRIMTILE_ICON_FOLDER)));
+    view.engine()->addImageProvider(
+        QStringLiteral("appicon"),
+        new AppIconProvider({controls.folder() + QStringLiteral("/apps/applications")}, QStringLiteral("pt-BR")));
+    view.rootContext()->setContextProperty(QStringLiteral("controls"), &controls);
+    view.setSource(QUrl::fromLocalFile(QStringLiteral(BRIMTILE_TESTS_DIR "/pages/qml/ControlsGallery.qml")));
+    ASSERT_EQ(view.status(), QQuickView::Ready) << qPrintable(view.errors().isEmpty() ? QString() : view.errors().first().toString());
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    QQuickItem *root = view.rootObject();
+    const auto item = [root](const char *name) { return findItem(root, QLatin1String(name)); };
+    ASSERT_TRUE(test::waitUntil([&] { return item("monitorNow")->property("text").toString() == QStringLiteral("HDMI 1"); }));
+    test::spin(std::chrono::milliseconds(300));
+    const QImage shot = view.grabWindow();
+    ASSERT_TRUE(shot.save(shotPath(QStringLiteral("editor-controls"))));
+
+    EXPECT_EQ(sceneRect(item("picker")).width(), 362);
+    // Nine icons to a row.
+    EXPECT_NEAR(sceneRect(item("iconCell_123")).top(), sceneRect(item("iconCell_10k")).top(), 0.5);
+    EXPECT_NEAR(sceneRect(item("iconCell_123")).left() - sceneRect(item("iconCell_10k")).left(), 3 * 38, 0.5);
+    EXPECT_NEAR(sceneRect(item("iconCell_16mp")).top(), sceneRect(item("iconCell_10k")).top(), 0.5);
+    EXPECT_GE(sceneRect(item("emptyRecorder")).width(), 110);
+    EXPECT_GT(sceneRect(item("recorder")).width(), 0);
+    EXPECT_EQ(sceneRect(item("colorDot_purple")).size(), QSizeF(22, 22));
+    EXPECT_NEAR(sceneRect(item("colorDot_pink")).left() - sceneRect(item("colorDot_purple")).right(), 4, 0.5);
+    // The chosen dot's ring is drawn around its purple fill.
+    const QRectF purple = sceneRect(item("colorDot_purple"));
+    const QColor fill = shot.pixelColor(purple.center().toPoint());
+    EXPECT_GT(fill.blue(), fill.green() + 40) << qPrintable(fill.name());
+    EXPECT_EQ(item("missingFile")->property("present").toBool(), false);
+    EXPECT_TRUE(item("accessAllowed")->isVisible());
+
+    QMetaObject::invokeMethod(root, "openFileSheet");
+    test::spin(std::chrono::milliseconds(400));
+    ASSERT_TRUE(view.grabWindow().save(shotPath(QStringLiteral("file-chooser"))));
+    QMetaObject::invokeMethod(root, "openAppSheet");
+    test::spin(std::chrono::milliseconds(400));
+    ASSERT_TRUE(view.grabWindow().save(shotPath(QStringLiteral("app-chooser"))));
 }
