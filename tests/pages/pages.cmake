@@ -9,6 +9,7 @@ find_program(BRIMTILE_ZBARIMG zbarimg)
 brimtile_test(test_pages
   SOURCES
     test_approval.cpp
+    test_claudeexamples.cpp
     test_devicespage.cpp
     test_generalpage.cpp
     test_look.cpp
