@@ -12,7 +12,11 @@
 #include "claude/claudecodewatch.h"
 #include "pages/appearance.h"
 #include "pages/approval.h"
+#include "pages/devicespage.h"
+#include "pages/generalpage.h"
+#include "pages/pagemodels.h"
 #include "pages/sidebarmodel.h"
+#include "pages/updatesmodel.h"
 #include "pages/windowmodel.h"
 
 namespace brimtile {
@@ -50,6 +54,48 @@ struct ClaudeCodeWatchForeign {
     QML_FOREIGN(brimtile::ClaudeCodeWatch)
     QML_NAMED_ELEMENT(ClaudeCodeWatch)
     QML_UNCREATABLE("made by the window model")
+};
+
+struct PageModelsForeign {
+    Q_GADGET
+    QML_FOREIGN(brimtile::PageModels)
+    QML_NAMED_ELEMENT(PageModels)
+    QML_UNCREATABLE("made by the app")
+};
+
+struct GeneralPageForeign {
+    Q_GADGET
+    QML_FOREIGN(brimtile::GeneralPage)
+    QML_NAMED_ELEMENT(GeneralPageModel)
+    QML_UNCREATABLE("made by the page models")
+};
+
+struct DevicesPageForeign {
+    Q_GADGET
+    QML_FOREIGN(brimtile::DevicesPage)
+    QML_NAMED_ELEMENT(DevicesPageModel)
+    QML_UNCREATABLE("made by the page models")
+};
+
+struct PendingRequestsModelForeign {
+    Q_GADGET
+    QML_FOREIGN(brimtile::PendingRequestsModel)
+    QML_NAMED_ELEMENT(PendingRequestsModel)
+    QML_UNCREATABLE("made by the devices page")
+};
+
+struct PairedDevicesModelForeign {
+    Q_GADGET
+    QML_FOREIGN(brimtile::PairedDevicesModel)
+    QML_NAMED_ELEMENT(PairedDevicesModel)
+    QML_UNCREATABLE("made by the devices page")
+};
+
+struct UpdatesModelForeign {
+    Q_GADGET
+    QML_FOREIGN(brimtile::UpdatesModel)
+    QML_NAMED_ELEMENT(UpdatesModel)
+    QML_UNCREATABLE("made by the app")
 };
 
 // The palette for QML: Colors.color("pink"), Colors.accentYellow, ...

@@ -7,6 +7,8 @@ import Brimtile.Pages
 Flickable {
     id: root
     property string section
+    // Makes each page's model; nothing shows placeholders instead.
+    property PageModels pages
 
     contentWidth: width
     contentHeight: stack.height + 8 + 28
