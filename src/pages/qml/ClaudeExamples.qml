@@ -133,11 +133,16 @@ Row {
                         font.weight: Font.DemiBold
                         color: "white"
                     }
-                    ExampleBar {
-                        objectName: "rowBar"
+                    // The bar takes its holder's width (a layout does not size it).
+                    Item {
                         visible: !line.isText
                         Layout.fillWidth: true
-                        parts: [{ size: line.modelData.value, color: Kit.levelColor(line.modelData.value, root.yellow, root.red) }]
+                        implicitHeight: rowBar.height
+                        ExampleBar {
+                            id: rowBar
+                            objectName: "rowBar"
+                            parts: [{ size: line.modelData.value, color: Kit.levelColor(line.modelData.value, root.yellow, root.red) }]
+                        }
                     }
                 }
             }

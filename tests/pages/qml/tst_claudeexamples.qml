@@ -140,6 +140,9 @@ Item {
             compare(first.height, last.height)
             // The rows end at the tile's inner bottom edge.
             fuzzyCompare(last.mapToItem(wide, 0, last.height).y, 118 - 15.34, 0.5)
+            // The bars end at its inner right edge.
+            const bar = findChild(last, "rowBar")
+            fuzzyCompare(bar.mapToItem(wide, bar.width, 0).x, 248 - 15.34, 0.5)
         }
 
         function test_sessions_tiles() {
