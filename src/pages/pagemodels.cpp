@@ -1,8 +1,10 @@
 #include "pages/pagemodels.h"
 
 #include "actions/launchatlogin.h"
+#include "core/appcore.h"
 #include "pages/devicespage.h"
 #include "pages/generalpage.h"
+#include "pages/widgetcards.h"
 #include "pages/windowmodel.h"
 
 namespace brimtile {
@@ -32,6 +34,13 @@ DevicesPage *PageModels::devices()
 {
     return new DevicesPage(m_services.core, m_services.clock, m_services.clipboard, m_services.launcher,
                            m_services.language);
+}
+
+WidgetCardsModel *PageModels::widgets()
+{
+    if (!m_systemKinds)
+        m_systemKinds = m_services.core.monitor().kinds();
+    return new WidgetCardsModel(m_services.core.settings(), *m_systemKinds, m_services.language);
 }
 
 } // namespace brimtile

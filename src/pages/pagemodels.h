@@ -2,9 +2,11 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include "claude/claudecodewatch.h"
 
@@ -19,6 +21,7 @@ class LaunchAtLogin;
 class Launcher;
 class UpdatesModel;
 class UserDefaults;
+class WidgetCardsModel;
 class WindowModel;
 
 // Makes the model of a page each time the main window shows that page, so
@@ -32,6 +35,7 @@ class PageModels final : public QObject {
     Q_MOC_INCLUDE("pages/updatesmodel.h")
     Q_MOC_INCLUDE("pages/generalpage.h")
     Q_MOC_INCLUDE("pages/devicespage.h")
+    Q_MOC_INCLUDE("pages/widgetcards.h")
 public:
     // What the pages work on. None of it is owned; all must outlive the
     // models made here.
@@ -58,6 +62,9 @@ public:
 
     Q_INVOKABLE brimtile::GeneralPage *general();
     Q_INVOKABLE brimtile::DevicesPage *devices();
+    // The statistics the computer can read are asked of the system monitor
+    // once, at the first call: a battery that appears later shows no card.
+    Q_INVOKABLE brimtile::WidgetCardsModel *widgets();
 
 Q_SIGNALS:
     // The general page's quit button.
@@ -67,6 +74,7 @@ Q_SIGNALS:
 
 private:
     Services m_services;
+    std::optional<QStringList> m_systemKinds;
 };
 
 } // namespace brimtile

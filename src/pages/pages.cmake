@@ -14,7 +14,7 @@ set(_sources
   iconimageprovider.cpp mainwindow.cpp pagemodels.cpp pageslogging.cpp palette.cpp qrimage.cpp relativetime.cpp
   sidebarmodel.cpp trayicon.cpp traymenu.cpp updatesmodel.cpp windowmodel.cpp windowsection.cpp
   widgetspagemodel.cpp windowtoggle.cpp
-  claudeexamples.cpp)
+  claudeexamples.cpp widgetcards.cpp)
 list(TRANSFORM _sources PREPEND ${CMAKE_CURRENT_LIST_DIR}/)
 target_sources(brimtile_pages PRIVATE ${_sources})
 target_include_directories(brimtile_pages PUBLIC ${PROJECT_SOURCE_DIR}/src)
@@ -33,7 +33,8 @@ set(_qml
   DeckStage.qml SizeStage.qml ExamplesStrip.qml ExampleTile.qml ExampleBig.qml ExampleSmall.qml
   ExampleBar.qml ExampleChart.qml DeckButtonTile.qml ButtonPreview.qml TileBackground.qml
   SoonPage.qml DeckGlimpse.qml BrimtileWordmark.qml ApprovalView.qml
-  SessionStar.qml ClaudeExamples.qml SessionExamples.qml ClaudeBanner.qml LineChip.qml)
+  SessionStar.qml ClaudeExamples.qml SessionExamples.qml ClaudeBanner.qml LineChip.qml
+  SegmentedPicker.qml WidgetExample.qml WidgetCardView.qml WidgetsPageView.qml)
 set(_qml_paths)
 foreach(_file IN LISTS _qml)
   set(_path ${CMAKE_CURRENT_LIST_DIR}/qml/${_file})

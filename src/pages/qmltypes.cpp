@@ -30,6 +30,16 @@ QList<double> numbers(const QVariantList &values)
     return list;
 }
 
+// {width, height, scale} of a scaled preview area.
+QVariantMap scaledArea(const QSizeF &size, double scale)
+{
+    return {
+        {QStringLiteral("width"), size.width()},
+        {QStringLiteral("height"), size.height()},
+        {QStringLiteral("scale"), scale},
+    };
+}
+
 // A value from QML as plain variants: script arrays and objects become
 // lists and maps.
 QVariant plain(const QVariant &value)
@@ -95,11 +105,7 @@ QString Kit::iconSource(const QString &name, const QColor &color) const
 QVariantMap Kit::sizeStagePreview(double offeredWidth) const
 {
     const auto preview = deckgeometry::sizeStagePreview(offeredWidth);
-    return {
-        {QStringLiteral("width"), preview.area.width()},
-        {QStringLiteral("height"), preview.area.height()},
-        {QStringLiteral("scale"), preview.scale},
-    };
+    return scaledArea(preview.area, preview.scale);
 }
 
 QVariantList Kit::exampleBarWidths(const QVariantList &percents, double barWidth) const
@@ -168,14 +174,15 @@ QVariantList Kit::sessionStarSpokes(double width, double height) const
     return list;
 }
 
+int Kit::adaptiveColumns(double width, double minimum, double gap) const
+{
+    return deckgeometry::adaptiveColumns(width, minimum, gap);
+}
+
 QVariantMap Kit::bannerCanvas(double offeredWidth) const
 {
     const auto canvas = claudeexamples::bannerCanvas(offeredWidth);
-    return {
-        {QStringLiteral("width"), canvas.size.width()},
-        {QStringLiteral("height"), canvas.size.height()},
-        {QStringLiteral("scale"), canvas.scale},
-    };
+    return scaledArea(canvas.size, canvas.scale);
 }
 
 } // namespace brimtile

@@ -17,6 +17,7 @@
 #include "pages/pagemodels.h"
 #include "pages/sidebarmodel.h"
 #include "pages/updatesmodel.h"
+#include "pages/widgetcards.h"
 #include "pages/windowmodel.h"
 
 namespace brimtile {
@@ -47,6 +48,13 @@ struct ApprovalModelForeign {
     QML_FOREIGN(brimtile::ApprovalModel)
     QML_NAMED_ELEMENT(ApprovalModel)
     QML_UNCREATABLE("made by the app")
+};
+
+struct WidgetCardsModelForeign {
+    Q_GADGET
+    QML_FOREIGN(brimtile::WidgetCardsModel)
+    QML_NAMED_ELEMENT(WidgetCardsModel)
+    QML_UNCREATABLE("made by the page models")
 };
 
 struct ClaudeCodeWatchForeign {
@@ -172,6 +180,8 @@ public:
     Q_INVOKABLE QVariantList exampleCells(int only) const;
     // A session star's spokes in a width × height frame, as {x1, y1, x2, y2}.
     Q_INVOKABLE QVariantList sessionStarSpokes(double width, double height) const;
+    // How many columns of at least minimum points, gap apart, fit in width.
+    Q_INVOKABLE int adaptiveColumns(double width, double minimum, double gap) const;
     // {width, height, scale} of the Claude Code banner's canvas.
     Q_INVOKABLE QVariantMap bannerCanvas(double offeredWidth) const;
 };

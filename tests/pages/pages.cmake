@@ -20,6 +20,8 @@ brimtile_test(test_pages
     test_relativetime.cpp
     test_tray.cpp
     test_updates.cpp
+    test_widgetcards.cpp
+    test_widgetspage.cpp
     test_windowmodel.cpp
     test_windowtoggle.cpp
     pagesdeck.cpp
@@ -40,7 +42,9 @@ add_executable(test_pages_x11
   ${PROJECT_SOURCE_DIR}/tests/actions/x11main.cpp
   ${PROJECT_SOURCE_DIR}/tests/support/testsupport.cpp
   ${CMAKE_CURRENT_LIST_DIR}/test_screenshots.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/test_accessibility.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/test_accessibility.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/pagesdeck.cpp
+  ${PROJECT_SOURCE_DIR}/tests/http/netsupport.cpp)
 target_include_directories(test_pages_x11 PRIVATE ${PROJECT_SOURCE_DIR}/tests)
 target_link_libraries(test_pages_x11 PRIVATE brimtile_pages brimtile_pagesplugin brimtile_platform_fake
                                              Qt6::Widgets Qt6::Test GTest::gtest nlohmann_json::nlohmann_json)

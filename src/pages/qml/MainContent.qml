@@ -33,7 +33,7 @@ Flickable {
                 case "general": return generalPage
                 case "devices": return devicesPage
                 case "buttons": return buttonsPage
-                case "widgets": return widgetsPage
+                case "widgets": return root.pages ? widgetsView : widgetsPage
                 case "claude": return claudePage
                 }
                 return soonPage
@@ -67,6 +67,13 @@ Flickable {
             width: stack.width
             title: qsTr("Widgets")
             about: qsTr("Os números do Mac no deck. Clique num exemplo para escolher o tamanho que o widget tem ao ser adicionado.")
+        }
+    }
+    Component {
+        id: widgetsView
+        WidgetsPageView {
+            width: stack.width
+            cards: root.pages.widgets()
         }
     }
     Component {
