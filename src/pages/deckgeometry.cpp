@@ -1,6 +1,7 @@
 #include "pages/deckgeometry.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace brimtile::deckgeometry {
 
@@ -36,6 +37,13 @@ QList<QPointF> exampleChartPoints(const QList<double> &values, double width, dou
     for (qsizetype i = 0; i < values.size(); ++i)
         points.append(QPointF(static_cast<double>(i) * step, y(values[i])));
     return points;
+}
+
+int adaptiveColumns(double width, double minimum, double gap)
+{
+    if (!(minimum + gap > 0) || !(width >= minimum))
+        return 1;
+    return std::max(1, static_cast<int>(std::floor((width + gap) / (minimum + gap))));
 }
 
 } // namespace brimtile::deckgeometry

@@ -35,6 +35,10 @@ QList<double> exampleBarWidths(const QList<double> &percents, double barWidth);
 // at the one value (or nothing for none).
 QList<QPointF> exampleChartPoints(const QList<double> &values, double width, double height);
 
+// How many columns of at least minimum points, gap apart, fit in width:
+// at least one.
+int adaptiveColumns(double width, double minimum, double gap);
+
 } // namespace deckgeometry
 
 } // namespace brimtile

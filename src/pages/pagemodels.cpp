@@ -10,6 +10,7 @@
 #include "pages/filechoosermodel.h"
 #include "pages/generalpage.h"
 #include "pages/iconpickermodel.h"
+#include "pages/widgetcards.h"
 #include "pages/windowmodel.h"
 #include "platform/desktopapps.h"
 #include "platform/launcher.h"
@@ -73,6 +74,13 @@ KeyAccessModel *PageModels::keyAccess()
 MonitorNowModel *PageModels::monitorNow()
 {
     return new MonitorNowModel(m_services.core.runner().monitorInput());
+}
+
+WidgetCardsModel *PageModels::widgets()
+{
+    if (!m_systemKinds)
+        m_systemKinds = m_services.core.monitor().kinds();
+    return new WidgetCardsModel(m_services.core.settings(), *m_systemKinds, m_services.language);
 }
 
 } // namespace brimtile

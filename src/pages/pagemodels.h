@@ -2,9 +2,11 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include "claude/claudecodewatch.h"
 
@@ -25,6 +27,7 @@ class Launcher;
 class MonitorNowModel;
 class UpdatesModel;
 class UserDefaults;
+class WidgetCardsModel;
 class WindowModel;
 
 // Makes the model of a page each time the main window shows that page, so
@@ -42,6 +45,7 @@ class PageModels final : public QObject {
     Q_MOC_INCLUDE("pages/appchoosermodel.h")
     Q_MOC_INCLUDE("pages/filechoosermodel.h")
     Q_MOC_INCLUDE("pages/editorrowmodels.h")
+    Q_MOC_INCLUDE("pages/widgetcards.h")
 public:
     // What the pages work on. None of it is owned; all must outlive the
     // models made here.
@@ -68,6 +72,9 @@ public:
 
     Q_INVOKABLE brimtile::GeneralPage *general();
     Q_INVOKABLE brimtile::DevicesPage *devices();
+    // The statistics the computer can read are asked of the system monitor
+    // once, at the first call: a battery that appears later shows no card.
+    Q_INVOKABLE brimtile::WidgetCardsModel *widgets();
 
     // The button editor's controls: the icon picker over the app's
     // catalogue with glyph chosen; the installed apps of the XDG
@@ -89,6 +96,7 @@ Q_SIGNALS:
 
 private:
     Services m_services;
+    std::optional<QStringList> m_systemKinds;
 };
 
 } // namespace brimtile

@@ -14,7 +14,8 @@ set(_sources
   iconimageprovider.cpp mainwindow.cpp pagemodels.cpp pageslogging.cpp palette.cpp qrimage.cpp relativetime.cpp
   sidebarmodel.cpp trayicon.cpp traymenu.cpp updatesmodel.cpp windowmodel.cpp windowsection.cpp
   widgetspagemodel.cpp windowtoggle.cpp
-  shortcutrecordermodel.cpp iconpickermodel.cpp editorkit.cpp appchoosermodel.cpp editorrowmodels.cpp filechoosermodel.cpp)
+  shortcutrecordermodel.cpp iconpickermodel.cpp editorkit.cpp appchoosermodel.cpp editorrowmodels.cpp filechoosermodel.cpp
+  claudeexamples.cpp widgetcards.cpp)
 list(TRANSFORM _sources PREPEND ${CMAKE_CURRENT_LIST_DIR}/)
 target_sources(brimtile_pages PRIVATE ${_sources})
 target_include_directories(brimtile_pages PUBLIC ${PROJECT_SOURCE_DIR}/src)
@@ -35,7 +36,9 @@ set(_qml
   SoonPage.qml DeckGlimpse.qml BrimtileWordmark.qml ApprovalView.qml
   RowButton.qml AddressText.qml DevicesPageView.qml GeneralPageView.qml
   PlainButton.qml ShortcutRecorder.qml SearchField.qml IconPicker.qml ColorDots.qml FileLabel.qml
-  AppIconView.qml AccessibilityRow.qml MonitorNowRow.qml AppChooserSheet.qml FileChooserSheet.qml)
+  AppIconView.qml AccessibilityRow.qml MonitorNowRow.qml AppChooserSheet.qml FileChooserSheet.qml
+  SessionStar.qml ClaudeExamples.qml SessionExamples.qml ClaudeBanner.qml LineChip.qml
+  SegmentedPicker.qml WidgetExample.qml WidgetCardView.qml WidgetsPageView.qml)
 set(_qml_paths)
 foreach(_file IN LISTS _qml)
   set(_path ${CMAKE_CURRENT_LIST_DIR}/qml/${_file})

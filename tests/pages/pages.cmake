@@ -9,6 +9,7 @@ find_program(BRIMTILE_ZBARIMG zbarimg)
 brimtile_test(test_pages
   SOURCES
     test_approval.cpp
+    test_claudeexamples.cpp
     test_devicespage.cpp
     test_generalpage.cpp
     test_look.cpp
@@ -24,6 +25,8 @@ brimtile_test(test_pages
     quickcontrols.h
     test_tray.cpp
     test_updates.cpp
+    test_widgetcards.cpp
+    test_widgetspage.cpp
     test_windowmodel.cpp
     test_windowtoggle.cpp
     pagesdeck.cpp

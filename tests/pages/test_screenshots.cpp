@@ -21,9 +21,12 @@
 #include "pages/approvalwindow.h"
 #include "pages/iconimageprovider.h"
 #include "pages/mainwindow.h"
+#include "pages/pagemodels.h"
 #include "pages/pagesdeck.h"
+#include "pages/updatesmodel.h"
 #include "pages/windowmodel.h"
 #include "platform/fake/fakeclock.h"
+#include "platform/fake/fakeupdater.h"
 #include "platform/fake/fakeuserdefaults.h"
 #include "pairing/pairing.h"
 #include "pages/pagestesting.h"
@@ -57,6 +60,21 @@ bool near(const QColor &a, const QColor &b, int tolerance = 6)
 QRectF sceneRect(const QQuickItem *item)
 {
     return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+}
+
+// Shows a file of tests/pages/qml in view with the icons, waits until it is
+// drawn and saves the drawing as name.png into shot.
+void showGallery(QQuickView &view, const char *file, const QString &name, QImage *shot)
+{
+    view.engine()->addImportPath(QStringLiteral("qrc:/"));
+    view.engine()->addImageProvider(QStringLiteral("icon"), new IconImageProvider(QStringLiteral(BRIMTILE_ICON_FOLDER)));
+    view.setSource(QUrl::fromLocalFile(QStringLiteral(BRIMTILE_TESTS_DIR "/pages/qml/") + QLatin1String(file)));
+    ASSERT_EQ(view.status(), QQuickView::Ready) << qPrintable(view.errors().isEmpty() ? QString() : view.errors().first().toString());
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    test::spin(std::chrono::milliseconds(400));
+    *shot = view.grabWindow();
+    ASSERT_TRUE(shot->save(shotPath(name)));
 }
 
 struct Shell {
@@ -255,15 +273,8 @@ TEST(Screenshots, EveryTileAndKitPiece)
 {
     SKIP_WITHOUT_X11();
     QQuickView view;
-    view.engine()->addImportPath(QStringLiteral("qrc:/"));
-    view.engine()->addImageProvider(QStringLiteral("icon"), new IconImageProvider(QStringLiteral(BRIMTILE_ICON_FOLDER)));
-    view.setSource(QUrl::fromLocalFile(QStringLiteral(BRIMTILE_TESTS_DIR "/pages/qml/Gallery.qml")));
-    ASSERT_EQ(view.status(), QQuickView::Ready) << qPrintable(view.errors().isEmpty() ? QString() : view.errors().first().toString());
-    view.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
-    test::spin(std::chrono::milliseconds(400));
-    const QImage shot = view.grabWindow();
-    ASSERT_TRUE(shot.save(shotPath(QStringLiteral("tiles"))));
+    QImage shot;
+    ASSERT_NO_FATAL_FAILURE(showGallery(view, "Gallery.qml", QStringLiteral("tiles"), &shot));
     QQuickItem *root = view.rootObject();
     const auto item = [root](const char *name) { return findItem(root, QLatin1String(name)); };
     const auto pixel = [&shot](QPointF p) { return shot.pixelColor(p.toPoint()); };
@@ -349,4 +360,81 @@ TEST(Screenshots, EditorControlsAndChooserSheets)
     QMetaObject::invokeMethod(root, "openAppSheet");
     test::spin(std::chrono::milliseconds(400));
     ASSERT_TRUE(view.grabWindow().save(shotPath(QStringLiteral("app-chooser"))));
+}
+
+TEST(Screenshots, ClaudeCodeExamples)
+{
+    SKIP_WITHOUT_X11();
+    QQuickView view;
+    QImage shot;
+    ASSERT_NO_FATAL_FAILURE(showGallery(view, "ClaudeGallery.qml", QStringLiteral("claude-examples"), &shot));
+    QQuickItem *root = view.rootObject();
+    const auto pixel = [&shot](QPointF p) { return shot.pixelColor(p.toPoint()); };
+
+    // The banner's four tiles fill its canvas: the last one ends at the
+    // strip's inner edge.
+    QQuickItem *banner = findItem(root, QStringLiteral("banner"));
+    const QRectF canvas = sceneRect(findItem(banner, QStringLiteral("bannerCanvas")));
+    const QRectF last = sceneRect(findItem(banner, QStringLiteral("sessionsTwoCell")));
+    EXPECT_NEAR(last.right(), canvas.right(), 0.5);
+    EXPECT_NEAR(canvas.width(), 768, 0.5); // at most 768 wide, in 792 offered
+
+    // The one-cell limits bar is green at 23 %, the star of the sessions
+    // tile yellow at its top spoke.
+    const QQuickItem *bar = findItem(findItem(banner, QStringLiteral("claudeOneCell")), QStringLiteral("oneCellBar"));
+    const QRectF barRect = sceneRect(bar);
+    const QColor green = pixel(QPointF(barRect.left() + barRect.width() * 0.05, barRect.bottom() - 1));
+    EXPECT_GT(green.green(), green.red() + 60) << qPrintable(green.name());
+    const QRectF star = sceneRect(findItem(findItem(banner, QStringLiteral("sessionsOneCell")), QStringLiteral("oneCellStar")));
+    const QColor yellow = pixel(QPointF(star.center().x(), star.top() + star.height() * 0.2));
+    EXPECT_TRUE(yellow.red() > 180 && yellow.green() > 140 && yellow.blue() < 90) << qPrintable(yellow.name());
+
+    // An on chip is violet.
+    const QRectF chip = sceneRect(findItem(root, QStringLiteral("chipOn")));
+    EXPECT_TRUE(near(pixel(QPointF(chip.left() + 4, chip.center().y())), QColor(110, 86, 255), 12));
+}
+
+TEST(Screenshots, WidgetsPage)
+{
+    SKIP_WITHOUT_X11();
+    test::PagesDeck deck;
+    deck.desktop.readers.batteryReading = BatteryReading{87, false, false, 200};
+    FakeUserDefaults defaults;
+    WindowModel model{defaults, [] { return ClaudeCodeSetup(QStringLiteral("/nonexistent-home"), std::nullopt); }};
+    FakeUpdater updater;
+    UpdatesModel updates(updater, QString());
+    PageModels pages({*deck.core, model, deck.clock, deck.clipboard, deck.launcher, defaults, updates,
+                      QStringLiteral("pt-BR"), QStringLiteral("3.1"), {}});
+    MainWindow window(model, deck.core->pairing(), defaults,
+                      {QStringLiteral(BRIMTILE_ICON_FOLDER), false, QStringLiteral("pt-BR"), &pages});
+    deck.core->settings().setShow(DeckSettings::Show::never, QStringLiteral("disk"));
+    model.setSection(WindowSection::widgets);
+    QSignalSpy frames(&window, &MainWindow::shownFrame);
+    window.show();
+    ASSERT_TRUE(frames.wait(10000));
+    const auto item = [&window](const char *name) { return findItem(window.window()->contentItem(), QLatin1String(name)); };
+
+    for (const bool dark : {false, true}) {
+        window.appearance()->setScheme(dark ? Appearance::Scheme::Dark : Appearance::Scheme::Light);
+        window.window()->resize(980, 1500);
+        test::spin(std::chrono::milliseconds(600));
+        const QImage shot = window.window()->grabWindow();
+        ASSERT_TRUE(shot.save(shotPath(QStringLiteral("widgets-%1").arg(dark ? "dark" : "light"))));
+        // Three rows of two cards, all on screen; the faded disk sizes.
+        const QQuickItem *battery = item("widgetCard_battery");
+        ASSERT_NE(battery, nullptr);
+        EXPECT_LT(sceneRect(battery).bottom(), 1500);
+        const QQuickItem *stage = findItem(const_cast<QQuickItem *>(item("widgetCard_disk")), QStringLiteral("sizeStage"));
+        EXPECT_EQ(stage->opacity(), 0.45);
+    }
+
+    // The narrowest window: one column, each card as wide as the page.
+    window.appearance()->setScheme(Appearance::Scheme::Light);
+    window.window()->resize(760, 1500);
+    test::spin(std::chrono::milliseconds(600));
+    ASSERT_TRUE(window.window()->grabWindow().save(shotPath(QStringLiteral("widgets-narrow"))));
+    const QRectF cpu = sceneRect(item("widgetCard_cpu"));
+    const QRectF gpu = sceneRect(item("widgetCard_gpu"));
+    EXPECT_EQ(cpu.left(), gpu.left());
+    EXPECT_NEAR(cpu.width(), sceneRect(item("pageStack")).width(), 0.5);
 }

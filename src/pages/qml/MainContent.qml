@@ -33,7 +33,7 @@ Flickable {
                 case "general": return root.pages ? generalPage : generalPlaceholder
                 case "devices": return root.pages ? devicesPage : devicesPlaceholder
                 case "buttons": return buttonsPage
-                case "widgets": return widgetsPage
+                case "widgets": return root.pages ? widgetsView : widgetsPage
                 case "claude": return claudePage
                 }
                 return soonPage
@@ -86,6 +86,13 @@ Flickable {
             width: stack.width
             title: qsTr("Widgets")
             about: qsTr("Os números do Mac no deck. Clique num exemplo para escolher o tamanho que o widget tem ao ser adicionado.")
+        }
+    }
+    Component {
+        id: widgetsView
+        WidgetsPageView {
+            width: stack.width
+            cards: root.pages.widgets()
         }
     }
     Component {
