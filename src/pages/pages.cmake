@@ -14,6 +14,7 @@ set(_sources
   iconimageprovider.cpp mainwindow.cpp pageslogging.cpp palette.cpp qrimage.cpp relativetime.cpp
   sidebarmodel.cpp trayicon.cpp traymenu.cpp updatesmodel.cpp windowmodel.cpp windowsection.cpp
   widgetspagemodel.cpp windowtoggle.cpp)
+list(APPEND _sources claudecodepage.cpp)
 list(TRANSFORM _sources PREPEND ${CMAKE_CURRENT_LIST_DIR}/)
 target_sources(brimtile_pages PRIVATE ${_sources})
 target_include_directories(brimtile_pages PUBLIC ${PROJECT_SOURCE_DIR}/src)
@@ -32,6 +33,7 @@ set(_qml
   DeckStage.qml SizeStage.qml ExamplesStrip.qml ExampleTile.qml ExampleBig.qml ExampleSmall.qml
   ExampleBar.qml ExampleChart.qml DeckButtonTile.qml ButtonPreview.qml TileBackground.qml
   SoonPage.qml DeckGlimpse.qml BrimtileWordmark.qml ApprovalView.qml)
+list(APPEND _qml ClaudePageView.qml ClaudeNoticesView.qml ClaudeConnectSheetView.qml FeedSourceRow.qml)
 set(_qml_paths)
 foreach(_file IN LISTS _qml)
   set(_path ${CMAKE_CURRENT_LIST_DIR}/qml/${_file})

@@ -9,6 +9,8 @@ find_program(BRIMTILE_ZBARIMG zbarimg)
 brimtile_test(test_pages
   SOURCES
     test_approval.cpp
+    test_claudecodepage.cpp
+    test_claudecodewindow.cpp
     test_devicespage.cpp
     test_generalpage.cpp
     test_look.cpp
