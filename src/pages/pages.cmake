@@ -11,7 +11,7 @@ find_package(Qt6 REQUIRED COMPONENTS Qml Quick Svg)
 qt_add_library(brimtile_pages STATIC)
 set(_sources
   appearance.cpp approval.cpp approvalwindow.cpp claudeconnectpagemodel.cpp claudewatchpagemodel.cpp copyfeedback.cpp deckgeometry.cpp devicespage.cpp feedspagemodel.cpp generalpage.cpp
-  iconimageprovider.cpp mainwindow.cpp pageslogging.cpp palette.cpp qrimage.cpp relativetime.cpp
+  iconimageprovider.cpp mainwindow.cpp pagemodels.cpp pageslogging.cpp palette.cpp qrimage.cpp relativetime.cpp
   sidebarmodel.cpp trayicon.cpp traymenu.cpp updatesmodel.cpp windowmodel.cpp windowsection.cpp
   widgetspagemodel.cpp windowtoggle.cpp)
 list(APPEND _sources claudecodepage.cpp)

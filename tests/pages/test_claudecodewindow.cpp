@@ -1,12 +1,10 @@
-// The Claude Code page in a real window over a real deck, in a temporary
+// The Claude Code page in the real main window over a real deck, in a temporary
 // home: connected from its sheet, fed by the installed scripts under the real
 // sh, jq and curl, an account renamed, the token changed and Claude Code
 // disconnected, all through the page's own controls.
 
 #include <gtest/gtest.h>
 
-#include <QQmlComponent>
-#include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
@@ -15,9 +13,13 @@
 #include "claude/claudetesting.h"
 #include "pages/claudecodepage.h"
 #include "pages/claudeconnectpagemodel.h"
-#include "pages/iconimageprovider.h"
+#include "pages/mainwindow.h"
+#include "pages/pagemodels.h"
 #include "pages/pagesdeck.h"
 #include "pages/pagestesting.h"
+#include "pages/updatesmodel.h"
+#include "pages/windowmodel.h"
+#include "platform/fake/fakeupdater.h"
 #include "platform/fake/fakeuserdefaults.h"
 #include "support/testsupport.h"
 
@@ -28,40 +30,39 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// The page in a window of its own, as the main window's detail column
-// holds it.
+// The main window over a deck, in a home of its own, on the Claude Code
+// page; tall enough to hold the whole page.
 struct ClaudeWindow {
     PagesDeck deck;
     test::TempHome home;
     FakeUserDefaults defaults;
-    ClaudeCodeWatch watch{defaults, ClaudeCodeWatch::defaultMakeSetup(home.path())};
-    ClaudeCodePage page{*deck.core, watch, deck.clock, deck.clipboard, QStringLiteral("pt-BR")};
-    QQmlEngine engine;
-    std::unique_ptr<QQuickWindow> window;
+    WindowModel model{defaults, ClaudeCodeWatch::defaultMakeSetup(home.path())};
+    ClaudeCodeWatch &watch = model.claude();
+    FakeUpdater updater;
+    UpdatesModel updates{updater, QString()};
+    PageModels pages{{*deck.core, model, deck.clock, deck.clipboard, deck.launcher, defaults, updates,
+                      QStringLiteral("pt-BR"), QStringLiteral("1.0"), {}}};
+    MainWindow main{model, deck.core->pairing(), defaults,
+                    {QStringLiteral(BRIMTILE_ICON_FOLDER), false, QStringLiteral("pt-BR"), &pages}};
+    QQuickWindow *window = nullptr;
+    ClaudeCodePage *pageModel = nullptr;
 
     void open()
     {
-        engine.addImportPath(QStringLiteral("qrc:/"));
-        engine.addImageProvider(QStringLiteral("icon"), new IconImageProvider(QStringLiteral(BRIMTILE_ICON_FOLDER)));
-        QQmlComponent component(&engine);
-        component.setData(R"(
-            import QtQuick
-            import Brimtile.Pages
-            Window {
-                id: w
-                required property ClaudeCodePage page
-                width: 860
-                height: 1200
-                ClaudePageView { x: 28; y: 8; width: w.width - 56; page: w.page }
-            })",
-                          QUrl(QStringLiteral("claudewindow.qml")));
-        ASSERT_TRUE(component.isReady()) << qPrintable(component.errorString());
-        QObject *made = component.createWithInitialProperties({{QStringLiteral("page"), QVariant::fromValue(&page)}});
-        ASSERT_NE(made, nullptr) << qPrintable(component.errorString());
-        window.reset(qobject_cast<QQuickWindow *>(made));
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        model.setSection(WindowSection::claude);
+        main.show();
+        window = main.window();
+        ASSERT_NE(window, nullptr);
+        window->resize(980, 1300);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        test::spin(std::chrono::milliseconds(600)); // past the page's entrance
+        QQuickItem *view = item(QStringLiteral("claudePageView"));
+        ASSERT_NE(view, nullptr);
+        pageModel = qvariant_cast<ClaudeCodePage *>(view->property("page"));
+        ASSERT_NE(pageModel, nullptr);
     }
+
+    ClaudeCodePage &page() const { return *pageModel; }
 
     QQuickItem *item(const QString &name) const { return findItem(window->contentItem(), name); }
 
@@ -82,7 +83,7 @@ struct ClaudeWindow {
         ASSERT_NE(target, nullptr) << name.toStdString();
         ASSERT_TRUE(target->isEnabled()) << name.toStdString();
         const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
-        QTest::mouseClick(window.get(), Qt::LeftButton, {}, centre.toPoint());
+        QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
     }
 
     QString text(const QString &name) const
@@ -124,14 +125,14 @@ TEST(ClaudeCodeWindow, ConnectPostRenameChangeTokenAndDisconnectFromThePage)
     EXPECT_EQ(w.text("connectButton").toStdString(), "Conectar…");
     w.click("connectButton");
     EXPECT_EQ(w.text("sheetTitle").toStdString(), "Conectar o Claude Code");
-    ASSERT_NE(w.page.sheet(), nullptr);
+    ASSERT_NE(w.page().sheet(), nullptr);
     ASSERT_TRUE(w.item("place0")->property("checked").toBool());
     w.click("sheetConnect");
-    ASSERT_TRUE(w.page.sheet()->isDone()) << w.page.sheet()->problem().toStdString();
+    ASSERT_TRUE(w.page().sheet()->isDone()) << w.page().sheet()->problem().toStdString();
     EXPECT_EQ(w.text("sheetLead").toStdString(),
               "Pronto. Os números chegam na próxima resposta do Claude Code; as sessões, numa sessão nova.");
     w.click("sheetOK");
-    ASSERT_TRUE(test::waitUntil([&] { return w.page.sheet() == nullptr; }));
+    ASSERT_TRUE(test::waitUntil([&] { return w.page().sheet() == nullptr; }));
     EXPECT_TRUE(test::waitUntil([&] { return w.item("sheetView") == nullptr; })) << "the sheet is gone";
     EXPECT_EQ(w.home.read(".claude-work/settings.json.antes-do-brimtile"), own);
     EXPECT_EQ(w.text("connectButton").toStdString(), "Conectar de novo…") << "waiting for the first post";
@@ -152,10 +153,10 @@ TEST(ClaudeCodeWindow, ConnectPostRenameChangeTokenAndDisconnectFromThePage)
     ASSERT_NE(name, nullptr);
     EXPECT_EQ(name->property("text").toString(), QStringLiteral("work"));
     name->forceActiveFocus();
-    QTest::keyClick(w.window.get(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(w.window, Qt::Key_A, Qt::ControlModifier);
     for (const char key : std::string("Trabalho"))
-        QTest::keyClick(w.window.get(), key);
-    QTest::keyClick(w.window.get(), Qt::Key_Return);
+        QTest::keyClick(w.window, key);
+    QTest::keyClick(w.window, Qt::Key_Return);
     ASSERT_NE(w.source("work"), nullptr);
     EXPECT_EQ(w.source("work")->customName, QStringLiteral("Trabalho"));
 
@@ -211,8 +212,8 @@ TEST(ClaudeCodeWindow, CancelledDisconnectAndEscapeChangeNothing)
     w.click("tab0");
     w.click("connectPart");
     ASSERT_NE(w.shown("sheetTitle"), nullptr);
-    QTest::keyClick(w.window.get(), Qt::Key_Escape);
-    EXPECT_TRUE(test::waitUntil([&] { return w.page.sheet() == nullptr; }));
+    QTest::keyClick(w.window, Qt::Key_Escape);
+    EXPECT_TRUE(test::waitUntil([&] { return w.page().sheet() == nullptr; }));
     EXPECT_EQ(feeds.sources().size(), 1);
 }
 

@@ -10,6 +10,7 @@ Column {
     id: root
     required property ClaudeCodePage page
 
+    objectName: "claudePageView"
     // View state, fresh on every visit.
     property string pane: "limits"
     property bool showsColors: false

@@ -7,6 +7,8 @@ import Brimtile.Pages
 Flickable {
     id: root
     property string section
+    // Makes each page's model; nothing shows placeholders instead.
+    property PageModels pages
 
     contentWidth: width
     contentHeight: stack.height + 8 + 28
@@ -32,7 +34,7 @@ Flickable {
                 case "devices": return devicesPage
                 case "buttons": return buttonsPage
                 case "widgets": return widgetsPage
-                case "claude": return claudePage
+                case "claude": return root.pages ? claudePage : claudePlaceholder
                 }
                 return soonPage
             }
@@ -68,8 +70,12 @@ Flickable {
         }
     }
     Component {
-        id: claudePage
+        id: claudePlaceholder
         PlaceholderPage { width: stack.width; title: "Claude Code" }
+    }
+    Component {
+        id: claudePage
+        ClaudePageView { width: stack.width; page: root.pages.claude() }
     }
     Component {
         id: soonPage
