@@ -13,7 +13,8 @@ set(_sources
   appearance.cpp approval.cpp approvalwindow.cpp claudeconnectpagemodel.cpp claudewatchpagemodel.cpp copyfeedback.cpp deckgeometry.cpp devicespage.cpp feedspagemodel.cpp generalpage.cpp
   iconimageprovider.cpp mainwindow.cpp pagemodels.cpp pageslogging.cpp palette.cpp qrimage.cpp relativetime.cpp
   sidebarmodel.cpp trayicon.cpp traymenu.cpp updatesmodel.cpp windowmodel.cpp windowsection.cpp
-  widgetspagemodel.cpp windowtoggle.cpp)
+  widgetspagemodel.cpp windowtoggle.cpp
+  claudeexamples.cpp)
 list(APPEND _sources claudecodepage.cpp)
 list(TRANSFORM _sources PREPEND ${CMAKE_CURRENT_LIST_DIR}/)
 target_sources(brimtile_pages PRIVATE ${_sources})
@@ -32,7 +33,8 @@ set(_qml
   NeutralChip.qml Styles.qml
   DeckStage.qml SizeStage.qml ExamplesStrip.qml ExampleTile.qml ExampleBig.qml ExampleSmall.qml
   ExampleBar.qml ExampleChart.qml DeckButtonTile.qml ButtonPreview.qml TileBackground.qml
-  SoonPage.qml DeckGlimpse.qml BrimtileWordmark.qml ApprovalView.qml)
+  SoonPage.qml DeckGlimpse.qml BrimtileWordmark.qml ApprovalView.qml
+  SessionStar.qml ClaudeExamples.qml SessionExamples.qml ClaudeBanner.qml LineChip.qml)
 list(APPEND _qml ClaudePageView.qml ClaudeNoticesView.qml ClaudeConnectSheetView.qml FeedSourceRow.qml)
 set(_qml_paths)
 foreach(_file IN LISTS _qml)

@@ -1,9 +1,11 @@
 #include "pages/qmltypes.h"
 
+#include <QJSValue>
 #include <QQmlEngine>
 
 #include "actions/buttondraft.h"
 #include "base/translations.h"
+#include "pages/claudeexamples.h"
 #include "pages/deckgeometry.h"
 #include "pages/iconimageprovider.h"
 #include "pages/palette.h"
@@ -26,6 +28,15 @@ QList<double> numbers(const QVariantList &values)
     for (const QVariant &value : values)
         list.append(value.toDouble());
     return list;
+}
+
+// A value from QML as plain variants: script arrays and objects become
+// lists and maps.
+QVariant plain(const QVariant &value)
+{
+    if (value.metaType() == QMetaType::fromType<QJSValue>())
+        return value.value<QJSValue>().toVariant();
+    return value;
 }
 
 } // namespace
@@ -105,6 +116,66 @@ QVariantList Kit::exampleChartPoints(const QVariantList &values, double width, d
     for (const QPointF &point : deckgeometry::exampleChartPoints(numbers(values), width, height))
         list.append(QVariantMap{{QStringLiteral("x"), point.x()}, {QStringLiteral("y"), point.y()}});
     return list;
+}
+
+QVariantList Kit::claudeShownRows(const QVariant &rows, const QVariant &lines) const
+{
+    const QVariantList list = plain(rows).toList();
+    QStringList ids;
+    for (const QVariant &row : list)
+        ids.append(plain(row).toMap().value(QStringLiteral("id")).toString());
+    const QStringList shown = claudeexamples::shownRowIds(ids, plain(lines).toStringList());
+    QVariantList result;
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        if (shown.contains(ids[i]))
+            result.append(plain(list[i]));
+    }
+    return result;
+}
+
+QString Kit::claudeAccountText(const QVariant &accounts) const
+{
+    return claudeexamples::accountText(plain(accounts).toStringList());
+}
+
+QColor Kit::levelColor(double value, qint64 yellow, qint64 red) const
+{
+    return claudeexamples::levelColor(value, yellow, red);
+}
+
+QString Kit::wholeNumber(double value) const
+{
+    return claudeexamples::wholeNumber(value);
+}
+
+QVariantList Kit::exampleCells(int only) const
+{
+    QVariantList list;
+    for (const int cells : claudeexamples::cells(only))
+        list.append(cells);
+    return list;
+}
+
+QVariantList Kit::sessionStarSpokes(double width, double height) const
+{
+    QVariantList list;
+    for (const QLineF &spoke : claudeexamples::sessionStarSpokes(QRectF(0, 0, width, height))) {
+        list.append(QVariantMap{{QStringLiteral("x1"), spoke.x1()},
+                                {QStringLiteral("y1"), spoke.y1()},
+                                {QStringLiteral("x2"), spoke.x2()},
+                                {QStringLiteral("y2"), spoke.y2()}});
+    }
+    return list;
+}
+
+QVariantMap Kit::bannerCanvas(double offeredWidth) const
+{
+    const auto canvas = claudeexamples::bannerCanvas(offeredWidth);
+    return {
+        {QStringLiteral("width"), canvas.size.width()},
+        {QStringLiteral("height"), canvas.size.height()},
+        {QStringLiteral("scale"), canvas.scale},
+    };
 }
 
 } // namespace brimtile

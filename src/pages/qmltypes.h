@@ -192,6 +192,19 @@ public:
     Q_INVOKABLE QVariantList exampleBarWidths(const QVariantList &percents, double barWidth) const;
     // The example chart's points as {x, y} objects.
     Q_INVOKABLE QVariantList exampleChartPoints(const QVariantList &values, double width, double height) const;
+    // The Claude Code previews: the rows ({id, ...}) whose id lines names, in
+    // row order; the account shown; a value's level colour; its whole number.
+    // (Lists come as script arrays or variant lists.)
+    Q_INVOKABLE QVariantList claudeShownRows(const QVariant &rows, const QVariant &lines) const;
+    Q_INVOKABLE QString claudeAccountText(const QVariant &accounts) const;
+    Q_INVOKABLE QColor levelColor(double value, qint64 yellow, qint64 red) const;
+    Q_INVOKABLE QString wholeNumber(double value) const;
+    // The cells a preview draws for only (0 for none).
+    Q_INVOKABLE QVariantList exampleCells(int only) const;
+    // A session star's spokes in a width × height frame, as {x1, y1, x2, y2}.
+    Q_INVOKABLE QVariantList sessionStarSpokes(double width, double height) const;
+    // {width, height, scale} of the Claude Code banner's canvas.
+    Q_INVOKABLE QVariantMap bannerCanvas(double offeredWidth) const;
 };
 
 } // namespace brimtile

@@ -11,6 +11,7 @@ brimtile_test(test_pages
     test_approval.cpp
     test_claudecodepage.cpp
     test_claudecodewindow.cpp
+    test_claudeexamples.cpp
     test_devicespage.cpp
     test_generalpage.cpp
     test_look.cpp

@@ -59,4 +59,9 @@ TEST(QuickKit, ComingSoonPagesShowTheirTables)
     EXPECT_EQ(runQuickTests("tst_soon.qml"), 0);
 }
 
+TEST(QuickKit, ClaudeCodeExamplesFollowRowsLinesAndThresholds)
+{
+    EXPECT_EQ(runQuickTests("tst_claudeexamples.qml"), 0);
+}
+
 #include "test_quick.moc"

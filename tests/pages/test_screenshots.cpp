@@ -209,3 +209,42 @@ TEST(Screenshots, EveryTileAndKitPiece)
     const QQuickItem *key = findItem(item("glimpse"), QStringLiteral("key4"));
     EXPECT_TRUE(near(pixel(key->mapToScene(QPointF(45, 45))), Qt::white, 2));
 }
+
+TEST(Screenshots, ClaudeCodeExamples)
+{
+    SKIP_WITHOUT_X11();
+    QQuickView view;
+    view.engine()->addImportPath(QStringLiteral("qrc:/"));
+    view.engine()->addImageProvider(QStringLiteral("icon"), new IconImageProvider(QStringLiteral(BRIMTILE_ICON_FOLDER)));
+    view.setSource(QUrl::fromLocalFile(QStringLiteral(BRIMTILE_TESTS_DIR "/pages/qml/ClaudeGallery.qml")));
+    ASSERT_EQ(view.status(), QQuickView::Ready) << qPrintable(view.errors().isEmpty() ? QString() : view.errors().first().toString());
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    test::spin(std::chrono::milliseconds(400));
+    const QImage shot = view.grabWindow();
+    ASSERT_TRUE(shot.save(shotPath(QStringLiteral("claude-examples"))));
+    QQuickItem *root = view.rootObject();
+    const auto pixel = [&shot](QPointF p) { return shot.pixelColor(p.toPoint()); };
+
+    // The banner's four tiles fill its canvas: the last one ends at the
+    // strip's inner edge.
+    QQuickItem *banner = findItem(root, QStringLiteral("banner"));
+    const QRectF canvas = sceneRect(findItem(banner, QStringLiteral("bannerCanvas")));
+    const QRectF last = sceneRect(findItem(banner, QStringLiteral("sessionsTwoCell")));
+    EXPECT_NEAR(last.right(), canvas.right(), 0.5);
+    EXPECT_NEAR(canvas.width(), 768, 0.5); // at most 768 wide, in 792 offered
+
+    // The one-cell limits bar is green at 23 %, the star of the sessions
+    // tile yellow at its top spoke.
+    const QQuickItem *bar = findItem(findItem(banner, QStringLiteral("claudeOneCell")), QStringLiteral("oneCellBar"));
+    const QRectF barRect = sceneRect(bar);
+    const QColor green = pixel(QPointF(barRect.left() + barRect.width() * 0.05, barRect.bottom() - 1));
+    EXPECT_GT(green.green(), green.red() + 60) << qPrintable(green.name());
+    const QRectF star = sceneRect(findItem(findItem(banner, QStringLiteral("sessionsOneCell")), QStringLiteral("oneCellStar")));
+    const QColor yellow = pixel(QPointF(star.center().x(), star.top() + star.height() * 0.2));
+    EXPECT_TRUE(yellow.red() > 180 && yellow.green() > 140 && yellow.blue() < 90) << qPrintable(yellow.name());
+
+    // An on chip is violet.
+    const QRectF chip = sceneRect(findItem(root, QStringLiteral("chipOn")));
+    EXPECT_TRUE(near(pixel(QPointF(chip.left() + 4, chip.center().y())), QColor(110, 86, 255), 12));
+}

@@ -10,6 +10,8 @@ Item {
     property bool wide: false
     property string source
     default property alias content: body.data
+    // The height left to the body under the header, for bodies that fill it.
+    readonly property real bodyRoom: inner.height - header.height
 
     width: wide ? 248 : 118
     height: 118
