@@ -147,6 +147,16 @@ TEST(ClaudeCodeWindow, ConnectPostRenameChangeTokenAndDisconnectFromThePage)
     const QString firstHash = feeds.tokenHash().value_or(QString());
     EXPECT_FALSE(firstHash.isEmpty()) << "the first post promoted the token";
 
+    // The limits pane: a line chip takes its line out of the widget.
+    const QList<FeedItem> items = feeds.items(QStringLiteral("claude-code"));
+    ASSERT_GE(items.size(), 2);
+    QStringList kept;
+    for (const FeedItem &item : items)
+        kept.append(item.id);
+    kept.removeAll(items[1].id);
+    w.click("lineChip_" + items[1].id);
+    EXPECT_EQ(w.deck.core->settings().groupOptions(QStringLiteral("claude-code")).lines, kept);
+
     // The accounts pane: the account renamed in place.
     w.click("tab2");
     QQuickItem *name = w.shown("accountName");

@@ -142,6 +142,19 @@ Column {
                 notices: root.page.notices
                 onConnectRequested: noticeID => root.page.connectNotice(noticeID)
             }
+            ClaudeBanner {
+                objectName: "claudeBanner"
+                width: parent.width
+                limits: Component {
+                    ClaudeExamples {
+                        rows: root.page.sampleRows
+                        accounts: root.page.sampleAccounts
+                        lines: root.page.sampleLines
+                        yellow: root.page.yellow
+                        red: root.page.red
+                    }
+                }
+            }
             SettingsGroup {
                 width: parent.width
                 title: qsTr("O que ligar")
@@ -393,6 +406,33 @@ Column {
         Column {
             spacing: 16
 
+            SizeStage {
+                objectName: "limitsSizeStage"
+                width: parent.width
+                span: root.page.groupSpan
+                onEdited: span => root.page.setGroupSpan(span)
+                one: Component {
+                    ClaudeExamples {
+                        only: 1
+                        rows: root.page.exampleRows
+                        accounts: root.page.exampleAccounts
+                        lines: root.page.chosenLines
+                        yellow: root.page.yellow
+                        red: root.page.red
+                    }
+                }
+                two: Component {
+                    ClaudeExamples {
+                        only: 2
+                        rows: root.page.exampleRows
+                        accounts: root.page.exampleAccounts
+                        lines: root.page.chosenLines
+                        yellow: root.page.yellow
+                        red: root.page.red
+                    }
+                }
+            }
+
             SettingsGroup {
                 width: parent.width
                 title: qsTr("O que o widget mostra")
@@ -429,40 +469,14 @@ Column {
                         spacing: 6
                         Repeater {
                             model: root.page.lineChips
-                            delegate: Button {
-                                id: chip
+                            delegate: LineChip {
                                 required property var modelData
                                 objectName: "lineChip_" + modelData.id
-                                text: modelData.title
+                                title: modelData.title
+                                name: modelData.name
+                                isOn: modelData.on
                                 enabled: modelData.enabled
-                                checkable: false
-                                focusPolicy: Qt.StrongFocus
-                                leftPadding: 10
-                                rightPadding: 10
-                                topPadding: 4
-                                bottomPadding: 4
                                 onClicked: root.page.toggleLine(modelData.id)
-                                Accessible.role: Accessible.CheckBox
-                                Accessible.name: modelData.name
-                                Accessible.checkable: true
-                                Accessible.checked: modelData.on
-                                Accessible.onPressAction: clicked()
-                                background: Rectangle {
-                                    radius: height / 2
-                                    color: chip.modelData.on ? Colors.accentViolet : Styles.primaryAt(0.08)
-                                    opacity: chip.enabled ? 1 : 0.4
-                                    border.width: chip.visualFocus ? 2 : 0
-                                    border.color: Colors.accentYellow
-                                }
-                                contentItem: Text {
-                                    text: chip.text
-                                    textFormat: Text.PlainText
-                                    font.pixelSize: 12
-                                    font.weight: Font.DemiBold
-                                    color: chip.modelData.on ? "white" : Styles.primary
-                                    opacity: chip.enabled ? 1 : 0.5
-                                    horizontalAlignment: Text.AlignHCenter
-                                }
                             }
                         }
                     }
@@ -538,6 +552,14 @@ Column {
         id: sessionsPane
         Column {
             spacing: 16
+            SizeStage {
+                objectName: "sessionsSizeStage"
+                width: parent.width
+                span: root.page.sessionsSpan
+                onEdited: span => root.page.setSessionsSpan(span)
+                one: Component { SessionExamples { only: 1 } }
+                two: Component { SessionExamples { only: 2 } }
+            }
             Text {
                 width: parent.width
                 text: qsTr("Um widget à parte: adicione no deck, em Editar › +. Mostra até 3 sessões, as mais urgentes primeiro.")
