@@ -58,8 +58,11 @@ QList<FeedAccountsModel::Row> FeedAccountsModel::rows() const
     QList<Row> rows;
     const QDateTime now = m_clock.now();
     for (const FeedSource &source : m_feeds.sources()) {
+        // A source whose posts carried nothing dated has no time to tell.
+        const QDateTime last = source.lastUpdate();
         rows.append({source.id, source.displayName(),
-                     withArguments(tr("Último envio %@"), {relativeTime(source.lastUpdate(), now, m_language)})});
+                     last > distantPast() ? withArguments(tr("Último envio %@"), {relativeTime(last, now, m_language)})
+                                          : QString()});
     }
     return rows;
 }
@@ -343,32 +346,33 @@ void ClaudeCodePage::setSessionsSpan(int span)
     m_core.settings().setSpan(span, kSessionsKey);
 }
 
-void ClaudeCodePage::setStaleMinutes(int minutes)
+void ClaudeCodePage::editGroupOptions(const std::function<void(DeckSettings::GroupOptions &)> &edit)
 {
     DeckSettings::GroupOptions options = m_core.settings().groupOptions(kGroup);
-    options.staleMinutes = minutes;
+    edit(options);
     m_core.settings().setGroupOptions(options, kGroup);
+}
+
+void ClaudeCodePage::setStaleMinutes(int minutes)
+{
+    editGroupOptions([&](DeckSettings::GroupOptions &options) { options.staleMinutes = minutes; });
 }
 
 void ClaudeCodePage::setAccount(const QString &sourceId)
 {
-    DeckSettings::GroupOptions options = m_core.settings().groupOptions(kGroup);
-    options.source = sourceId.isEmpty() ? std::nullopt : std::optional<QString>(sourceId);
-    m_core.settings().setGroupOptions(options, kGroup);
+    editGroupOptions([&](DeckSettings::GroupOptions &options) {
+        options.source = sourceId.isEmpty() ? std::nullopt : std::optional<QString>(sourceId);
+    });
 }
 
 void ClaudeCodePage::setYellow(int percent)
 {
-    DeckSettings::GroupOptions options = m_core.settings().groupOptions(kGroup);
-    options.yellow = percent;
-    m_core.settings().setGroupOptions(options, kGroup);
+    editGroupOptions([&](DeckSettings::GroupOptions &options) { options.yellow = percent; });
 }
 
 void ClaudeCodePage::setRed(int percent)
 {
-    DeckSettings::GroupOptions options = m_core.settings().groupOptions(kGroup);
-    options.red = percent;
-    m_core.settings().setGroupOptions(options, kGroup);
+    editGroupOptions([&](DeckSettings::GroupOptions &options) { options.red = percent; });
 }
 
 void ClaudeCodePage::toggleLine(const QString &itemId)
@@ -386,9 +390,7 @@ void ClaudeCodePage::toggleLine(const QString &itemId)
         if (chosen.contains(id))
             ordered.append(id);
     }
-    DeckSettings::GroupOptions options = m_core.settings().groupOptions(kGroup);
-    options.lines = ordered;
-    m_core.settings().setGroupOptions(options, kGroup);
+    editGroupOptions([&](DeckSettings::GroupOptions &options) { options.lines = ordered; });
 }
 
 void ClaudeCodePage::connectClaude()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -11,6 +12,7 @@
 #include <QVariantMap>
 
 #include "claude/claudecodewatch.h"
+#include "deck/decksettings.h"
 #include "pages/claudeconnectpagemodel.h"
 #include "pages/claudewatchpagemodel.h"
 
@@ -31,7 +33,7 @@ public:
     enum Role {
         SourceIdRole = Qt::UserRole + 1,
         NameRole,     // the custom name, else the title
-        LastPostRole, // "Último envio há 2 minutos"
+        LastPostRole, // "Último envio há 2 minutos"; empty before anything dated
     };
 
     // language: the app's language, for the relative times.
@@ -242,6 +244,8 @@ private:
     };
     View compute() const;
     void tick();
+    // Reads the group's options, edits them and stores them.
+    void editGroupOptions(const std::function<void(DeckSettings::GroupOptions &)> &edit);
     std::optional<quint16> runningPort() const;
 
     AppCore &m_core;

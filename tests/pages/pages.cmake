@@ -42,6 +42,9 @@ add_executable(test_pages_x11
   ${PROJECT_SOURCE_DIR}/tests/actions/x11main.cpp
   ${PROJECT_SOURCE_DIR}/tests/support/testsupport.cpp
   ${CMAKE_CURRENT_LIST_DIR}/test_screenshots.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/test_claudescreenshots.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/pagesdeck.cpp
+  ${PROJECT_SOURCE_DIR}/tests/http/netsupport.cpp
   ${CMAKE_CURRENT_LIST_DIR}/test_accessibility.cpp)
 target_include_directories(test_pages_x11 PRIVATE ${PROJECT_SOURCE_DIR}/tests)
 target_link_libraries(test_pages_x11 PRIVATE brimtile_pages brimtile_pagesplugin brimtile_platform_fake

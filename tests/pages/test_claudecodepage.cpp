@@ -233,7 +233,11 @@ TEST(ClaudeCodePage, AccountsListEverySourceAndAreRenamedAndRemoved)
     c.post(QStringLiteral("principal"), percentItems({"5h"}));
     c.post(QStringLiteral("antigo"), percentItems({"a"}), false);
     FeedAccountsModel &accounts = *c.page.accounts();
-    ASSERT_EQ(accounts.rowCount(), 2) << "a source outside the group is an account too";
+    c.post(QStringLiteral("vazio"), QStringLiteral(R"("items":[])"));
+    ASSERT_EQ(accounts.rowCount(), 3) << "a source outside the group is an account too";
+    EXPECT_EQ(accounts.data(accounts.index(2), FeedAccountsModel::LastPostRole), QString())
+        << "nothing dated posted yet: no time to tell";
+    accounts.remove(QStringLiteral("vazio"));
     EXPECT_EQ(accounts.data(accounts.index(1), FeedAccountsModel::SourceIdRole), QStringLiteral("antigo"));
 
     QSignalSpy removed(&accounts, &QAbstractItemModel::rowsRemoved);

@@ -161,6 +161,34 @@ FocusScope {
                             checked: root.sheet.chosen.indexOf(place.modelData.settings) >= 0
                             focusPolicy: Qt.StrongFocus
                             padding: 0
+                            text: place.modelData.name
+                            indicator: Rectangle {
+                                x: 0
+                                y: 1
+                                implicitWidth: 16
+                                implicitHeight: 16
+                                radius: 4
+                                color: choice.checked ? Colors.accentViolet : "transparent"
+                                border.width: choice.checked ? 0 : 1
+                                border.color: Styles.secondary
+                                opacity: choice.enabled ? 1 : 0.4
+                                Rectangle {
+                                    anchors.fill: parent
+                                    anchors.margins: -3
+                                    radius: 6
+                                    color: "transparent"
+                                    border.width: choice.visualFocus ? 2 : 0
+                                    border.color: Colors.accentViolet
+                                }
+                                MaterialIcon {
+                                    anchors.centerIn: parent
+                                    width: 14
+                                    height: 14
+                                    visible: choice.checked
+                                    name: "check"
+                                    color: "white"
+                                }
+                            }
                             onToggled: {
                                 root.sheet.choose(place.modelData.settings, checked)
                                 checked = Qt.binding(() => root.sheet.chosen.indexOf(place.modelData.settings) >= 0)
@@ -297,6 +325,7 @@ FocusScope {
             spacing: 8
             Button {
                 objectName: "sheetCancel"
+                anchors.verticalCenter: parent.verticalCenter
                 visible: !root.sheet.isDone
                 text: qsTr("Cancelar")
                 focusPolicy: Qt.StrongFocus
@@ -307,6 +336,7 @@ FocusScope {
             }
             CapsuleButton {
                 objectName: "sheetConnect"
+                anchors.verticalCenter: parent.verticalCenter
                 visible: !root.sheet.isDone
                 text: qsTr("Conectar")
                 enabled: root.sheet.connectEnabled
@@ -314,6 +344,7 @@ FocusScope {
             }
             CapsuleButton {
                 objectName: "sheetOK"
+                anchors.verticalCenter: parent.verticalCenter
                 visible: root.sheet.isDone
                 text: qsTr("OK")
                 onClicked: root.closeRequested()

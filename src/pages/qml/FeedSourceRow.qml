@@ -55,6 +55,7 @@ Item {
             }
             Text {
                 objectName: "accountLastPost"
+                visible: root.lastPost !== ""
                 width: parent.width
                 text: root.lastPost
                 textFormat: Text.PlainText
