@@ -414,6 +414,16 @@ void ClaudeCodePage::connectNotice(const QString &noticeID)
     connectWith(m_noticesModel->requestFor(noticeID));
 }
 
+void ClaudeCodePage::pressNotice(const QString &noticeID)
+{
+    const bool updates = noticeID == ClaudeCodeWatch::Notice{ClaudeCodeWatch::Notice::Kind::Outdated}.id()
+        && !m_notices->needsConnecting();
+    if (updates)
+        m_notices->updateConnection();
+    else
+        connectNotice(noticeID);
+}
+
 void ClaudeCodePage::connectWith(const ClaudeConnectRequest &request)
 {
     if (m_sheet)

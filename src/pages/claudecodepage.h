@@ -192,6 +192,9 @@ public:
     Q_INVOKABLE void connectClaude();
     Q_INVOKABLE void connectPart(const QString &part);
     Q_INVOKABLE void connectNotice(const QString &noticeID);
+    // A notice's main button: "Atualizar" updates the connection in place;
+    // the others open the connect sheet with the notice's request.
+    Q_INVOKABLE void pressNotice(const QString &noticeID);
     void connectWith(const ClaudeConnectRequest &request);
     // Closes the sheet and refreshes the watch.
     Q_INVOKABLE void closeSheet();

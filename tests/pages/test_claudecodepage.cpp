@@ -377,4 +377,29 @@ TEST(ClaudeCodePage, ConnectRequestsFollowTheSwitchesPartsAndNotices)
     EXPECT_FALSE(s.feeds().pendingHash()) << "no token change while the server is down";
 }
 
+TEST(ClaudeCodePage, NoticeButtonsUpdateInPlaceOrOpenTheSheetForTheirPlace)
+{
+    PagesDeck deck;
+    ClaudePage c(deck);
+    // Hooks of an older version, and the app's files gone.
+    c.home.write(".claude/settings.json",
+                 R"({"hooks":{"Stop":[{"hooks":[{"type":"command","command":"curl -K ~/.config/brimtile/feed.curl"}]}]}})");
+    c.watch.refresh();
+    ClaudeNoticesPageModel &notices = *c.page.notices();
+    ASSERT_EQ(notices.rows().size(), 1);
+    EXPECT_EQ(notices.rows()[0].toMap()["action"].toString().toStdString(), "Atualizar");
+
+    c.page.pressNotice(QStringLiteral("outdated"));
+    EXPECT_EQ(c.page.sheet(), nullptr) << "an update, in place";
+    EXPECT_TRUE(notices.needsConnecting());
+    EXPECT_EQ(notices.rows()[0].toMap()["action"].toString().toStdString(), "Conectar de novo…");
+
+    c.page.pressNotice(QStringLiteral("outdated"));
+    ASSERT_NE(c.page.sheet(), nullptr);
+    EXPECT_EQ(c.page.sheet()->chosen(), QStringList{c.home.file(".claude/settings.json")});
+    EXPECT_EQ(c.page.sheet()->places()[0].toMap()["plan"].toStringList(),
+              QStringList{"Sessões: os avisos do Brimtile passam para a versão nova; os seus continuam."})
+        << "sessions alone";
+}
+
 } // namespace

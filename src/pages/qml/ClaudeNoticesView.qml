@@ -5,11 +5,11 @@ import Brimtile.Pages
 // The Claude Code notices (a new account, a connection that changed, hooks
 // of an older version), each with "Agora não" where it can be turned down
 // and its main button. Shows nothing while there is no such notice.
-// connectRequested(id) asks the page for the connect sheet of a notice.
+// pressed(id) reports a press of a notice's main button to the page.
 Column {
     id: root
     required property ClaudeNoticesPageModel notices
-    signal connectRequested(string noticeID)
+    signal pressed(string noticeID)
 
     visible: notices.rows.length > 0
     height: visible ? implicitHeight : 0
@@ -47,12 +47,7 @@ Column {
                         anchors.verticalCenter: parent.verticalCenter
                         text: entry.modelData.action
                         enabled: entry.modelData.actionEnabled
-                        onClicked: {
-                            if (entry.modelData.kind === "outdated" && !root.notices.needsConnecting)
-                                root.notices.updateConnection()
-                            else
-                                root.connectRequested(entry.modelData.id)
-                        }
+                        onClicked: root.pressed(entry.modelData.id)
                     }
                 }
             }

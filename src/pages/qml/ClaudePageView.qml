@@ -140,7 +140,7 @@ Column {
             ClaudeNoticesView {
                 width: parent.width
                 notices: root.page.notices
-                onConnectRequested: noticeID => root.page.connectNotice(noticeID)
+                onPressed: noticeID => root.page.pressNotice(noticeID)
             }
             ClaudeBanner {
                 objectName: "claudeBanner"
@@ -292,7 +292,7 @@ Column {
             ClaudeNoticesView {
                 width: parent.width
                 notices: root.page.notices
-                onConnectRequested: noticeID => root.page.connectNotice(noticeID)
+                onPressed: noticeID => root.page.pressNotice(noticeID)
             }
 
             SettingsGroup {
