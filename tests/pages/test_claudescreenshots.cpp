@@ -53,9 +53,11 @@ struct ClaudeShots {
             Window {
                 id: w
                 required property ClaudeCodePage page
+                property bool dark: false
                 width: 763
                 height: 1100
-                color: Styles.lightDetailBackground
+                color: dark ? Colors.windowBackground : Styles.lightDetailBackground
+                Binding { target: Styles; property: "dark"; value: w.dark }
                 ClaudePageView { objectName: "claudePageView"; x: 28; y: 8; width: w.width - 56; page: w.page }
             })",
                           QUrl(QStringLiteral("claudeshots.qml")));
@@ -69,12 +71,14 @@ struct ClaudeShots {
 
     QQuickItem *item(const QString &name) const { return findItem(window->contentItem(), name); }
 
-    QImage shoot(const QString &name)
+    // Saves the window as name-light, and as name-dark in the dark scheme.
+    void shoot(const QString &name)
     {
-        test::spin(std::chrono::milliseconds(300));
-        const QImage shot = window->grabWindow();
-        EXPECT_TRUE(shot.save(claudeShotPath(name)));
-        return shot;
+        for (const bool dark : {true, false}) {
+            window->setProperty("dark", dark);
+            test::spin(std::chrono::milliseconds(300));
+            EXPECT_TRUE(window->grabWindow().save(claudeShotPath(name + (dark ? "-dark" : "-light"))));
+        }
     }
 
     void post(const QByteArray &body)
