@@ -344,8 +344,19 @@ bool changeFeedToken(FeedStore &feeds, std::optional<quint16> runningPort, const
 {
     if (!runningPort)
         return false;
+    const auto previousHash = feeds.pendingHash();
+    const auto previousPort = feeds.commandPort();
     const auto token = issueToken(feeds, *runningPort);
-    return setup.install(*runningPort, *token, true).ok();
+    if (setup.install(*runningPort, *token, true).ok())
+        return true;
+    // The scripts post with whatever feed.curl holds: the new hash stays
+    // pending only when the new token reached it, so no post is refused.
+    if (setup.token() != token) {
+        feeds.setPendingHash(previousHash);
+        feeds.setCommandPort(previousPort);
+        feeds.save();
+    }
+    return false;
 }
 
 bool reinstallWithPort(const ClaudeCodeSetup &setup, quint16 port)
@@ -354,11 +365,17 @@ bool reinstallWithPort(const ClaudeCodeSetup &setup, quint16 port)
     return token && setup.install(port, *token, false).ok();
 }
 
-void disconnectClaudeCode(const ClaudeCodeSetup &setup, FeedStore &feeds, ClaudeCodeWatch &watch)
+QList<ClaudeCodeSetup::Outcome> disconnectClaudeCode(const ClaudeCodeSetup &setup, FeedStore &feeds,
+                                                     ClaudeCodeWatch &watch)
 {
-    setup.disconnect();
+    QList<ClaudeCodeSetup::Outcome> failed;
+    for (const auto &outcome : setup.disconnect()) {
+        if (outcome.changes.contains(ClaudeCodeSetup::Change::NotJSON))
+            failed.append(outcome);
+    }
     feeds.disconnect();
     watch.disconnected();
+    return failed;
 }
 
 } // namespace brimtile

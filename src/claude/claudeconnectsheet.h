@@ -93,6 +93,8 @@ public:
     // The request of a notice's connect button.
     ClaudeConnectRequest request(const ClaudeCodeWatch::Notice &notice) const;
 
+    // Turns down the notice with this id ("Agora não").
+    void dismiss(const QString &noticeID) { m_watch.dismiss(noticeID); }
     // Rewrites the scripts and updates outdated hooks, then refreshes.
     void updateConnection();
     // The request of the notice with this id (a default one when unknown).
@@ -123,14 +125,17 @@ private:
 // The Claude Code page's connection actions.
 // A new feed token: its hash pending in the store (saved at once), the scripts
 // rewritten with it. Nothing happens while the server does not listen.
-// Returns whether the scripts were written.
+// Returns whether the scripts were written; when they were not and the old
+// token is still what they post with, the previous pending hash and port
+// come back, so the scripts never hold a refused token.
 bool changeFeedToken(FeedStore &feeds, std::optional<quint16> runningPort, const ClaudeCodeSetup &setup);
 // At launch, once the server runs: when a feed token is installed, writes the
 // files again with the current port (the wrapper only if it exists).
 // Returns whether anything was written.
 bool reinstallWithPort(const ClaudeCodeSetup &setup, quint16 port);
 // Takes out what the app added to Claude Code, then clears the feed store and
-// tells the watch, in that order.
-void disconnectClaudeCode(const ClaudeCodeSetup &setup, FeedStore &feeds, ClaudeCodeWatch &watch);
+// tells the watch, in that order. Returns the outcomes of the places whose
+// edit failed (they keep what they still run).
+QList<ClaudeCodeSetup::Outcome> disconnectClaudeCode(const ClaudeCodeSetup &setup, FeedStore &feeds, ClaudeCodeWatch &watch);
 
 } // namespace brimtile

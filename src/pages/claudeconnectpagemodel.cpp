@@ -1,14 +1,28 @@
 #include "pages/claudeconnectpagemodel.h"
 
+#include <QGuiApplication>
+
 #include "claude/claudecodescripts.h"
 #include "pages/claudewatchpagemodel.h"
+#include "platform/clipboard.h"
 
 namespace brimtile {
 
-ClaudeConnectPageModel::ClaudeConnectPageModel(ClaudeConnectSheet &sheet, QObject *parent)
+ClaudeConnectPageModel::ClaudeConnectPageModel(ClaudeConnectSheet &sheet, Clipboard *clipboard, QObject *parent)
     : QObject(parent)
     , m_sheet(sheet)
+    , m_clipboard(clipboard)
+    , m_canConnect(sheet.canConnect())
 {
+    for (auto signal : {&ClaudeConnectSheet::placesChanged, &ClaudeConnectSheet::chosenChanged,
+                        &ClaudeConnectSheet::outcomesChanged})
+        connect(&m_sheet, signal, this, &ClaudeConnectPageModel::recheck);
+    if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
+        connect(app, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+            if (state == Qt::ApplicationActive)
+                m_sheet.load();
+        });
+    }
     connect(&m_sheet, &ClaudeConnectSheet::placesChanged, this, &ClaudeConnectPageModel::placesChanged);
     connect(&m_sheet, &ClaudeConnectSheet::chosenChanged, this, &ClaudeConnectPageModel::chosenChanged);
     connect(&m_sheet, &ClaudeConnectSheet::outcomesChanged, this, &ClaudeConnectPageModel::outcomesChanged);
@@ -28,6 +42,30 @@ QVariantList ClaudeConnectPageModel::places() const
         list.append(map);
     }
     return list;
+}
+
+void ClaudeConnectPageModel::recheck()
+{
+    const bool can = m_sheet.canConnect();
+    if (can == m_canConnect)
+        return;
+    m_canConnect = can;
+    Q_EMIT connectEnabledChanged();
+}
+
+QString ClaudeConnectPageModel::copyTitle() const
+{
+    return m_copied ? tr("Copiado") : tr("Copiar");
+}
+
+void ClaudeConnectPageModel::copyJQ()
+{
+    if (m_clipboard)
+        m_clipboard->setText(kInstallJQ);
+    if (!m_copied) {
+        m_copied = true;
+        Q_EMIT copiedChanged();
+    }
 }
 
 QStringList ClaudeConnectPageModel::chosen() const

@@ -61,6 +61,8 @@ public:
     QVariantList rows() const;
 
     Q_INVOKABLE void updateConnection() { m_notices.updateConnection(); }
+    // "Agora não": the notice is turned down.
+    Q_INVOKABLE void dismiss(const QString &noticeID) { m_notices.dismiss(noticeID); }
     Q_INVOKABLE brimtile::ClaudeConnectRequest requestFor(const QString &noticeID) const
     {
         return m_notices.requestFor(noticeID);

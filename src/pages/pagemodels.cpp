@@ -5,6 +5,7 @@
 #include "actions/launchatlogin.h"
 #include "core/appcore.h"
 #include "pages/appchoosermodel.h"
+#include "pages/claudecodepage.h"
 #include "pages/devicespage.h"
 #include "pages/editorrowmodels.h"
 #include "pages/filechoosermodel.h"
@@ -81,6 +82,12 @@ WidgetCardsModel *PageModels::widgets()
     if (!m_systemKinds)
         m_systemKinds = m_services.core.monitor().kinds();
     return new WidgetCardsModel(m_services.core.settings(), *m_systemKinds, m_services.language);
+}
+
+ClaudeCodePage *PageModels::claude()
+{
+    return new ClaudeCodePage(m_services.core, m_services.window.claude(), m_services.clock, m_services.clipboard,
+                              m_services.language);
 }
 
 } // namespace brimtile

@@ -14,6 +14,7 @@ namespace brimtile {
 
 class AppChooserModel;
 class AppCore;
+class ClaudeCodePage;
 class Clipboard;
 class Clock;
 class DevicesPage;
@@ -87,6 +88,8 @@ public:
     Q_INVOKABLE brimtile::FileChooserModel *fileChooser();
     Q_INVOKABLE brimtile::KeyAccessModel *keyAccess();
     Q_INVOKABLE brimtile::MonitorNowModel *monitorNow();
+
+    Q_INVOKABLE brimtile::ClaudeCodePage *claude();
 
 Q_SIGNALS:
     // The general page's quit button.

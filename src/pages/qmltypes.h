@@ -11,6 +11,9 @@
 
 #include "claude/claudecodewatch.h"
 #include "pages/appearance.h"
+#include "pages/claudecodepage.h"
+#include "pages/claudeconnectpagemodel.h"
+#include "pages/claudewatchpagemodel.h"
 #include "pages/approval.h"
 #include "pages/devicespage.h"
 #include "pages/generalpage.h"
@@ -62,6 +65,34 @@ struct ClaudeCodeWatchForeign {
     QML_FOREIGN(brimtile::ClaudeCodeWatch)
     QML_NAMED_ELEMENT(ClaudeCodeWatch)
     QML_UNCREATABLE("made by the window model")
+};
+
+struct ClaudeCodePageForeign {
+    Q_GADGET
+    QML_FOREIGN(brimtile::ClaudeCodePage)
+    QML_NAMED_ELEMENT(ClaudeCodePage)
+    QML_UNCREATABLE("made by the page models")
+};
+
+struct FeedAccountsModelForeign {
+    Q_GADGET
+    QML_FOREIGN(brimtile::FeedAccountsModel)
+    QML_NAMED_ELEMENT(FeedAccountsModel)
+    QML_UNCREATABLE("made by the Claude Code page")
+};
+
+struct ClaudeConnectPageModelForeign {
+    Q_GADGET
+    QML_FOREIGN(brimtile::ClaudeConnectPageModel)
+    QML_NAMED_ELEMENT(ClaudeConnectPageModel)
+    QML_UNCREATABLE("made by the Claude Code page")
+};
+
+struct ClaudeNoticesPageModelForeign {
+    Q_GADGET
+    QML_FOREIGN(brimtile::ClaudeNoticesPageModel)
+    QML_NAMED_ELEMENT(ClaudeNoticesPageModel)
+    QML_UNCREATABLE("made by the Claude Code page")
 };
 
 struct PageModelsForeign {

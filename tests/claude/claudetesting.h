@@ -50,6 +50,32 @@ inline ProgramRun runProgram(const QString &program, const QStringList &argument
     return run;
 }
 
+// Runs a shell command as Claude Code does, without blocking the event loop
+// that serves the posts: its output once it has ended.
+inline ProgramRun runShell(const QString &command, const QByteArray &input, const QStringList &env)
+{
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove("CLAUDE_CONFIG_DIR");
+    for (const QString &pair : env) {
+        const qsizetype eq = pair.indexOf('=');
+        environment.insert(pair.left(eq), pair.mid(eq + 1));
+    }
+    process.setProcessEnvironment(environment);
+    process.start("/bin/sh", {"-c", command});
+    ProgramRun run;
+    if (!process.waitForStarted())
+        return run;
+    process.write(input);
+    process.closeWriteChannel();
+    if (!waitUntil([&] { return process.state() == QProcess::NotRunning; }, std::chrono::seconds(10)))
+        return run;
+    run.exitCode = process.exitCode();
+    run.out = process.readAllStandardOutput();
+    run.err = process.readAllStandardError();
+    return run;
+}
+
 // A home folder of its own for one test.
 class TempHome {
 public:

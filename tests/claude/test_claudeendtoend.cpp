@@ -29,32 +29,6 @@ using Change = ClaudeCodeSetup::Change;
 
 namespace {
 
-// Runs a shell command as Claude Code does, without blocking the event loop
-// that serves the posts.
-test::ProgramRun runShell(const QString &command, const QByteArray &input, const QStringList &env)
-{
-    QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.remove("CLAUDE_CONFIG_DIR");
-    for (const QString &pair : env) {
-        const qsizetype eq = pair.indexOf('=');
-        environment.insert(pair.left(eq), pair.mid(eq + 1));
-    }
-    process.setProcessEnvironment(environment);
-    process.start("/bin/sh", {"-c", command});
-    test::ProgramRun run;
-    if (!process.waitForStarted())
-        return run;
-    process.write(input);
-    process.closeWriteChannel();
-    if (!test::waitUntil([&] { return process.state() == QProcess::NotRunning; }, 10s))
-        return run;
-    run.exitCode = process.exitCode();
-    run.out = process.readAllStandardOutput();
-    run.err = process.readAllStandardError();
-    return run;
-}
-
 nlohmann::json plainJson(const QByteArray &bytes)
 {
     return nlohmann::json::parse(bytes.constData(), bytes.constData() + bytes.size(), nullptr, false);
@@ -164,14 +138,14 @@ TEST(ClaudeCodeRoad, ConnectPostRotateAndDisconnect)
     // Claude Code runs the wrapped status line: the user sees their own line
     // and the limits reach the store.
     const QStringList workEnv = d.home.env() << "CLAUDE_CONFIG_DIR=" + d.home.file(".claude-work");
-    const auto line = runShell(d.statusLineCommand(".claude-work"), test::fixture("statusline-later.json"), workEnv);
+    const auto line = test::runShell(d.statusLineCommand(".claude-work"), test::fixture("statusline-later.json"), workEnv);
     EXPECT_EQ(line.out, "MINE Opus");
     ASSERT_TRUE(test::waitUntil([&] { return d.source("work") != nullptr; }, 5s));
     const FeedSource *work = d.source("work");
     ASSERT_EQ(work->items.size(), 3);
     EXPECT_EQ(work->items[0].id, "5h");
     EXPECT_EQ(work->items[0].value, 61.5);
-    const auto plain = runShell(d.statusLineCommand(".claude"), test::fixture("statusline-first.json"), d.home.env());
+    const auto plain = test::runShell(d.statusLineCommand(".claude"), test::fixture("statusline-first.json"), d.home.env());
     EXPECT_EQ(plain.exitCode, 0);
     EXPECT_EQ(plain.out, "") << "no status line of the user's: nothing shown";
     // Its copy is sent in the background: wait for it, so that it cannot
@@ -183,7 +157,7 @@ TEST(ClaudeCodeRoad, ConnectPostRotateAndDisconnect)
     // A hook of the default account: its session arrives, waiting.
     const Json hooks = d.home.json(".claude/settings.json").value()["hooks"];
     const QString hookCommand = QString::fromStdString(hooks["Notification"][0]["hooks"][0]["command"].get<std::string>());
-    runShell(hookCommand, test::fixture("hook-notification.json"), d.home.env());
+    test::runShell(hookCommand, test::fixture("hook-notification.json"), d.home.env());
     ASSERT_TRUE(test::waitUntil([&] { return d.source("principal") && d.source("principal")->activity; }, 5s));
     EXPECT_EQ(d.source("principal")->activity->first().state, "waiting");
     EXPECT_EQ(d.source("principal")->activity->first().label, "proj");
@@ -194,7 +168,7 @@ TEST(ClaudeCodeRoad, ConnectPostRotateAndDisconnect)
     ASSERT_TRUE(newToken && *newToken != *token);
     const QByteArray ping = R"({"source":"principal","group":{"id":"claude-code","title":"Claude Code","icon":"smart_toy"},"items":[]})";
     EXPECT_EQ(postWithToken(port, *token, ping), 204);
-    runShell(hookCommand, test::fixture("hook-stop.json"), d.home.env());
+    test::runShell(hookCommand, test::fixture("hook-stop.json"), d.home.env());
     ASSERT_TRUE(test::waitUntil([&] { return d.source("principal")->activity->last().state == "done"; }, 5s));
     EXPECT_EQ(d.feeds.tokenHash(), sha256Hex(*newToken));
     EXPECT_EQ(postWithToken(port, *token, ping), 401);
@@ -209,7 +183,7 @@ TEST(ClaudeCodeRoad, ConnectPostRotateAndDisconnect)
     EXPECT_TRUE(d.feeds.sources().isEmpty());
     EXPECT_FALSE(d.feeds.tokenHash());
     EXPECT_TRUE(d.watch.notices().isEmpty()) << "every folder is dismissed";
-    const auto after = runShell(d.statusLineCommand(".claude-work"), test::fixture("statusline-later.json"), workEnv);
+    const auto after = test::runShell(d.statusLineCommand(".claude-work"), test::fixture("statusline-later.json"), workEnv);
     EXPECT_EQ(after.out, "MINE Opus");
 }
 

@@ -9,6 +9,8 @@ find_program(BRIMTILE_ZBARIMG zbarimg)
 brimtile_test(test_pages
   SOURCES
     test_approval.cpp
+    test_claudecodepage.cpp
+    test_claudecodewindow.cpp
     test_claudeexamples.cpp
     test_devicespage.cpp
     test_generalpage.cpp
@@ -50,7 +52,8 @@ add_executable(test_pages_x11
   ${CMAKE_CURRENT_LIST_DIR}/test_accessibility.cpp
   ${CMAKE_CURRENT_LIST_DIR}/pagesdeck.cpp
   ${PROJECT_SOURCE_DIR}/tests/http/netsupport.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/quickcontrols.h)
+  ${CMAKE_CURRENT_LIST_DIR}/quickcontrols.h
+  ${CMAKE_CURRENT_LIST_DIR}/test_claudescreenshots.cpp)
 target_include_directories(test_pages_x11 PRIVATE ${PROJECT_SOURCE_DIR}/tests)
 target_link_libraries(test_pages_x11 PRIVATE brimtile_pages brimtile_pagesplugin brimtile_platform_fake
                                              Qt6::Widgets Qt6::Test GTest::gtest nlohmann_json::nlohmann_json)

@@ -33,8 +33,8 @@ Flickable {
                 case "general": return root.pages ? generalPage : generalPlaceholder
                 case "devices": return root.pages ? devicesPage : devicesPlaceholder
                 case "buttons": return buttonsPage
-                case "widgets": return root.pages ? widgetsView : widgetsPage
-                case "claude": return claudePage
+                case "widgets": return root.pages ? widgetsPage : widgetsPlaceholder
+                case "claude": return root.pages ? claudePage : claudePlaceholder
                 }
                 return soonPage
             }
@@ -81,7 +81,7 @@ Flickable {
         }
     }
     Component {
-        id: widgetsPage
+        id: widgetsPlaceholder
         PlaceholderPage {
             width: stack.width
             title: qsTr("Widgets")
@@ -89,15 +89,24 @@ Flickable {
         }
     }
     Component {
-        id: widgetsView
+        id: widgetsPage
         WidgetsPageView {
+            readonly property var made: root.pages.widgets()
             width: stack.width
-            cards: root.pages.widgets()
+            cards: made
         }
     }
     Component {
-        id: claudePage
+        id: claudePlaceholder
         PlaceholderPage { width: stack.width; title: "Claude Code" }
+    }
+    Component {
+        id: claudePage
+        ClaudePageView {
+            readonly property var made: root.pages.claude()
+            width: stack.width
+            page: made
+        }
     }
     Component {
         id: soonPage

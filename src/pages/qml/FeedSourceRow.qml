@@ -1,0 +1,80 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Brimtile.Pages
+
+// One account that posts: its name, editable in place (stored on Return and
+// when the field loses the focus), when it last posted, and "Remover".
+// While the field has the focus the typed text stays, whatever the store
+// does; afterwards the field shows the stored name again.
+Item {
+    id: root
+    required property FeedAccountsModel accounts
+    required property string sourceId
+    required property string name
+    required property string lastPost
+
+    implicitHeight: layout.implicitHeight + 14
+
+    onNameChanged: if (!field.activeFocus) field.text = root.name
+
+    Row {
+        id: layout
+        y: 7
+        width: root.width
+        spacing: 12
+
+        Column {
+            width: layout.width - removeButton.width - layout.spacing
+            spacing: 2
+            anchors.verticalCenter: parent.verticalCenter
+
+            TextField {
+                id: field
+                objectName: "accountName"
+                width: parent.width
+                text: root.name
+                placeholderText: qsTr("Nome da conta")
+                font.pixelSize: 13
+                color: Styles.primary
+                placeholderTextColor: Styles.secondary
+                leftPadding: 0
+                rightPadding: 0
+                topPadding: 2
+                bottomPadding: 2
+                selectByMouse: true
+                background: Item {}
+                Accessible.role: Accessible.EditableText
+                Accessible.name: qsTr("Nome da conta")
+                onAccepted: root.accounts.rename(root.sourceId, text)
+                onActiveFocusChanged: {
+                    if (activeFocus)
+                        return
+                    root.accounts.rename(root.sourceId, text)
+                    text = root.name
+                }
+            }
+            Text {
+                objectName: "accountLastPost"
+                visible: root.lastPost !== ""
+                width: parent.width
+                text: root.lastPost
+                textFormat: Text.PlainText
+                font.pixelSize: 11
+                color: Styles.secondary
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
+            }
+        }
+        Button {
+            id: removeButton
+            objectName: "accountRemove"
+            anchors.verticalCenter: parent.verticalCenter
+            text: qsTr("Remover")
+            focusPolicy: Qt.StrongFocus
+            Accessible.role: Accessible.Button
+            Accessible.name: text
+            Accessible.onPressAction: clicked()
+            onClicked: root.accounts.remove(root.sourceId)
+        }
+    }
+}
