@@ -10,7 +10,9 @@ find_package(Qt6 REQUIRED COMPONENTS Qml Quick Svg)
 
 qt_add_library(brimtile_pages STATIC)
 set(_sources
-  appearance.cpp approval.cpp approvalwindow.cpp claudeconnectpagemodel.cpp claudewatchpagemodel.cpp copyfeedback.cpp deckgeometry.cpp devicespage.cpp feedspagemodel.cpp generalpage.cpp
+  appearance.cpp approval.cpp approvalwindow.cpp
+  buttoneditor.cpp buttonspagemodel.cpp
+  claudeconnectpagemodel.cpp claudewatchpagemodel.cpp copyfeedback.cpp deckgeometry.cpp devicespage.cpp feedspagemodel.cpp generalpage.cpp
   iconimageprovider.cpp mainwindow.cpp pageslogging.cpp palette.cpp qrimage.cpp relativetime.cpp
   sidebarmodel.cpp trayicon.cpp traymenu.cpp updatesmodel.cpp windowmodel.cpp windowsection.cpp
   widgetspagemodel.cpp windowtoggle.cpp)
@@ -31,7 +33,8 @@ set(_qml
   NeutralChip.qml Styles.qml
   DeckStage.qml SizeStage.qml ExamplesStrip.qml ExampleTile.qml ExampleBig.qml ExampleSmall.qml
   ExampleBar.qml ExampleChart.qml DeckButtonTile.qml ButtonPreview.qml TileBackground.qml
-  SoonPage.qml DeckGlimpse.qml BrimtileWordmark.qml ApprovalView.qml)
+  SoonPage.qml DeckGlimpse.qml BrimtileWordmark.qml ApprovalView.qml
+  ButtonsPageView.qml ButtonEditorSheet.qml ButtonRow.qml EmojiPicker.qml ChoicePicker.qml)
 set(_qml_paths)
 foreach(_file IN LISTS _qml)
   set(_path ${CMAKE_CURRENT_LIST_DIR}/qml/${_file})

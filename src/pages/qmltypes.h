@@ -12,6 +12,8 @@
 #include "claude/claudecodewatch.h"
 #include "pages/appearance.h"
 #include "pages/approval.h"
+#include "pages/buttoneditor.h"
+#include "pages/buttonspagemodel.h"
 #include "pages/sidebarmodel.h"
 #include "pages/windowmodel.h"
 
@@ -50,6 +52,27 @@ struct ClaudeCodeWatchForeign {
     QML_FOREIGN(brimtile::ClaudeCodeWatch)
     QML_NAMED_ELEMENT(ClaudeCodeWatch)
     QML_UNCREATABLE("made by the window model")
+};
+
+struct ButtonsPageModelForeign {
+    Q_GADGET
+    QML_FOREIGN(brimtile::ButtonsPageModel)
+    QML_NAMED_ELEMENT(ButtonsPageModel)
+    QML_UNCREATABLE("made by the page models")
+};
+
+struct ButtonRowsModelForeign {
+    Q_GADGET
+    QML_FOREIGN(brimtile::ButtonRowsModel)
+    QML_NAMED_ELEMENT(ButtonRowsModel)
+    QML_UNCREATABLE("made by the buttons page")
+};
+
+struct ButtonEditorModelForeign {
+    Q_GADGET
+    QML_FOREIGN(brimtile::ButtonEditorModel)
+    QML_NAMED_ELEMENT(ButtonEditorModel)
+    QML_UNCREATABLE("made by the buttons page")
 };
 
 // The palette for QML: Colors.color("pink"), Colors.accentYellow, ...

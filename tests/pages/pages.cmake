@@ -9,6 +9,8 @@ find_program(BRIMTILE_ZBARIMG zbarimg)
 brimtile_test(test_pages
   SOURCES
     test_approval.cpp
+    test_buttoneditor.cpp
+    test_buttonspage.cpp
     test_devicespage.cpp
     test_generalpage.cpp
     test_look.cpp
@@ -39,6 +41,7 @@ add_executable(test_pages_x11
   ${PROJECT_SOURCE_DIR}/tests/actions/x11main.cpp
   ${PROJECT_SOURCE_DIR}/tests/support/testsupport.cpp
   ${CMAKE_CURRENT_LIST_DIR}/test_screenshots.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/test_buttonshots.cpp
   ${CMAKE_CURRENT_LIST_DIR}/test_accessibility.cpp)
 target_include_directories(test_pages_x11 PRIVATE ${PROJECT_SOURCE_DIR}/tests)
 target_link_libraries(test_pages_x11 PRIVATE brimtile_pages brimtile_pagesplugin brimtile_platform_fake
