@@ -90,6 +90,9 @@ public:
     void openFile(const QByteArray &bookmark, Done done);
 
     KeepAwake &keepAwake() { return *m_keepAwake; }
+    // The launcher it opens apps, files and addresses with (none in a runner
+    // made without one).
+    Launcher *launcher() const { return m_backends.launcher.get(); }
     KeyPresser &keyPresser() { return m_keyPresser; }
     MediaController &mediaController() { return m_media; }
     MonitorInput &monitorInput() { return m_monitor; }

@@ -11,6 +11,8 @@
 #include "pages/appearance.h"
 #include "pages/iconimageprovider.h"
 #include "pages/pageslogging.h"
+#include "pages/pagemodels.h"
+#include "pages/qrimage.h"
 #include "pages/sidebarmodel.h"
 #include "pages/windowmodel.h"
 #include "platform/userdefaults.h"
@@ -49,6 +51,7 @@ bool MainWindow::make()
     m_engine->addImportPath(QStringLiteral("qrc:/"));
     m_engine->setUiLanguage(m_options.language);
     m_engine->addImageProvider(QStringLiteral("icon"), new IconImageProvider(m_options.iconFolder));
+    m_engine->addImageProvider(QString::fromLatin1(QrImageProvider::kName), new QrImageProvider);
 
     m_appearance = new Appearance(this);
     if (!m_appearance->applyEnvironment() && m_options.readDesktopMotion)
@@ -64,6 +67,7 @@ bool MainWindow::make()
         {QStringLiteral("windowModel"), QVariant::fromValue(&m_model)},
         {QStringLiteral("sidebarModel"), QVariant::fromValue(m_sidebar)},
         {QStringLiteral("appearance"), QVariant::fromValue(m_appearance)},
+        {QStringLiteral("pages"), QVariant::fromValue(m_options.pages)},
     });
     m_window = qobject_cast<QQuickWindow *>(root);
     if (!m_window) {

@@ -16,6 +16,7 @@ class QQmlEngine;
 namespace brimtile {
 
 class Appearance;
+class PageModels;
 class Pairing;
 class SidebarModel;
 class UserDefaults;
@@ -41,6 +42,9 @@ public:
         bool readDesktopMotion = true;
         // The app's language, for numbers and dates the pages format.
         QString language = QStringLiteral("pt-BR");
+        // Makes the pages' models; nothing shows the pages that need them
+        // as placeholders. Not owned.
+        PageModels *pages = nullptr;
     };
 
     // model, pairing and defaults are not owned and must outlive the window.

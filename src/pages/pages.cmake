@@ -13,7 +13,7 @@ set(_sources
   appearance.cpp approval.cpp approvalwindow.cpp
   buttoneditor.cpp buttonspagemodel.cpp
   claudeconnectpagemodel.cpp claudewatchpagemodel.cpp copyfeedback.cpp deckgeometry.cpp devicespage.cpp feedspagemodel.cpp generalpage.cpp
-  iconimageprovider.cpp mainwindow.cpp pageslogging.cpp palette.cpp qrimage.cpp relativetime.cpp
+  iconimageprovider.cpp mainwindow.cpp pagemodels.cpp pageslogging.cpp palette.cpp qrimage.cpp relativetime.cpp
   sidebarmodel.cpp trayicon.cpp traymenu.cpp updatesmodel.cpp windowmodel.cpp windowsection.cpp
   widgetspagemodel.cpp windowtoggle.cpp)
 list(TRANSFORM _sources PREPEND ${CMAKE_CURRENT_LIST_DIR}/)

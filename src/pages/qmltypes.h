@@ -14,7 +14,11 @@
 #include "pages/approval.h"
 #include "pages/buttoneditor.h"
 #include "pages/buttonspagemodel.h"
+#include "pages/devicespage.h"
+#include "pages/generalpage.h"
+#include "pages/pagemodels.h"
 #include "pages/sidebarmodel.h"
+#include "pages/updatesmodel.h"
 #include "pages/windowmodel.h"
 
 namespace brimtile {
@@ -73,6 +77,48 @@ struct ButtonEditorModelForeign {
     QML_FOREIGN(brimtile::ButtonEditorModel)
     QML_NAMED_ELEMENT(ButtonEditorModel)
     QML_UNCREATABLE("made by the buttons page")
+};
+
+struct PageModelsForeign {
+    Q_GADGET
+    QML_FOREIGN(brimtile::PageModels)
+    QML_NAMED_ELEMENT(PageModels)
+    QML_UNCREATABLE("made by the app")
+};
+
+struct GeneralPageForeign {
+    Q_GADGET
+    QML_FOREIGN(brimtile::GeneralPage)
+    QML_NAMED_ELEMENT(GeneralPageModel)
+    QML_UNCREATABLE("made by the page models")
+};
+
+struct DevicesPageForeign {
+    Q_GADGET
+    QML_FOREIGN(brimtile::DevicesPage)
+    QML_NAMED_ELEMENT(DevicesPageModel)
+    QML_UNCREATABLE("made by the page models")
+};
+
+struct PendingRequestsModelForeign {
+    Q_GADGET
+    QML_FOREIGN(brimtile::PendingRequestsModel)
+    QML_NAMED_ELEMENT(PendingRequestsModel)
+    QML_UNCREATABLE("made by the devices page")
+};
+
+struct PairedDevicesModelForeign {
+    Q_GADGET
+    QML_FOREIGN(brimtile::PairedDevicesModel)
+    QML_NAMED_ELEMENT(PairedDevicesModel)
+    QML_UNCREATABLE("made by the devices page")
+};
+
+struct UpdatesModelForeign {
+    Q_GADGET
+    QML_FOREIGN(brimtile::UpdatesModel)
+    QML_NAMED_ELEMENT(UpdatesModel)
+    QML_UNCREATABLE("made by the app")
 };
 
 // The palette for QML: Colors.color("pink"), Colors.accentYellow, ...

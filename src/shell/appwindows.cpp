@@ -9,10 +9,12 @@
 #include <QSystemTrayIcon>
 #include <QtQml/qqmlextensionplugin.h>
 
+#include "actions/launchatlogin.h"
 #include "core/appcore.h"
 #include "pages/approval.h"
 #include "pages/approvalwindow.h"
 #include "pages/mainwindow.h"
+#include "pages/pagemodels.h"
 #include "pages/trayicon.h"
 #include "pages/traymenu.h"
 #include "pages/updatesmodel.h"
@@ -29,10 +31,15 @@ AppWindows::AppWindows(AppCore &core, UserDefaults &defaults, Clock &clock, Clip
     : QObject(parent)
     , m_core(core)
     , m_model(std::make_unique<WindowModel>(defaults, ClaudeCodeWatch::defaultMakeSetup(QDir::homePath())))
-    , m_mainWindow(std::make_unique<MainWindow>(*m_model, core.pairing(), defaults,
-                                                MainWindow::Options{core.icons().folder(), true, core.actions().language()}))
     , m_updater(std::make_unique<PackageManagerUpdater>())
     , m_updates(std::make_unique<UpdatesModel>(*m_updater, QString()))
+    , m_pages(std::make_unique<PageModels>(PageModels::Services{
+          core, *m_model, clock, clipboard, *core.runner().launcher(), defaults, *m_updates,
+          core.actions().language(), QCoreApplication::applicationVersion(),
+          [] { return std::make_unique<LaunchAtLogin>(); }}))
+    , m_mainWindow(std::make_unique<MainWindow>(
+          *m_model, core.pairing(), defaults,
+          MainWindow::Options{core.icons().folder(), true, core.actions().language(), m_pages.get()}))
     , m_trayModel(std::make_unique<TrayMenu>(core, clipboard, *m_updates))
     , m_trayIcons(std::make_unique<TrayIcons>())
     , m_toggle(std::make_unique<MainWindowToggle>(clock))
@@ -59,6 +66,7 @@ AppWindows::AppWindows(AppCore &core, UserDefaults &defaults, Clock &clock, Clip
     });
     connect(m_trayModel.get(), &TrayMenu::keepAwakeChanged, this, &AppWindows::updateTrayIcon);
     connect(m_trayModel.get(), &TrayMenu::quitRequested, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+    connect(m_pages.get(), &PageModels::quitRequested, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
     connect(qApp, &QGuiApplication::paletteChanged, this, &AppWindows::updateTrayIcon);
     updateTrayIcon();
     m_tray->show();

@@ -20,6 +20,7 @@ class Clipboard;
 class Clock;
 class MainWindow;
 class MainWindowToggle;
+class PageModels;
 class TrayIcons;
 class TrayMenu;
 class Updater;
@@ -52,6 +53,7 @@ public:
     WindowModel &model() { return *m_model; }
     MainWindow &mainWindow() { return *m_mainWindow; }
     ApprovalWindow &approvalWindow() { return *m_approvalWindow; }
+    PageModels &pages() { return *m_pages; }
     QSystemTrayIcon &trayIcon() { return *m_tray; }
     QMenu &trayMenu() { return *m_menu; }
 
@@ -69,9 +71,10 @@ private:
 
     AppCore &m_core;
     std::unique_ptr<WindowModel> m_model;
-    std::unique_ptr<MainWindow> m_mainWindow;
     std::unique_ptr<Updater> m_updater;
     std::unique_ptr<UpdatesModel> m_updates;
+    std::unique_ptr<PageModels> m_pages;
+    std::unique_ptr<MainWindow> m_mainWindow;
     std::unique_ptr<TrayMenu> m_trayModel;
     std::unique_ptr<TrayIcons> m_trayIcons;
     std::unique_ptr<MainWindowToggle> m_toggle;

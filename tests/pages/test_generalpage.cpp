@@ -1,11 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <QSignalSpy>
 #include <QTcpServer>
 
 #include "actions/launchatlogin.h"
 #include "claude/claudetesting.h"
+#include "pages/devicespage.h"
 #include "pages/generalpage.h"
+#include "pages/pagemodels.h"
+#include "pages/updatesmodel.h"
+#include "pages/windowmodel.h"
 #include "pages/pagesdeck.h"
+#include "platform/fake/fakeupdater.h"
 #include "platform/fake/fakeuserdefaults.h"
 #include "support/testsupport.h"
 
@@ -151,4 +157,35 @@ TEST(GeneralPage, OffersTheFirstFoundClaudeCodeUntilDismissed)
     g.page.dismissClaudeNotice();
     EXPECT_FALSE(g.page.hasClaudeNotice());
     EXPECT_EQ(g.page.claudeNoticeText(), QString());
+}
+
+TEST(PageModels, MakesEachPageAfreshAndPassesItsRequestsToTheWindow)
+{
+    PagesDeck deck;
+    test::TempHome home;
+    FakeUserDefaults defaults;
+    WindowModel window(defaults, ClaudeCodeWatch::defaultMakeSetup(home.path()));
+    FakeUpdater updater;
+    UpdatesModel updates(updater, QString());
+    PageModels pages({*deck.core, window, deck.clock, deck.clipboard, deck.launcher, defaults, updates,
+                      QStringLiteral("pt-BR"), QStringLiteral("3.1"),
+                      [&] {
+                          return std::make_unique<LaunchAtLogin>(home.file(QStringLiteral(".config/autostart")),
+                                                                 QStringLiteral("/usr/bin/brimtile"));
+                      }});
+
+    std::unique_ptr<GeneralPage> first(pages.general());
+    std::unique_ptr<GeneralPage> second(pages.general());
+    ASSERT_NE(first.get(), second.get());
+    EXPECT_EQ(first->versionLine().toStdString(), "Versão 3.1 · Um app da Marlo");
+
+    first->connectDevice();
+    EXPECT_EQ(window.section(), WindowSection::devices);
+    QSignalSpy quits(&pages, &PageModels::quitRequested);
+    second->quit();
+    EXPECT_EQ(quits.size(), 1);
+
+    std::unique_ptr<DevicesPage> devices(pages.devices());
+    EXPECT_EQ(devices->deckAddress(), QStringLiteral("http://mesa.local:%1/").arg(deck.port()));
+    EXPECT_EQ(pages.updates(), &updates);
 }

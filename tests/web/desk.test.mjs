@@ -45,7 +45,7 @@ describe('buttons made on the desktop', () => {
   const userIds = async () => (await actions()).map((a) => a.id);
 
   it('creates a webhook button, runs it, renames it and deletes it', async () => {
-    await desk('open');
+    await desk('open', { section: 'buttons' });
     const before = await userIds();
 
     // "Novo botão" opens the editor with the name field focused.
@@ -75,9 +75,7 @@ describe('buttons made on the desktop', () => {
     const made = (await actions()).find((a) => !before.includes(a.id));
     assert.ok(made, 'a new action');
     assert.match(made.id, /^[0-9a-f]{8}$/);
-    assert.equal(made.label, 'Luz da sala');
-    assert.deepEqual(made.icon, { glyph: 'webhook' });
-    assert.deepEqual(made.kind, { webhook: { url: `http://127.0.0.1:${hook.address().port}/luz`, method: 'POST', body: '{"on":\ntrue}' } });
+    assert.deepEqual(made, { id: made.id, label: 'Luz da sala', icon: { glyph: 'webhook' }, color: 'blue', toggle: false });
 
     // The phone shows it at once and runs it against the local server.
     const tile = page.locator(`[data-action="${made.id}"]`);

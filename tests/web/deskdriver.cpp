@@ -1,50 +1,19 @@
 #include "deskdriver.h"
 
-#include <QGuiApplication>
-#include <QQmlComponent>
-#include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
-#include <QtQml/qqmlextensionplugin.h>
 
 #include "core/appcore.h"
-#include "pages/buttonspagemodel.h"
-#include "pages/iconimageprovider.h"
-
-Q_IMPORT_QML_PLUGIN(Brimtile_PagesPlugin)
+#include "pages/mainwindow.h"
+#include "pages/windowsection.h"
+#include "platform/fake/fakeclipboard.h"
+#include "platform/fake/fakeuserdefaults.h"
+#include "shell/appwindows.h"
 
 namespace brimtile {
 
 namespace {
-
-// The buttons page in a window of the main window's size, scrolled as the
-// main window's detail column scrolls it.
-const char *const kWindow = R"(
-import QtQuick
-import QtQuick.Controls.Basic
-import Brimtile.Pages
-
-ApplicationWindow {
-    id: window
-    required property ButtonsPageModel page
-    width: 760
-    height: 700
-    color: Styles.lightDetailBackground
-    Flickable {
-        anchors.fill: parent
-        contentWidth: width
-        contentHeight: view.height + 36
-        ButtonsPageView {
-            id: view
-            x: 28
-            y: 8
-            width: parent.width - 56
-            page: window.page
-        }
-    }
-}
-)";
 
 QQuickItem *findIn(QQuickItem *root, const QString &name)
 {
@@ -91,37 +60,35 @@ std::optional<Qt::Key> keyNamed(const QString &name)
 
 } // namespace
 
-DeskDriver::DeskDriver(AppCore &core, QString iconFolder)
+DeskDriver::DeskDriver(AppCore &core, Clock &clock)
     : m_core(core)
-    , m_iconFolder(std::move(iconFolder))
+    , m_clock(clock)
 {
 }
 
-DeskDriver::~DeskDriver()
-{
-    delete m_window;
-}
+DeskDriver::~DeskDriver() = default;
 
-bool DeskDriver::open(std::string &error)
+bool DeskDriver::open(const QString &section, std::string &error)
 {
-    if (m_window)
-        return true;
-    m_engine = std::make_unique<QQmlEngine>();
-    m_engine->addImportPath(QStringLiteral("qrc:/"));
-    m_engine->addImageProvider(QStringLiteral("icon"), new IconImageProvider(m_iconFolder));
-    m_page = std::make_unique<ButtonsPageModel>(m_core.actions(), m_core.settings());
-    QQmlComponent component(m_engine.get());
-    component.setData(kWindow, QUrl::fromLocalFile(QStringLiteral("/desk-window/Desk.qml")));
-    QObject *root = component.createWithInitialProperties({{QStringLiteral("page"), QVariant::fromValue(m_page.get())}});
-    m_window = qobject_cast<QQuickWindow *>(root);
-    if (!m_window) {
-        error = component.errorString().toStdString();
-        delete root;
+    const auto chosen = windowSectionFromName(section);
+    if (!chosen) {
+        error = "no section " + section.toStdString();
         return false;
     }
-    m_window->show();
-    m_window->requestActivate();
-    return QTest::qWaitForWindowExposed(m_window);
+    if (!m_windows) {
+        m_defaults = std::make_unique<FakeUserDefaults>();
+        m_clipboard = std::make_unique<FakeClipboard>();
+        m_windows = std::make_unique<AppWindows>(m_core, *m_defaults, m_clock, *m_clipboard);
+    }
+    m_windows->showMainWindow(*chosen);
+    m_window = m_windows->mainWindow().window();
+    if (!m_window || !QTest::qWaitForWindowExposed(m_window)) {
+        error = "the main window did not show";
+        return false;
+    }
+    // Past the page's entrance.
+    QTest::qWait(400);
+    return true;
 }
 
 QQuickItem *DeskDriver::find(const QString &name) const
@@ -133,7 +100,7 @@ Json DeskDriver::run(const Json &msg, std::string &error)
 {
     const std::string op = msg.value("op", std::string());
     if (op == "open") {
-        open(error);
+        open(QString::fromStdString(msg.value("section", std::string("buttons"))), error);
         return Json::object();
     }
     if (!m_window) {

@@ -8,20 +8,22 @@
 
 #include "base/jsoncoding.h"
 
-class QQmlEngine;
 class QQuickItem;
 class QQuickWindow;
 
 namespace brimtile {
 
 class AppCore;
-class ButtonsPageModel;
+class AppWindows;
+class Clock;
+class FakeClipboard;
+class FakeUserDefaults;
 
-// The desktop's buttons page over the test deck's own object graph, in a
-// real Qt Quick window, driven like a person would: clicks on items found
+// The app's own windows over the test deck's object graph (fake user
+// defaults and clipboard), driven like a person would: clicks on items found
 // by their objectName, keys to the focused item, and reading what an item
 // shows. Commands (the "desk" command's "op"):
-//   open                       makes and shows the window
+//   open    {section}          shows the main window on that page ("buttons")
 //   click   {name}             clicks the middle of the item (scrolled into view)
 //   keys    {text}             types the text
 //   key     {key, ctrl?, shift?} presses one key ("Return", "Tab", "Escape", "Down", "A", …)
@@ -30,19 +32,21 @@ class ButtonsPageModel;
 //   exists  {name}             whether a visible item has that name
 class DeskDriver final {
 public:
-    DeskDriver(AppCore &core, QString iconFolder);
+    // core and clock are not owned and must outlive the driver.
+    DeskDriver(AppCore &core, Clock &clock);
     ~DeskDriver();
 
     Json run(const Json &msg, std::string &error);
 
 private:
     QQuickItem *find(const QString &name) const;
-    bool open(std::string &error);
+    bool open(const QString &section, std::string &error);
 
     AppCore &m_core;
-    QString m_iconFolder;
-    std::unique_ptr<QQmlEngine> m_engine;
-    std::unique_ptr<ButtonsPageModel> m_page;
+    Clock &m_clock;
+    std::unique_ptr<FakeUserDefaults> m_defaults;
+    std::unique_ptr<FakeClipboard> m_clipboard;
+    std::unique_ptr<AppWindows> m_windows;
     QPointer<QQuickWindow> m_window;
 };
 

@@ -14,7 +14,7 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
-#include <QGuiApplication>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QHostAddress>
@@ -253,7 +253,7 @@ public:
         env.language = QStringLiteral("pt-BR");
         m_core = std::make_unique<AppCore>(std::move(env));
         if (desk)
-            m_desk = std::make_unique<DeskDriver>(*m_core, web + QStringLiteral("/icons/material"));
+            m_desk = std::make_unique<DeskDriver>(*m_core, m_clock);
 
         const Router *router = &m_core->router();
         m_core->server().setResponder([this, router](const HTTPRequest &request, const QHostAddress &peer, HTTPConnection::Reply reply) {
@@ -528,7 +528,7 @@ int main(int argc, char **argv)
     bool desk = false;
     for (int i = 1; i + 1 < argc; i += 2)
         desk = desk || (std::string_view(argv[i]) == "--desk" && std::string_view(argv[i + 1]) == "1");
-    std::unique_ptr<QCoreApplication> application = desk ? std::make_unique<QGuiApplication>(argc, argv)
+    std::unique_ptr<QCoreApplication> application = desk ? std::make_unique<QApplication>(argc, argv)
                                                          : std::make_unique<QCoreApplication>(argc, argv);
     QCoreApplication &app = *application;
     QCoreApplication::setApplicationName(QStringLiteral("brimtile-testdeck"));

@@ -9,6 +9,8 @@ Window {
     required property WindowModel windowModel
     required property SidebarModel sidebarModel
     required property Appearance appearance
+    // Nothing: the pages that need models show placeholders.
+    required property PageModels pages
 
     // Whether the sidebar column shows; kept for the life of the window.
     property bool sidebarShown: true
@@ -127,6 +129,7 @@ Window {
                     height: stage.height
                     sourceComponent: MainContent {
                         section: window.shownSection
+                        pages: window.pages
                     }
                     // The new page fades in and, unless motion is reduced,
                     // rises 10 points into place; the old one leaves at once.

@@ -7,6 +7,8 @@ import Brimtile.Pages
 Flickable {
     id: root
     property string section
+    // Makes each page's model; nothing shows placeholders instead.
+    property PageModels pages
 
     contentWidth: width
     contentHeight: stack.height + 8 + 28
@@ -30,7 +32,7 @@ Flickable {
                 switch (root.section) {
                 case "general": return generalPage
                 case "devices": return devicesPage
-                case "buttons": return buttonsPage
+                case "buttons": return root.pages ? buttonsPage : buttonsPlaceholder
                 case "widgets": return widgetsPage
                 case "claude": return claudePage
                 }
@@ -53,6 +55,10 @@ Flickable {
     }
     Component {
         id: buttonsPage
+        ButtonsPageView { width: stack.width; page: root.pages.buttons() }
+    }
+    Component {
+        id: buttonsPlaceholder
         PlaceholderPage {
             width: stack.width
             title: qsTr("Botões")
