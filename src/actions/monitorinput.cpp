@@ -173,15 +173,36 @@ void MonitorInput::toggleAsync(qint64 first, qint64 second, QObject *context, Ac
         [shared = m_shared, first, second] { return toggle(*shared, first, second); }, std::move(done));
 }
 
-std::optional<int> MonitorInput::currentInput()
+std::optional<int> MonitorInput::currentInput(Shared &shared)
 {
-    const std::shared_ptr<DdcBus> bus = m_shared->displays ? m_shared->displays->externalDisplay() : nullptr;
+    const std::shared_ptr<DdcBus> bus = shared.displays ? shared.displays->externalDisplay() : nullptr;
     if (!bus)
         return std::nullopt;
     std::lock_guard exchange(bus->exchangeMutex());
-    if (const auto value = readVCP(*m_shared, *bus, kInputSelect))
+    if (const auto value = readVCP(shared, *bus, kInputSelect))
         return int(*value);
     return std::nullopt;
+}
+
+std::optional<int> MonitorInput::currentInput()
+{
+    return currentInput(*m_shared);
+}
+
+void MonitorInput::currentInputAsync(QObject *context, std::function<void(std::optional<int>)> done)
+{
+    QPointer<QObject> guard(context);
+    QThreadPool::globalInstance()->start([guard, shared = m_shared, done = std::move(done)]() mutable {
+        const std::optional<int> value = currentInput(*shared);
+        // Back to the main thread; the context is checked there, where it lives.
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [guard, done = std::move(done), value] {
+                if (guard)
+                    done(value);
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 std::optional<int> MonitorInput::lastChosenInput() const

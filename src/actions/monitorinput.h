@@ -42,6 +42,9 @@ public:
 
     // The whole 16-bit value of the input select control, or nothing.
     std::optional<int> currentInput();
+    // The same on a worker thread; done runs on the main thread with the
+    // value, unless context is gone by then (the read itself goes on).
+    void currentInputAsync(QObject *context, std::function<void(std::optional<int>)> done);
 
     // The last input that a toggle chose, nothing before the first.
     std::optional<int> lastChosenInput() const;
@@ -65,6 +68,7 @@ private:
     static std::optional<quint16> readVCP(Shared &shared, DdcBus &bus, quint8 vcp);
     static bool write(Shared &shared, DdcBus &bus, const QByteArray &packet);
     static ActionResult toggle(Shared &shared, qint64 first, qint64 second);
+    static std::optional<int> currentInput(Shared &shared);
 
     std::shared_ptr<Shared> m_shared;
 };

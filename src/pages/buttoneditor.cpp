@@ -3,6 +3,7 @@
 #include <QTextBoundaryFinder>
 
 #include "actions/monitorinput.h"
+#include "pages/editorkit.h"
 #include "pages/textarguments.h"
 
 namespace brimtile {
@@ -164,14 +165,15 @@ void ButtonEditorModel::setSecondInput(int input)
     edit([&](ButtonDraft &d) { d.secondInput = input; });
 }
 
-void ButtonEditorModel::setApp(const QString &bundleID, const QString &appName)
+void ButtonEditorModel::chooseApp(const QString &bundleID, const QString &appName)
 {
-    edit([&](ButtonDraft &d) {
-        d.bundleID = bundleID;
-        d.appName = appName;
-        if (d.label.trimmed().isEmpty())
-            d.label = appName;
-    });
+    edit([&](ButtonDraft &d) { EditorKit::applyAppChoice(d, bundleID, appName); });
+}
+
+void ButtonEditorModel::chooseFile(const QString &path)
+{
+    if (const auto choice = EditorKit::fileChoice(path))
+        edit([&](ButtonDraft &d) { EditorKit::applyFileChoice(d, *choice); });
 }
 
 void ButtonEditorModel::setShortcut(int keyCode, qint64 modifiers, const QString &display)

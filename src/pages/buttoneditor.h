@@ -135,7 +135,10 @@ public:
     void setSecondInput(int input);
 
     // The app chooser's pick: the app and, when the name is blank, its name.
-    Q_INVOKABLE void setApp(const QString &bundleID, const QString &appName);
+    Q_INVOKABLE void chooseApp(const QString &bundleID, const QString &appName);
+    // The file chooser's pick (an absolute path); an item that cannot be
+    // used leaves the draft as it was.
+    Q_INVOKABLE void chooseFile(const QString &path);
     // The recorded shortcut.
     Q_INVOKABLE void setShortcut(int keyCode, qint64 modifiers, const QString &display);
 

@@ -1,5 +1,6 @@
 #include "pages/buttonspagemodel.h"
 
+#include <QDir>
 #include <QRegularExpression>
 #include <QTextBoundaryFinder>
 #include <QUrl>
@@ -8,6 +9,10 @@
 #include "actions/filebookmark.h"
 #include "actions/monitorinput.h"
 #include "deck/decksettings.h"
+#include "pages/appchoosermodel.h"
+#include "pages/editorrowmodels.h"
+#include "pages/filechoosermodel.h"
+#include "pages/iconpickermodel.h"
 #include "pages/textarguments.h"
 
 namespace brimtile {
@@ -132,6 +137,48 @@ ButtonsPageModel::ButtonsPageModel(ActionStore &store, DeckSettings &settings, A
         m_builtIn.redraw({ButtonRowsModel::ShowRole, ButtonRowsModel::SubtitleRole}, all);
     });
     reload();
+}
+
+ButtonsPageModel::ButtonsPageModel(ActionStore &store, DeckSettings &settings, Controls controls, QObject *parent)
+    : ButtonsPageModel(store, settings, AppNameLookup(), parent)
+{
+    m_controls = std::move(controls);
+    m_apps = new InstalledApps(m_controls.appFolders, m_controls.language, this);
+    m_appName = [apps = m_apps](const QString &id) -> std::optional<QString> {
+        const QString name = apps->name(id);
+        return name.isEmpty() ? std::nullopt : std::optional<QString>(name);
+    };
+    connect(m_apps, &InstalledApps::revisionChanged, this, [this] {
+        const auto opensApp = [](const ButtonRowsModel::Entry &e) { return e.action.kind.is(Case::openApp); };
+        m_user.redraw({ButtonRowsModel::SubtitleRole}, opensApp);
+        m_builtIn.redraw({ButtonRowsModel::SubtitleRole}, opensApp);
+    });
+    m_user.redraw({ButtonRowsModel::SubtitleRole}, [](const ButtonRowsModel::Entry &) { return true; });
+}
+
+KeyAccessModel *ButtonsPageModel::keyAccess()
+{
+    return m_controls.keys && m_editor ? new KeyAccessModel(*m_controls.keys, m_editor) : nullptr;
+}
+
+MonitorNowModel *ButtonsPageModel::monitorNow()
+{
+    return m_controls.monitor && m_editor ? new MonitorNowModel(*m_controls.monitor, m_editor) : nullptr;
+}
+
+IconPickerModel *ButtonsPageModel::iconPicker(const QString &glyph)
+{
+    return m_controls.icons && m_editor ? new IconPickerModel(*m_controls.icons, glyph, m_editor) : nullptr;
+}
+
+AppChooserModel *ButtonsPageModel::appChooser()
+{
+    return m_apps && m_editor ? new AppChooserModel(m_controls.appFolders, m_controls.language, m_editor) : nullptr;
+}
+
+FileChooserModel *ButtonsPageModel::fileChooser()
+{
+    return m_apps && m_editor ? new FileChooserModel(QDir::homePath(), m_editor) : nullptr;
 }
 
 ButtonsPageModel::~ButtonsPageModel()

@@ -15,7 +15,16 @@
 namespace brimtile {
 
 class ActionStore;
+class AppChooserModel;
 class DeckSettings;
+class FileChooserModel;
+class IconCatalog;
+class IconPickerModel;
+class InstalledApps;
+class KeyAccessModel;
+class KeyPresser;
+class MonitorInput;
+class MonitorNowModel;
 
 // One kind of button as the buttons page groups them.
 struct ButtonKindRow final {
@@ -95,7 +104,28 @@ class ButtonsPageModel final : public QObject {
     // The delete confirmation asked from a row's menu.
     Q_PROPERTY(bool confirmingDelete READ confirmingDelete NOTIFY deletingChanged FINAL)
     Q_PROPERTY(QString deleteTitle READ deleteTitle NOTIFY deletingChanged FINAL)
+    // Which of the editor's controls can be made.
+    Q_PROPERTY(bool hasKeyAccess READ hasKeyAccess CONSTANT FINAL)
+    Q_PROPERTY(bool hasMonitor READ hasMonitor CONSTANT FINAL)
+    Q_PROPERTY(bool hasIcons READ hasIcons CONSTANT FINAL)
+    Q_PROPERTY(bool hasChoosers READ hasChoosers CONSTANT FINAL)
+    Q_MOC_INCLUDE("pages/appchoosermodel.h")
+    Q_MOC_INCLUDE("pages/filechoosermodel.h")
+    Q_MOC_INCLUDE("pages/iconpickermodel.h")
+    Q_MOC_INCLUDE("pages/editorrowmodels.h")
 public:
+    // What the editor's controls work on; without them (nullptr) those
+    // controls are not offered. None of it is owned.
+    struct Controls {
+        KeyPresser *keys = nullptr;
+        MonitorInput *monitor = nullptr;
+        const IconCatalog *icons = nullptr;
+        // The application folders and the app's language, for the app
+        // chooser and the apps' names.
+        QStringList appFolders;
+        QString language;
+    };
+
     // Looks up the display name of an installed app by its id.
     using AppNameLookup = std::function<std::optional<QString>(const QString &bundleID)>;
     static constexpr int kFileRedrawMs = 5000;
@@ -104,6 +134,9 @@ public:
     // the app lookup of the subtitles (the desktop's apps by default).
     ButtonsPageModel(ActionStore &store, DeckSettings &settings, AppNameLookup appName = {},
                      QObject *parent = nullptr);
+    // With the editor's controls; the apps' names come from the
+    // application folders, read again whenever one changes.
+    ButtonsPageModel(ActionStore &store, DeckSettings &settings, Controls controls, QObject *parent = nullptr);
     ~ButtonsPageModel() override;
 
     ButtonRowsModel *userButtons() { return &m_user; }
@@ -111,6 +144,10 @@ public:
     ButtonEditorModel *editor() const { return m_editor; }
     QString editingId() const { return m_editor ? m_editingId : QString(); }
     bool confirmingDelete() const { return m_deleting.has_value(); }
+    bool hasKeyAccess() const { return m_controls.keys != nullptr; }
+    bool hasMonitor() const { return m_controls.monitor != nullptr; }
+    bool hasIcons() const { return m_controls.icons != nullptr; }
+    bool hasChoosers() const { return m_apps != nullptr; }
     QString deleteTitle() const;
 
     // Opens the editor on a new button, or on the stored action with this id.
@@ -128,6 +165,14 @@ public:
     Q_INVOKABLE void appeared();
     // The open-file rows read their files again (every 5 s while shown).
     Q_INVOKABLE void redrawFiles();
+
+    // The models of the editor's controls, owned by the editor being shown
+    // (nullptr without the controls or without an editor).
+    Q_INVOKABLE brimtile::KeyAccessModel *keyAccess();
+    Q_INVOKABLE brimtile::MonitorNowModel *monitorNow();
+    Q_INVOKABLE brimtile::IconPickerModel *iconPicker(const QString &glyph);
+    Q_INVOKABLE brimtile::AppChooserModel *appChooser();
+    Q_INVOKABLE brimtile::FileChooserModel *fileChooser();
 
     // Stores an edited draft: added when no action has the id, else
     // updated. A new button whose id was taken meanwhile gets a fresh one.
@@ -153,6 +198,8 @@ private:
 
     ActionStore &m_store;
     QPointer<DeckSettings> m_settings;
+    Controls m_controls;
+    InstalledApps *m_apps = nullptr;
     AppNameLookup m_appName;
     ButtonRowsModel m_user;
     ButtonRowsModel m_builtIn;

@@ -9,12 +9,14 @@
 
 #include "claude/claudecodewatch.h"
 #include "pages/appearance.h"
+#include "pages/appchoosermodel.h"
 #include "pages/iconimageprovider.h"
 #include "pages/pageslogging.h"
 #include "pages/pagemodels.h"
 #include "pages/qrimage.h"
 #include "pages/sidebarmodel.h"
 #include "pages/windowmodel.h"
+#include "platform/desktopapps.h"
 #include "platform/userdefaults.h"
 
 namespace brimtile {
@@ -52,6 +54,7 @@ bool MainWindow::make()
     m_engine->setUiLanguage(m_options.language);
     m_engine->addImageProvider(QStringLiteral("icon"), new IconImageProvider(m_options.iconFolder));
     m_engine->addImageProvider(QString::fromLatin1(QrImageProvider::kName), new QrImageProvider);
+    m_engine->addImageProvider(QStringLiteral("appicon"), new AppIconProvider(applicationFolders(), m_options.language));
 
     m_appearance = new Appearance(this);
     if (!m_appearance->applyEnvironment() && m_options.readDesktopMotion)

@@ -1,7 +1,9 @@
 #include "pages/pagemodels.h"
 
 #include "actions/launchatlogin.h"
+#include "actions/actionrunner.h"
 #include "core/appcore.h"
+#include "platform/desktopapps.h"
 #include "pages/buttonspagemodel.h"
 #include "pages/devicespage.h"
 #include "pages/generalpage.h"
@@ -38,7 +40,10 @@ DevicesPage *PageModels::devices()
 
 ButtonsPageModel *PageModels::buttons()
 {
-    return new ButtonsPageModel(m_services.core.actions(), m_services.core.settings());
+    AppCore &core = m_services.core;
+    ButtonsPageModel::Controls controls{&core.runner().keyPresser(), &core.runner().monitorInput(), &core.icons(),
+                                        applicationFolders(), m_services.language};
+    return new ButtonsPageModel(core.actions(), core.settings(), std::move(controls));
 }
 
 } // namespace brimtile

@@ -15,7 +15,8 @@ set(_sources
   claudeconnectpagemodel.cpp claudewatchpagemodel.cpp copyfeedback.cpp deckgeometry.cpp devicespage.cpp feedspagemodel.cpp generalpage.cpp
   iconimageprovider.cpp mainwindow.cpp pagemodels.cpp pageslogging.cpp palette.cpp qrimage.cpp relativetime.cpp
   sidebarmodel.cpp trayicon.cpp traymenu.cpp updatesmodel.cpp windowmodel.cpp windowsection.cpp
-  widgetspagemodel.cpp windowtoggle.cpp)
+  widgetspagemodel.cpp windowtoggle.cpp
+  shortcutrecordermodel.cpp iconpickermodel.cpp editorkit.cpp appchoosermodel.cpp editorrowmodels.cpp filechoosermodel.cpp)
 list(TRANSFORM _sources PREPEND ${CMAKE_CURRENT_LIST_DIR}/)
 target_sources(brimtile_pages PRIVATE ${_sources})
 target_include_directories(brimtile_pages PUBLIC ${PROJECT_SOURCE_DIR}/src)
@@ -34,7 +35,9 @@ set(_qml
   DeckStage.qml SizeStage.qml ExamplesStrip.qml ExampleTile.qml ExampleBig.qml ExampleSmall.qml
   ExampleBar.qml ExampleChart.qml DeckButtonTile.qml ButtonPreview.qml TileBackground.qml
   SoonPage.qml DeckGlimpse.qml BrimtileWordmark.qml ApprovalView.qml
-  ButtonsPageView.qml ButtonEditorSheet.qml ButtonRow.qml EmojiPicker.qml ChoicePicker.qml)
+  ButtonsPageView.qml ButtonEditorSheet.qml ButtonRow.qml EmojiPicker.qml ChoicePicker.qml
+  PlainButton.qml ShortcutRecorder.qml SearchField.qml IconPicker.qml ColorDots.qml FileLabel.qml
+  AppIconView.qml AccessibilityRow.qml MonitorNowRow.qml AppChooserSheet.qml FileChooserSheet.qml)
 set(_qml_paths)
 foreach(_file IN LISTS _qml)
   set(_path ${CMAKE_CURRENT_LIST_DIR}/qml/${_file})

@@ -11,6 +11,8 @@
 #include <X11/XF86keysym.h>
 #include <X11/keysymdef.h>
 
+#include <linux/input-event-codes.h>
+
 namespace brimtile {
 
 namespace {
@@ -69,6 +71,48 @@ constexpr bool codesAreUnique()
 }
 static_assert(codesAreUnique(), "a virtual key code is listed twice");
 
+struct EvdevEntry {
+    quint32 evdevCode;
+    quint32 keysym;
+};
+
+// The physical keys of a PC keyboard and the keysym each one produces,
+// unshifted, with a US layout: the same key as the Mac's virtual key code
+// for that keysym.
+constexpr std::array kEvdevKeys = std::to_array<EvdevEntry>({
+    {KEY_A, XK_a}, {KEY_B, XK_b}, {KEY_C, XK_c}, {KEY_D, XK_d}, {KEY_E, XK_e}, {KEY_F, XK_f}, {KEY_G, XK_g},
+    {KEY_H, XK_h}, {KEY_I, XK_i}, {KEY_J, XK_j}, {KEY_K, XK_k}, {KEY_L, XK_l}, {KEY_M, XK_m}, {KEY_N, XK_n},
+    {KEY_O, XK_o}, {KEY_P, XK_p}, {KEY_Q, XK_q}, {KEY_R, XK_r}, {KEY_S, XK_s}, {KEY_T, XK_t}, {KEY_U, XK_u},
+    {KEY_V, XK_v}, {KEY_W, XK_w}, {KEY_X, XK_x}, {KEY_Y, XK_y}, {KEY_Z, XK_z},
+    {KEY_1, XK_1}, {KEY_2, XK_2}, {KEY_3, XK_3}, {KEY_4, XK_4}, {KEY_5, XK_5}, {KEY_6, XK_6}, {KEY_7, XK_7},
+    {KEY_8, XK_8}, {KEY_9, XK_9}, {KEY_0, XK_0},
+    {KEY_102ND, XK_section}, {KEY_EQUAL, XK_equal}, {KEY_MINUS, XK_minus}, {KEY_RIGHTBRACE, XK_bracketright},
+    {KEY_LEFTBRACE, XK_bracketleft}, {KEY_APOSTROPHE, XK_apostrophe}, {KEY_SEMICOLON, XK_semicolon},
+    {KEY_BACKSLASH, XK_backslash}, {KEY_COMMA, XK_comma}, {KEY_SLASH, XK_slash}, {KEY_DOT, XK_period},
+    {KEY_GRAVE, XK_grave},
+    {KEY_ENTER, XK_Return}, {KEY_TAB, XK_Tab}, {KEY_SPACE, XK_space}, {KEY_BACKSPACE, XK_BackSpace},
+    {KEY_ESC, XK_Escape}, {KEY_INSERT, XK_Insert}, {KEY_DELETE, XK_Delete},
+    {KEY_HOME, XK_Home}, {KEY_PAGEUP, XK_Prior}, {KEY_END, XK_End}, {KEY_PAGEDOWN, XK_Next}, {KEY_LEFT, XK_Left},
+    {KEY_RIGHT, XK_Right}, {KEY_DOWN, XK_Down}, {KEY_UP, XK_Up},
+    {KEY_F1, XK_F1}, {KEY_F2, XK_F2}, {KEY_F3, XK_F3}, {KEY_F4, XK_F4}, {KEY_F5, XK_F5}, {KEY_F6, XK_F6},
+    {KEY_F7, XK_F7}, {KEY_F8, XK_F8}, {KEY_F9, XK_F9}, {KEY_F10, XK_F10}, {KEY_F11, XK_F11}, {KEY_F12, XK_F12},
+    {KEY_F13, XK_F13}, {KEY_F14, XK_F14}, {KEY_F15, XK_F15}, {KEY_F16, XK_F16}, {KEY_F17, XK_F17},
+    {KEY_F18, XK_F18}, {KEY_F19, XK_F19}, {KEY_F20, XK_F20},
+    {KEY_KPDOT, XK_KP_Decimal}, {KEY_KPASTERISK, XK_KP_Multiply}, {KEY_KPPLUS, XK_KP_Add},
+    {KEY_NUMLOCK, XK_Clear}, {KEY_KPSLASH, XK_KP_Divide}, {KEY_KPENTER, XK_KP_Enter},
+    {KEY_KPMINUS, XK_KP_Subtract}, {KEY_KPEQUAL, XK_KP_Equal}, {KEY_KP0, XK_KP_0}, {KEY_KP1, XK_KP_1},
+    {KEY_KP2, XK_KP_2}, {KEY_KP3, XK_KP_3}, {KEY_KP4, XK_KP_4}, {KEY_KP5, XK_KP_5}, {KEY_KP6, XK_KP_6},
+    {KEY_KP7, XK_KP_7}, {KEY_KP8, XK_KP_8}, {KEY_KP9, XK_KP_9},
+    {KEY_RIGHTMETA, XK_Super_R}, {KEY_LEFTMETA, XK_Super_L}, {KEY_LEFTSHIFT, XK_Shift_L},
+    {KEY_CAPSLOCK, XK_Caps_Lock}, {KEY_LEFTALT, XK_Alt_L}, {KEY_LEFTCTRL, XK_Control_L},
+    {KEY_RIGHTSHIFT, XK_Shift_R}, {KEY_RIGHTALT, XK_Alt_R}, {KEY_RIGHTCTRL, XK_Control_R},
+    {KEY_VOLUMEUP, XF86XK_AudioRaiseVolume}, {KEY_VOLUMEDOWN, XF86XK_AudioLowerVolume},
+    {KEY_MUTE, XF86XK_AudioMute},
+    {KEY_YEN, XK_yen}, {KEY_RO, XK_underscore}, {KEY_KPCOMMA, XK_KP_Separator},
+    {KEY_KATAKANAHIRAGANA, XK_Hiragana_Katakana},
+    {KEY_COMPOSE, XK_Menu},
+});
+
 } // namespace
 
 std::optional<quint32> keysymForMacKeyCode(quint16 keyCode)
@@ -103,6 +147,26 @@ QList<quint16> mappedMacKeyCodes()
         codes << entry.macKeyCode;
     std::sort(codes.begin(), codes.end());
     return codes;
+}
+
+std::optional<quint16> macKeyCodeForKeysym(quint32 keysym)
+{
+    if (keysym >= XK_A && keysym <= XK_Z)
+        keysym += XK_a - XK_A;
+    for (const KeyEntry &entry : kKeys) {
+        if (entry.keysym == keysym)
+            return entry.macKeyCode;
+    }
+    return std::nullopt;
+}
+
+std::optional<quint16> macKeyCodeForEvdevCode(quint32 evdevCode)
+{
+    for (const EvdevEntry &entry : kEvdevKeys) {
+        if (entry.evdevCode == evdevCode)
+            return macKeyCodeForKeysym(entry.keysym);
+    }
+    return std::nullopt;
 }
 
 } // namespace brimtile

@@ -26,4 +26,14 @@ QList<quint32> modifierKeysyms(quint64 modifiers);
 // Every virtual key code that has a keysym, ascending.
 QList<quint16> mappedMacKeyCodes();
 
+// The virtual key code whose key produces keysym (the inverse of
+// keysymForMacKeyCode; an upper-case Latin letter counts as its lower case),
+// or nothing.
+std::optional<quint16> macKeyCodeForKeysym(quint32 keysym);
+
+// The virtual key code of a key given by its Linux input-event code
+// (KEY_*, as evdev and libinput number the physical keys; an X11 or
+// Wayland key code is that plus 8), or nothing for a key without one.
+std::optional<quint16> macKeyCodeForEvdevCode(quint32 evdevCode);
+
 } // namespace brimtile

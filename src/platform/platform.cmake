@@ -5,5 +5,6 @@
 brimtile_library(brimtile_platform
   SOURCES
     desktopapps.cpp
+    desktopappindex.cpp
     mackeymap.cpp
   LIBS brimtile_base)

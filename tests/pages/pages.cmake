@@ -19,6 +19,10 @@ brimtile_test(test_pages
     test_qrimage.cpp
     test_quick.cpp
     test_relativetime.cpp
+    test_shortcutrecorder.cpp
+    test_iconpicker.cpp
+    test_editorcontrols.cpp
+    quickcontrols.h
     test_tray.cpp
     test_updates.cpp
     test_windowmodel.cpp

@@ -3,11 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QQmlContext>
 #include <QQmlEngine>
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtQuickTest>
 
 #include "pages/iconimageprovider.h"
+#include "quickcontrols.h"
 
 Q_IMPORT_QML_PLUGIN(Brimtile_PagesPlugin)
 
@@ -23,6 +25,12 @@ public Q_SLOTS:
         engine->setUiLanguage(QStringLiteral("pt-BR"));
         engine->addImageProvider(QStringLiteral("icon"),
                                  new brimtile::IconImageProvider(QStringLiteral(BRIMTILE_ICON_FOLDER)));
+        // The editor controls' models over fakes and temporary files.
+        auto *controls = new brimtile::test::QuickControls(QStringLiteral(BRIMTILE_ICON_FOLDER), engine);
+        engine->rootContext()->setContextProperty(QStringLiteral("controls"), controls);
+        engine->addImageProvider(QStringLiteral("appicon"),
+                                 new brimtile::AppIconProvider({controls->folder() + QStringLiteral("/apps/applications")},
+                                                               QStringLiteral("pt-BR")));
     }
 };
 
@@ -52,6 +60,11 @@ TEST(QuickKit, TextsFromDataAndIconNamesStayPlain)
 TEST(QuickKit, DeckTilesFollowTheirInputs)
 {
     EXPECT_EQ(runQuickTests("tst_tiles.qml"), 0);
+}
+
+TEST(QuickKit, EditorControlsRecordChooseAndReport)
+{
+    EXPECT_EQ(runQuickTests("tst_controls.qml"), 0);
 }
 
 TEST(QuickKit, ComingSoonPagesShowTheirTables)

@@ -13,8 +13,9 @@ import Brimtile.Pages
 Popup {
     id: sheet
     objectName: "buttonEditorPopup"
-    // Set once when the sheet is made.
     property ButtonEditorModel editor
+    // Makes the models of the controls (icon picker, choosers, rows).
+    property ButtonsPageModel page
 
     parent: T.Overlay.overlay
     anchors.centerIn: parent
@@ -182,18 +183,21 @@ Popup {
                                         objectName: "iconPopup"
                                         y: -height - 6
                                         x: parent.width / 2 - width / 2
-                                        padding: 10
+                                        // Kept inside the window.
+                                        margins: 8
                                         focus: true
-                                        // Stand-in until the icon picker: the icon's name.
-                                        contentItem: TextField {
-                                            objectName: "glyphField"
-                                            width: 220
-                                            text: sheet.editor ? sheet.editor.glyph : ""
-                                            onAccepted: {
-                                                sheet.editor.glyph = text.trim()
-                                                iconPopup.close()
+                                        padding: 0
+                                        contentItem: Loader {
+                                            active: iconPopup.visible && sheet.page !== null && sheet.page.hasIcons
+                                            sourceComponent: IconPicker {
+                                                objectName: "iconPicker"
+                                                model: sheet.page.iconPicker(sheet.editor.glyph)
+                                                color: Colors.color(sheet.editor.color)
+                                                onChosen: name => {
+                                                    sheet.editor.glyph = name
+                                                    iconPopup.close()
+                                                }
                                             }
-                                            Accessible.name: qsTr("Ícone")
                                         }
                                     }
                                 }
@@ -202,12 +206,10 @@ Popup {
                         RowDivider {}
                         SettingRow {
                             title: qsTr("Cor")
-                            ChoicePicker {
-                                objectName: "colorPicker"
-                                title: qsTr("Cor")
-                                choices: ["blue", "indigo", "purple", "pink", "red", "orange", "yellow", "green", "teal", "gray"].map(name => ({ value: name, text: name }))
-                                current: sheet.editor ? sheet.editor.color : ""
-                                onEdited: value => sheet.editor.color = value
+                            ColorDots {
+                                objectName: "colorDots"
+                                color: sheet.editor ? sheet.editor.color : ""
+                                onEdited: name => sheet.editor.color = name
                             }
                         }
                     }
@@ -243,6 +245,11 @@ Popup {
                             visible: sheet.kindIs("app")
                             SettingRow {
                                 title: qsTr("App")
+                                AppIconView {
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    visible: sheet.editor ? sheet.editor.bundleID !== "" : false
+                                    appId: sheet.editor ? sheet.editor.bundleID : ""
+                                }
                                 Text {
                                     anchors.verticalCenter: parent.verticalCenter
                                     visible: sheet.editor ? sheet.editor.bundleID !== "" : false
@@ -253,13 +260,11 @@ Popup {
                                     font.pixelSize: 13
                                     color: Styles.primary
                                 }
-                                TextField {
-                                    // Stand-in until the app chooser: the desktop-file id.
-                                    objectName: "appIdField"
-                                    width: 200
-                                    placeholderText: "org.gnome.Calculator"
-                                    onAccepted: sheet.editor.setApp(text.trim(), text.trim())
-                                    Accessible.name: qsTr("App")
+                                PlainButton {
+                                    objectName: "appChooseButton"
+                                    text: qsTr("Escolher…")
+                                    enabled: sheet.page !== null && sheet.page.hasChoosers
+                                    onClicked: appChooser.active = true
                                 }
                             }
                         }
@@ -350,15 +355,18 @@ Popup {
                             visible: sheet.kindIs("file")
                             SettingRow {
                                 title: qsTr("Arquivo ou pasta")
-                                Text {
+                                FileLabel {
                                     anchors.verticalCenter: parent.verticalCenter
                                     visible: sheet.editor ? sheet.editor.hasBookmark : false
-                                    width: Math.min(implicitWidth, 200)
-                                    text: sheet.editor ? sheet.editor.fileName : ""
-                                    textFormat: Text.PlainText
-                                    elide: Text.ElideMiddle
-                                    font.pixelSize: 13
-                                    color: Styles.primary
+                                    bookmark: sheet.editor ? sheet.editor.bookmark : ""
+                                    name: sheet.editor ? sheet.editor.fileName : ""
+                                    maximumWidth: 220
+                                }
+                                PlainButton {
+                                    objectName: "fileChooseButton"
+                                    text: qsTr("Escolher…")
+                                    enabled: sheet.page !== null && sheet.page.hasChoosers
+                                    onClicked: fileChooser.active = true
                                 }
                             }
                         }
@@ -368,11 +376,10 @@ Popup {
                             visible: sheet.kindIs("shortcut")
                             SettingRow {
                                 title: qsTr("Atalho")
-                                Text {
-                                    text: sheet.editor ? sheet.editor.keyDisplay : ""
-                                    textFormat: Text.PlainText
-                                    font.pixelSize: 13
-                                    color: Styles.primary
+                                ShortcutRecorder {
+                                    objectName: "shortcutRecorder"
+                                    keyDisplay: sheet.editor ? sheet.editor.keyDisplay : ""
+                                    onRecorded: (keyCode, modifiers, display) => sheet.editor.setShortcut(keyCode, modifiers, display)
                                 }
                             }
                         }
@@ -449,6 +456,29 @@ Popup {
                                     onEdited: value => sheet.editor.secondInput = value
                                 }
                             }
+                            // Asks the monitor once each time the rows appear.
+                            Loader {
+                                width: parent.width
+                                active: parent.visible && sheet.page !== null && sheet.page.hasMonitor
+                                sourceComponent: Column {
+                                    RowDivider {}
+                                    MonitorNowRow {
+                                        model: sheet.page.monitorNow()
+                                    }
+                                }
+                            }
+                        }
+                        // The shortcut's and the media keys' permission row.
+                        Loader {
+                            width: parent.width
+                            active: sheet.editor !== null && sheet.editor.showsAccessibility && sheet.page !== null
+                                    && sheet.page.hasKeyAccess
+                            sourceComponent: Column {
+                                RowDivider {}
+                                AccessibilityRow {
+                                    model: sheet.page.keyAccess()
+                                }
+                            }
                         }
                     }
                 }
@@ -515,6 +545,32 @@ Popup {
         target: sheet.editor
         function onClosed() {
             sheet.close()
+        }
+    }
+
+    // The app and file choosers, made each time they are opened.
+    Loader {
+        id: appChooser
+        active: false
+        sourceComponent: Item {
+            AppChooserSheet {
+                model: sheet.page.appChooser()
+                Component.onCompleted: open()
+                onChosen: (appId, name) => sheet.editor.chooseApp(appId, name)
+                onClosed: Qt.callLater(() => appChooser.active = false)
+            }
+        }
+    }
+    Loader {
+        id: fileChooser
+        active: false
+        sourceComponent: Item {
+            FileChooserSheet {
+                model: sheet.page.fileChooser()
+                Component.onCompleted: open()
+                onChosen: path => sheet.editor.chooseFile(path)
+                onClosed: Qt.callLater(() => fileChooser.active = false)
+            }
         }
     }
 

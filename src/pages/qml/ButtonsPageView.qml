@@ -108,6 +108,7 @@ Column {
         sourceComponent: Item {
             ButtonEditorSheet {
                 editor: root.page.editor
+                page: root.page
             }
         }
     }

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <optional>
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+#include <QtQml/qqml.h>
+
+namespace brimtile {
+
+class KeyPresser;
+class MonitorInput;
+
+// The accessibility row of shortcut and media-key buttons: whether keys can
+// be pressed in this session (on Linux, an X display that takes synthetic
+// keys through XTEST). allowed starts from the answer when the model is
+// made, and is asked again every second while active (the row sets it while
+// it is on screen), the first time at once.
+class KeyAccessModel final : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made with the key presser")
+    Q_PROPERTY(bool allowed READ isAllowed NOTIFY allowedChanged FINAL)
+    Q_PROPERTY(bool active READ isActive WRITE setActive NOTIFY activeChanged FINAL)
+    Q_PROPERTY(QString subtitle READ subtitle NOTIFY allowedChanged FINAL)
+public:
+    static constexpr int kPollInterval = 1000;
+
+    explicit KeyAccessModel(KeyPresser &presser, QObject *parent = nullptr);
+
+    bool isAllowed() const { return m_allowed; }
+    bool isActive() const { return m_timer.isActive(); }
+    void setActive(bool active);
+    QString subtitle() const;
+    int pollInterval() const { return m_timer.interval(); }
+
+    // Asks again now.
+    Q_INVOKABLE void check();
+
+Q_SIGNALS:
+    void allowedChanged();
+    void activeChanged();
+
+private:
+    KeyPresser &m_presser;
+    bool m_allowed = false;
+    QTimer m_timer;
+};
+
+// The "Entrada agora" row of monitor buttons: reads the external monitor's
+// current input once, off the main thread, when the model is made.
+class MonitorNowModel final : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made with the monitor input")
+    Q_PROPERTY(bool hasAsked READ hasAsked NOTIFY changed FINAL)
+    Q_PROPERTY(bool hasInput READ hasInput NOTIFY changed FINAL)
+    Q_PROPERTY(QString text READ text NOTIFY changed FINAL)
+public:
+    explicit MonitorNowModel(MonitorInput &monitor, QObject *parent = nullptr);
+
+    bool hasAsked() const { return m_hasAsked; }
+    bool hasInput() const { return m_now.has_value(); }
+    std::optional<int> now() const { return m_now; }
+    // "Perguntando ao monitor…", the name of the input (by the value's low
+    // byte), or "O monitor não respondeu".
+    QString text() const;
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    std::optional<int> m_now;
+    bool m_hasAsked = false;
+};
+
+} // namespace brimtile

@@ -1,0 +1,86 @@
+#pragma once
+
+#include <optional>
+
+#include <QObject>
+#include <QString>
+#include <QtQml/qqml.h>
+
+class QKeyEvent;
+
+namespace brimtile {
+
+// Records one keyboard shortcut. While recording, a filter on the whole
+// application takes every key press before any window, shortcut or default
+// button sees it: presses of a modifier key alone (Shift, Control, Alt,
+// Super, Caps Lock, ...) are swallowed and recording goes on; the first
+// other key ends recording and is swallowed too. Escape alone records
+// nothing; any other key, Escape with a modifier included, is reported with
+// recorded(). A key that no stored key code names is swallowed and
+// recording goes on.
+//
+// What is recorded is what the key presser presses again: the Mac virtual
+// key code of the physical key (from the key's scan code, or from the key
+// Qt reports where there is none) and the modifier flags control 0x40000
+// (Ctrl), option 0x80000 (Alt), shift 0x20000 and command 0x100000 (Super).
+// Not final: QML's type registration derives from it.
+class ShortcutRecorderModel : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(bool recording READ isRecording NOTIFY recordingChanged FINAL)
+public:
+    struct Shortcut final {
+        quint16 keyCode = 0;
+        quint64 modifiers = 0;
+        QString display;
+        bool operator==(const Shortcut &) const = default;
+    };
+    // What a key press means to the recorder.
+    struct Outcome final {
+        enum class Kind { keepWaiting, cancel, record };
+        Kind kind = Kind::keepWaiting;
+        Shortcut shortcut;
+    };
+
+    static constexpr quint64 kModifierMask = 0x1E0000;
+    static constexpr quint16 kEscape = 53;
+
+    explicit ShortcutRecorderModel(QObject *parent = nullptr);
+    ~ShortcutRecorderModel() override;
+
+    bool isRecording() const { return m_recording; }
+
+    Q_INVOKABLE void toggle();
+    Q_INVOKABLE void start();
+    Q_INVOKABLE void stop();
+
+    // The outcome of one key press, without recording anything.
+    static Outcome outcome(const QKeyEvent &event);
+    // The stored key code of a key press, or nothing.
+    static std::optional<quint16> macKeyCode(const QKeyEvent &event);
+    // The stored modifier flags of Qt's modifiers.
+    static quint64 macModifiers(Qt::KeyboardModifiers modifiers);
+    // Whether the press is of a modifier key alone.
+    static bool isModifierKey(const QKeyEvent &event);
+    // The text the key produces with no modifier (with the US layout that
+    // the key presser presses it by), or nothing.
+    static std::optional<QString> baseCharacters(quint16 keyCode);
+    // The shortcut as people read it: the modifier symbols ⌃⌥⇧⌘ that are
+    // set, then the key's name, or its characters upper-cased, or "#code".
+    static QString display(quint16 keyCode, quint64 modifiers, const std::optional<QString> &characters);
+    // The named keys (35): key code → name, "Espaço" in the app's language.
+    static std::optional<QString> keyName(quint16 keyCode);
+
+Q_SIGNALS:
+    void recordingChanged();
+    // A key was recorded (modifiers as a number QML can hold exactly).
+    void recorded(int keyCode, double modifiers, const QString &display);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    bool m_recording = false;
+};
+
+} // namespace brimtile
