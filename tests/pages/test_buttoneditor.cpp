@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 
 #include "actions/actionstore.h"
 #include "pages/buttoneditor.h"
@@ -244,4 +246,35 @@ TEST(ButtonEditor, SaveDeleteAndCancelEndTheSheetOnce)
     EXPECT_EQ(saves, 1);
     EXPECT_EQ(deletes, 1);
     EXPECT_EQ(cancelClosed.count(), 1);
+}
+
+TEST(ButtonEditor, ChooserPicksFillTheDraft)
+{
+    // An app fills a blank name; a typed one stays.
+    ButtonEditorModel blank(named(K::app, [](auto &d) { d.label = QStringLiteral(" "); }), true, {}, std::nullopt);
+    blank.chooseApp(QStringLiteral("org.gnome.Calculator"), QStringLiteral("Calculadora"));
+    EXPECT_EQ(blank.bundleID(), QStringLiteral("org.gnome.Calculator"));
+    EXPECT_EQ(blank.appName(), QStringLiteral("Calculadora"));
+    EXPECT_EQ(blank.label(), QStringLiteral("Calculadora"));
+    EXPECT_TRUE(blank.isValid());
+    ButtonEditorModel typed(named(K::app), true, {}, std::nullopt);
+    typed.chooseApp(QStringLiteral("org.gnome.Calculator"), QStringLiteral("Calculadora"));
+    EXPECT_EQ(typed.label(), QStringLiteral("Botão"));
+
+    // A file gives the bookmark and its name; a path that is not there changes nothing.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("plano.md"));
+    QFile(path).open(QIODevice::WriteOnly);
+    ButtonEditorModel file(named(K::file, [](auto &d) { d.label.clear(); d.glyph = QStringLiteral("description"); }),
+                           true, {}, std::nullopt);
+    file.chooseFile(dir.filePath(QStringLiteral("nada.md")));
+    EXPECT_FALSE(file.hasBookmark());
+    file.chooseFile(path);
+    EXPECT_TRUE(file.hasBookmark());
+    EXPECT_EQ(file.fileName(), QStringLiteral("plano.md"));
+    EXPECT_EQ(file.label(), QStringLiteral("plano"));
+    EXPECT_TRUE(file.isValid());
+    file.chooseFile(dir.path());
+    EXPECT_EQ(file.glyph(), QStringLiteral("folder"));
+    EXPECT_EQ(file.label(), QStringLiteral("plano")) << "a second pick does not rename";
 }
