@@ -11,6 +11,7 @@
 #include <QTest>
 
 #include "actions/actionstore.h"
+#include "base/iconcatalog.h"
 #include "deck/decksettings.h"
 #include "pages/buttonspagemodel.h"
 #include "pages/iconimageprovider.h"
@@ -80,7 +81,8 @@ TEST(Screenshots, ButtonsPageAndEditorOfSeveralKinds)
                      QStringLiteral("purple"), K::openURL(QStringLiteral("https://store.steampowered.com"))});
     store.add(make("file1", "Relatório", "description", "gray",
                    K::openFile(QByteArray("/nao/existe/relatorio.pdf"), QStringLiteral("relatorio.pdf"))));
-    ButtonsPageModel page(store, settings, [](const QString &) { return std::optional<QString>(); });
+    const IconCatalog icons(QStringLiteral(BRIMTILE_ICON_FOLDER));
+    ButtonsPageModel page(store, settings, ButtonsPageModel::Controls{nullptr, nullptr, &icons, {}, QStringLiteral("pt-BR")});
 
     QQmlEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/"));
@@ -138,4 +140,37 @@ TEST(Screenshots, ButtonsPageAndEditorOfSeveralKinds)
         test::spin(std::chrono::milliseconds(300));
         EXPECT_EQ(page.editor(), nullptr) << s.name << ": Escape closes the sheet";
     }
+
+    // The icon picker and the emoji picker, open over the sheet.
+    page.edit(QStringLiteral("hook1"));
+    test::spin(std::chrono::milliseconds(400));
+    QQuickItem *glyphButton = findItem(root, QStringLiteral("glyphChooseButton"));
+    ASSERT_NE(glyphButton, nullptr);
+    QTest::mouseClick(window.get(), Qt::LeftButton, {},
+                      glyphButton->mapToScene(QPointF(glyphButton->width() / 2, glyphButton->height() / 2)).toPoint());
+    test::spin(std::chrono::milliseconds(500));
+    QQuickItem *picker = findItem(root, QStringLiteral("iconPicker"));
+    ASSERT_NE(picker, nullptr);
+    const QRectF pickerRect = picker->mapRectToScene(QRectF(0, 0, picker->width(), picker->height()));
+    EXPECT_GE(pickerRect.top(), 0);
+    EXPECT_LE(pickerRect.bottom(), window->height());
+    ASSERT_TRUE(window->grabWindow().save(shotPath(QStringLiteral("editor-icon-picker"))));
+    QTest::keyClick(window.get(), Qt::Key_Escape);
+    test::spin(std::chrono::milliseconds(300));
+    ASSERT_NE(page.editor(), nullptr) << "Escape closes the picker first";
+    page.editor()->setUsesEmoji(true);
+    test::spin(std::chrono::milliseconds(200));
+    QQuickItem *emojiButton = findItem(root, QStringLiteral("emojiChooseButton"));
+    ASSERT_NE(emojiButton, nullptr);
+    QTest::mouseClick(window.get(), Qt::LeftButton, {},
+                      emojiButton->mapToScene(QPointF(emojiButton->width() / 2, emojiButton->height() / 2)).toPoint());
+    test::spin(std::chrono::milliseconds(400));
+    ASSERT_NE(findItem(root, QStringLiteral("emojiGrid")), nullptr);
+    ASSERT_TRUE(window->grabWindow().save(shotPath(QStringLiteral("editor-emoji-picker"))));
+    // Arrow keys move through the grid and Return picks.
+    QTest::keyClick(window.get(), Qt::Key_Right);
+    QTest::keyClick(window.get(), Qt::Key_Return);
+    test::spin(std::chrono::milliseconds(200));
+    EXPECT_EQ(page.editor()->emoji(), ButtonEditorModel::emojiChoices().at(1));
+    EXPECT_TRUE(page.editor()->isValid());
 }

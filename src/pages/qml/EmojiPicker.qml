@@ -11,6 +11,8 @@ Popup {
     signal picked(string emoji)
 
     padding: 8
+    // Kept inside the window.
+    margins: 8
     focus: true
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
     onOpened: grid.forceActiveFocus()
