@@ -142,13 +142,17 @@ TEST(Screenshots, ButtonsPageAndEditorOfSeveralKinds)
     }
 
     // The icon picker and the emoji picker, open over the sheet.
+    const auto click = [&](const char *name) {
+        QQuickItem *item = findItem(root, QLatin1String(name));
+        EXPECT_NE(item, nullptr) << name;
+        if (item)
+            QTest::mouseClick(window.get(), Qt::LeftButton, {},
+                              item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
+        test::spin(std::chrono::milliseconds(400));
+    };
     page.edit(QStringLiteral("hook1"));
     test::spin(std::chrono::milliseconds(400));
-    QQuickItem *glyphButton = findItem(root, QStringLiteral("glyphChooseButton"));
-    ASSERT_NE(glyphButton, nullptr);
-    QTest::mouseClick(window.get(), Qt::LeftButton, {},
-                      glyphButton->mapToScene(QPointF(glyphButton->width() / 2, glyphButton->height() / 2)).toPoint());
-    test::spin(std::chrono::milliseconds(500));
+    click("glyphChooseButton");
     QQuickItem *picker = findItem(root, QStringLiteral("iconPicker"));
     ASSERT_NE(picker, nullptr);
     const QRectF pickerRect = picker->mapRectToScene(QRectF(0, 0, picker->width(), picker->height()));
@@ -160,11 +164,7 @@ TEST(Screenshots, ButtonsPageAndEditorOfSeveralKinds)
     ASSERT_NE(page.editor(), nullptr) << "Escape closes the picker first";
     page.editor()->setUsesEmoji(true);
     test::spin(std::chrono::milliseconds(200));
-    QQuickItem *emojiButton = findItem(root, QStringLiteral("emojiChooseButton"));
-    ASSERT_NE(emojiButton, nullptr);
-    QTest::mouseClick(window.get(), Qt::LeftButton, {},
-                      emojiButton->mapToScene(QPointF(emojiButton->width() / 2, emojiButton->height() / 2)).toPoint());
-    test::spin(std::chrono::milliseconds(400));
+    click("emojiChooseButton");
     ASSERT_NE(findItem(root, QStringLiteral("emojiGrid")), nullptr);
     ASSERT_TRUE(window->grabWindow().save(shotPath(QStringLiteral("editor-emoji-picker"))));
     // Arrow keys move through the grid and Return picks.
@@ -173,4 +173,21 @@ TEST(Screenshots, ButtonsPageAndEditorOfSeveralKinds)
     test::spin(std::chrono::milliseconds(200));
     EXPECT_EQ(page.editor()->emoji(), ButtonEditorModel::emojiChoices().at(1));
     EXPECT_TRUE(page.editor()->isValid());
+
+    QTest::keyClick(window.get(), Qt::Key_Escape);
+    test::spin(std::chrono::milliseconds(300));
+    ASSERT_EQ(page.editor(), nullptr);
+
+    // A row's delete confirmation: cancelling keeps the button, "Apagar" removes it.
+    page.askDelete(QStringLiteral("text1"));
+    test::spin(std::chrono::milliseconds(300));
+    ASSERT_TRUE(window->grabWindow().save(shotPath(QStringLiteral("buttons-page-delete"))));
+    click("rowDeleteCancel");
+    EXPECT_FALSE(page.confirmingDelete());
+    EXPECT_TRUE(store.action(QStringLiteral("text1")).has_value());
+    page.askDelete(QStringLiteral("text1"));
+    test::spin(std::chrono::milliseconds(300));
+    click("rowDeleteConfirm");
+    EXPECT_FALSE(page.confirmingDelete());
+    EXPECT_FALSE(store.action(QStringLiteral("text1")).has_value());
 }

@@ -574,38 +574,11 @@ Popup {
         }
     }
 
-    Dialog {
+    DeleteDialog {
         id: deleteDialog
-        objectName: "deleteDialog"
-        parent: T.Overlay.overlay
-        anchors.centerIn: parent
-        modal: true
-        width: 360
+        objectName: "delete"
         title: sheet.editor ? sheet.editor.deleteTitle : ""
-        closePolicy: Popup.CloseOnEscape
-        contentItem: Text {
-            text: qsTr("Se ele estiver no deck, a casa mostra “Ação removida” até você tirá-la no modo edição.")
-            textFormat: Text.PlainText
-            wrapMode: Text.Wrap
-            font.pixelSize: 13
-            color: Styles.primary
-        }
-        footer: DialogButtonBox {
-            Button {
-                objectName: "deleteCancel"
-                text: qsTr("Cancelar")
-                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
-            }
-            Button {
-                objectName: "deleteConfirm"
-                text: qsTr("Apagar")
-                DialogButtonBox.buttonRole: DialogButtonBox.DestructiveRole
-                onClicked: {
-                    deleteDialog.close()
-                    sheet.editor.deleteConfirmed()
-                }
-            }
-        }
+        onConfirmed: sheet.editor.deleteConfirmed()
     }
 
     // The rows of one kind, shown while the draft has that kind.

@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls.Basic
-import QtQuick.Templates as T
 import QtQuick.Layouts
 import Brimtile.Pages
 
@@ -113,37 +112,12 @@ Column {
         }
     }
 
-    Dialog {
-        id: deleteDialog
-        objectName: "rowDeleteDialog"
-        parent: T.Overlay.overlay
-        anchors.centerIn: parent
-        modal: true
+    DeleteDialog {
+        objectName: "rowDelete"
         visible: root.page.confirmingDelete
         title: root.page.deleteTitle
-        width: 360
-        closePolicy: Popup.CloseOnEscape
-        onClosed: root.page.cancelDelete()
-        contentItem: Text {
-            text: qsTr("Se ele estiver no deck, a casa mostra “Ação removida” até você tirá-la no modo edição.")
-            textFormat: Text.PlainText
-            wrapMode: Text.Wrap
-            font.pixelSize: 13
-            color: Styles.primary
-        }
-        footer: DialogButtonBox {
-            Button {
-                objectName: "rowDeleteCancel"
-                text: qsTr("Cancelar")
-                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
-                onClicked: root.page.cancelDelete()
-            }
-            Button {
-                objectName: "rowDeleteConfirm"
-                text: qsTr("Apagar")
-                DialogButtonBox.buttonRole: DialogButtonBox.DestructiveRole
-                onClicked: root.page.confirmDelete()
-            }
-        }
+        onConfirmed: root.page.confirmDelete()
+        // After a confirmation the page has already stopped asking.
+        onClosed: Qt.callLater(() => root.page.cancelDelete())
     }
 }
