@@ -26,8 +26,11 @@ void watchApplicationFolders(QFileSystemWatcher &watcher, const QStringList &fol
 {
     QStringList paths;
     for (const QString &folder : folders) {
-        if (QFileInfo(folder).isDir())
+        if (QFileInfo(folder).isDir()) {
             paths << folder;
+            continue;
+        }
+        // Not there yet: its parent tells when it is made.
         const QString parent = QFileInfo(folder).absolutePath();
         if (QFileInfo(parent).isDir())
             paths << parent;
@@ -39,6 +42,13 @@ void watchApplicationFolders(QFileSystemWatcher &watcher, const QStringList &fol
         if (!watched.contains(path))
             fresh << path;
     }
+    QStringList stale;
+    for (const QString &path : watched) {
+        if (!paths.contains(path))
+            stale << path;
+    }
+    if (!stale.isEmpty())
+        watcher.removePaths(stale);
     if (!fresh.isEmpty())
         watcher.addPaths(fresh);
 }

@@ -102,8 +102,8 @@ private:
     QString m_language;
 };
 
-// Watches the folders that exist (and their parents, so that a folder made
-// later is noticed) and calls changed on any change.
+// Makes the watcher watch the folders that exist, and the parent of each
+// one that does not (so that its making is noticed), and nothing else.
 void watchApplicationFolders(QFileSystemWatcher &watcher, const QStringList &folders);
 
 } // namespace brimtile

@@ -130,6 +130,11 @@ QString GeneralPage::versionLine() const
     return withArguments(tr("Versão %@ · Um app da Marlo"), {m_version});
 }
 
+QString GeneralPage::siteTip() const
+{
+    return withArguments(tr("Abre %@ no navegador"), {QUrl(QString::fromLatin1(kSiteAddress)).host()});
+}
+
 void GeneralPage::copyAddress()
 {
     const QString address = deckAddress();

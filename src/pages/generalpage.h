@@ -5,6 +5,7 @@
 #include <QColor>
 #include <QObject>
 #include <QString>
+#include <QUrl>
 
 #include "claude/claudecodewatch.h"
 #include "pages/copyfeedback.h"
@@ -36,9 +37,12 @@ class GeneralPage final : public QObject {
     Q_PROPERTY(bool hasClaudeNotice READ hasClaudeNotice NOTIFY claudeNoticeChanged FINAL)
     Q_PROPERTY(QString claudeNoticeText READ claudeNoticeText NOTIFY claudeNoticeChanged FINAL)
     Q_PROPERTY(QString versionLine READ versionLine CONSTANT FINAL)
+    Q_PROPERTY(QString siteTip READ siteTip CONSTANT FINAL)
 public:
     // The feed group whose sources mean that Claude Code is connected.
     static inline const QString kClaudeGroup = QStringLiteral("claude-code");
+    // The maker's web site, which "Ver o site da Marlo" opens.
+    static constexpr const char *kSiteAddress = "https://marlo.app/";
 
     // None of the references is owned; all must outlive the page. The page
     // owns launchAtLogin (made for it, so it reads the login status anew).
@@ -74,6 +78,8 @@ public:
     QString claudeNoticeText() const;
     // "Versão <version> · Um app da Marlo"
     QString versionLine() const;
+    // "Abre <the site's domain> no navegador", the site link's tip.
+    QString siteTip() const;
 
     Q_INVOKABLE void copyAddress();
     // Starts the listener again from its first port (after every port was busy).
@@ -87,6 +93,8 @@ public:
     Q_INVOKABLE void connectClaude();
     // "Sair do Brimtile"
     Q_INVOKABLE void quit() { Q_EMIT quitRequested(); }
+    // "Ver o site da Marlo": asks for the maker's site in the browser.
+    Q_INVOKABLE void openSite() { Q_EMIT openRequested(QUrl(QString::fromLatin1(kSiteAddress))); }
 
 Q_SIGNALS:
     void statusChanged();
@@ -98,6 +106,7 @@ Q_SIGNALS:
     void devicesPageRequested();
     void claudeConnectRequested(const brimtile::ClaudeConnectRequest &request);
     void quitRequested();
+    void openRequested(const QUrl &url);
 
 private:
     void noticesChanged();

@@ -71,6 +71,8 @@ Q_SIGNALS:
     // The window drew its first frame after show(), ms after show() began.
     void shownFrame(qint64 elapsedMs);
     void made();
+    // The settings command (Ctrl+,) was given in the window.
+    void settingsRequested();
 
 private:
     bool make();

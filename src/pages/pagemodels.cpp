@@ -1,13 +1,20 @@
 #include "pages/pagemodels.h"
 
+#include <QDir>
+
 #include "actions/launchatlogin.h"
 #include "actions/actionrunner.h"
 #include "core/appcore.h"
-#include "platform/desktopapps.h"
 #include "pages/buttonspagemodel.h"
+#include "pages/appchoosermodel.h"
 #include "pages/devicespage.h"
+#include "pages/editorrowmodels.h"
+#include "pages/filechoosermodel.h"
 #include "pages/generalpage.h"
+#include "pages/iconpickermodel.h"
 #include "pages/windowmodel.h"
+#include "platform/desktopapps.h"
+#include "platform/launcher.h"
 
 namespace brimtile {
 
@@ -28,6 +35,8 @@ GeneralPage *PageModels::general()
     connect(page, &GeneralPage::devicesPageRequested, this,
             [this] { m_services.window.setSection(WindowSection::devices); });
     connect(page, &GeneralPage::quitRequested, this, &PageModels::quitRequested);
+    connect(page, &GeneralPage::openRequested, this,
+            [this](const QUrl &url) { m_services.launcher.open(url, [](Launcher::Outcome) {}); });
     connect(page, &GeneralPage::claudeConnectRequested, this, &PageModels::claudeConnectRequested);
     return page;
 }
@@ -44,6 +53,36 @@ ButtonsPageModel *PageModels::buttons()
     ButtonsPageModel::Controls controls{&core.runner().keyPresser(), &core.runner().monitorInput(), &core.icons(),
                                         applicationFolders(), m_services.language};
     return new ButtonsPageModel(core.actions(), core.settings(), std::move(controls));
+}
+
+IconPickerModel *PageModels::iconPicker(const QString &glyph)
+{
+    return new IconPickerModel(m_services.core.icons(), glyph);
+}
+
+AppChooserModel *PageModels::appChooser()
+{
+    return new AppChooserModel(applicationFolders(), m_services.language);
+}
+
+InstalledApps *PageModels::installedApps()
+{
+    return new InstalledApps(applicationFolders(), m_services.language);
+}
+
+FileChooserModel *PageModels::fileChooser()
+{
+    return new FileChooserModel(QDir::homePath());
+}
+
+KeyAccessModel *PageModels::keyAccess()
+{
+    return new KeyAccessModel(m_services.core.runner().keyPresser());
+}
+
+MonitorNowModel *PageModels::monitorNow()
+{
+    return new MonitorNowModel(m_services.core.runner().monitorInput());
 }
 
 } // namespace brimtile

@@ -36,6 +36,7 @@ set(_qml
   ExampleBar.qml ExampleChart.qml DeckButtonTile.qml ButtonPreview.qml TileBackground.qml
   SoonPage.qml DeckGlimpse.qml BrimtileWordmark.qml ApprovalView.qml
   ButtonsPageView.qml ButtonEditorSheet.qml ButtonRow.qml EmojiPicker.qml ChoicePicker.qml DeleteDialog.qml
+  RowButton.qml AddressText.qml DevicesPageView.qml GeneralPageView.qml
   PlainButton.qml ShortcutRecorder.qml SearchField.qml IconPicker.qml ColorDots.qml FileLabel.qml
   AppIconView.qml AccessibilityRow.qml MonitorNowRow.qml AppChooserSheet.qml FileChooserSheet.qml)
 set(_qml_paths)

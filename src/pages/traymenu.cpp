@@ -70,6 +70,10 @@ QList<TrayMenuItem> TrayMenu::items() const
     separator.separator = true;
     items.append(separator);
 
+    TrayMenuItem settings = command(tr("Ajustes…"), TrayMenuItem::Action::ShowSettings);
+    settings.shortcut = QStringLiteral("Ctrl+,");
+    items.append(settings);
+
     items.append(command(m_updates.checkTitle(), TrayMenuItem::Action::CheckForUpdates,
                          m_updates.canCheck()));
 
@@ -111,6 +115,9 @@ void TrayMenu::trigger(TrayMenuItem::Action action)
         break;
     case TrayMenuItem::Action::Quit:
         Q_EMIT quitRequested();
+        break;
+    case TrayMenuItem::Action::ShowSettings:
+        Q_EMIT settingsRequested();
         break;
     }
 }

@@ -22,6 +22,7 @@ struct TrayMenuItem {
         ToggleKeepAwake,
         CheckForUpdates,
         Quit,
+        ShowSettings,
     };
 
     bool separator = false;
@@ -37,8 +38,10 @@ struct TrayMenuItem {
 
 // The tray menu, built anew each time it opens, from the server's state at
 // that moment: the status line (and "Copiar o link do deck" while the deck
-// has an address), "Manter acordado" with its check mark, a separator, the
-// updates command and "Sair do Brimtile". It runs the items' actions too.
+// has an address), "Manter acordado" with its check mark, a separator,
+// "Ajustes…" (the main window; a desktop whose tray opens the menu on every
+// click reaches the window there), the updates command and "Sair do
+// Brimtile". It runs the items' actions too.
 class TrayMenu final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(TrayMenu)
@@ -57,12 +60,14 @@ public:
     QString toolTip() const;
 
     // Runs an item's action. Copying needs a running deck with an address;
+    // "Ajustes…" asks for the main window through settingsRequested();
     // quitting asks the app to quit through quitRequested().
     void trigger(TrayMenuItem::Action action);
 
 Q_SIGNALS:
     void keepAwakeChanged();
     void quitRequested();
+    void settingsRequested();
 
 private:
     AppCore &m_core;

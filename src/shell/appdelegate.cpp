@@ -25,8 +25,8 @@
 #include "pairing/computeridentity.h"
 #include "platform/networklink.h"
 #include "shell/appwindows.h"
+#include "pages/updatesmodel.h"
 #include "shell/shelllogging.h"
-#include "shell/updates.h"
 
 namespace brimtile {
 
@@ -62,7 +62,6 @@ AppDelegate::AppDelegate(StartInfo start, QObject *parent)
         Translations::bestLanguage(preferredUILanguages(), Translations::availableLanguages(tables)), tables);
     QCoreApplication::installTranslator(m_translator.get());
 
-    m_updates = std::make_unique<Updates>();
     AppData data = AppData::forCurrentUser();
     m_defaults = std::make_unique<SettingsUserDefaults>();
     data.migrateFromSandbox(*m_defaults);
@@ -104,12 +103,15 @@ void AppDelegate::applicationDidFinishLaunching()
 {
     m_core->start();
     startClaudeAgents();
-    m_updates->start();
     refreshClaudeFeedPort();
     m_windows = std::make_unique<AppWindows>(*m_core, *m_defaults, m_clock, m_clipboard);
+    // Where a package manager brings the updates, nothing starts.
+    m_windows->updates().start();
     if (m_storageDisabled)
         showMigrationFailedAlert();
-    if (m_start.loginStart) {
+    // At login the tray item is the way in; where the desktop has no tray,
+    // the main window shows at every start.
+    if (m_start.loginStart && AppWindows::hasTray()) {
         qCInfo(lcShell) << "started at login: no window";
         return;
     }
@@ -121,11 +123,8 @@ void AppDelegate::applicationDidFinishLaunching()
 
 bool AppDelegate::applicationShouldHandleReopen()
 {
-    Updates &updates = *m_updates;
-    if (updates.isShowingScheduledUpdate() && updates.hasController()) {
-        updates.checkForUpdates();
-        return false;
-    }
+    // The app never announces a scheduled update of its own (a package
+    // manager brings them), so a reopen always shows the main window.
     if (m_windows)
         m_windows->showMainWindow();
     return false;

@@ -19,12 +19,12 @@ class NetworkLink;
 class SettingsUserDefaults;
 class SystemReaders;
 class Translator;
-class Updates;
 
 // The app itself: builds the deck server's object graph over this desktop
-// once, and on launch starts the listener, the Claude Code poller and the
-// updater, refreshes the Claude Code feed configuration with the port, makes
-// the status item and shows the main window unless started at login.
+// once, and on launch starts the listener and the Claude Code poller,
+// refreshes the Claude Code feed configuration with the port, makes the
+// status item, starts the updater (nothing where a package manager brings
+// the updates) and shows the main window unless started at login.
 class AppDelegate final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(AppDelegate)
@@ -53,8 +53,8 @@ public:
 
     // The launch steps.
     void applicationDidFinishLaunching();
-    // The app was opened again: the pending update check, or the main
-    // window. Always answers false.
+    // The app was opened again (a second start): shows the main window with
+    // the page it showed last. Always answers false.
     bool applicationShouldHandleReopen();
     // True while at least one deck listens to the event stream.
     bool isDeckWatching() const;
@@ -101,7 +101,6 @@ private:
     std::unique_ptr<SystemReaders> m_readers;
     std::unique_ptr<NetworkLink> m_network;
     std::unique_ptr<DnsSdPublisher> m_publisher;
-    std::unique_ptr<Updates> m_updates;
     std::unique_ptr<AppCore> m_core;
     std::unique_ptr<AppWindows> m_windows;
     std::unique_ptr<ClaudeAgents> m_claudeAgents;

@@ -32,7 +32,7 @@ AppWindows::AppWindows(AppCore &core, UserDefaults &defaults, Clock &clock, Clip
     , m_core(core)
     , m_model(std::make_unique<WindowModel>(defaults, ClaudeCodeWatch::defaultMakeSetup(QDir::homePath())))
     , m_updater(std::make_unique<PackageManagerUpdater>())
-    , m_updates(std::make_unique<UpdatesModel>(*m_updater, QString()))
+    , m_updates(std::make_unique<UpdatesModel>(*m_updater, QString::fromLatin1(kUpdateSite)))
     , m_pages(std::make_unique<PageModels>(PageModels::Services{
           core, *m_model, clock, clipboard, *core.runner().launcher(), defaults, *m_updates,
           core.actions().language(), QCoreApplication::applicationVersion(),
@@ -66,6 +66,8 @@ AppWindows::AppWindows(AppCore &core, UserDefaults &defaults, Clock &clock, Clip
     });
     connect(m_trayModel.get(), &TrayMenu::keepAwakeChanged, this, &AppWindows::updateTrayIcon);
     connect(m_trayModel.get(), &TrayMenu::quitRequested, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+    connect(m_trayModel.get(), &TrayMenu::settingsRequested, this, [this] { showMainWindow(); });
+    connect(m_mainWindow.get(), &MainWindow::settingsRequested, this, [this] { showMainWindow(); });
     connect(m_pages.get(), &PageModels::quitRequested, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
     connect(qApp, &QGuiApplication::paletteChanged, this, &AppWindows::updateTrayIcon);
     updateTrayIcon();
@@ -76,6 +78,11 @@ AppWindows::~AppWindows()
 {
     // The tray item goes before the menu it points at.
     m_tray.reset();
+}
+
+bool AppWindows::hasTray()
+{
+    return QSystemTrayIcon::isSystemTrayAvailable();
 }
 
 WindowSection AppWindows::section() const

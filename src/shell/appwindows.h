@@ -38,6 +38,9 @@ class AppWindows final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(AppWindows)
 public:
+    // The product's update site, named in the updates row.
+    static constexpr const char *kUpdateSite = "brimtile.app";
+
     // core, defaults, clock and clipboard are not owned and must outlive the
     // windows.
     AppWindows(AppCore &core, UserDefaults &defaults, Clock &clock, Clipboard &clipboard,
@@ -45,7 +48,9 @@ public:
     ~AppWindows() override;
 
     // Switches to section when one is given and differs from the current
-    // page, then makes the main window if needed and brings it forward.
+    // page, then makes the main window if needed and brings it forward. The
+    // settings command ("Ajustes…" in the tray menu, Ctrl+, in the main
+    // window) and a second start of the app call it with no section.
     void showMainWindow(std::optional<WindowSection> section = std::nullopt);
 
     WindowSection section() const;
@@ -56,6 +61,10 @@ public:
     PageModels &pages() { return *m_pages; }
     QSystemTrayIcon &trayIcon() { return *m_tray; }
     QMenu &trayMenu() { return *m_menu; }
+    UpdatesModel &updates() { return *m_updates; }
+    // Whether the desktop shows the tray item (a StatusNotifierItem host or an
+    // X11 system tray). Without one the main window is the only way in.
+    static bool hasTray();
 
     // What a left click on the tray item does: hides the main window when it
     // is in front, else shows it.

@@ -30,30 +30,6 @@ QString machineRoot(const char *name)
     return test::testsDir() + QStringLiteral("/deck/data/machines/") + QString::fromUtf8(name);
 }
 
-// Sets an environment variable for the life of the object.
-class ScopedEnv {
-public:
-    ScopedEnv(const char *name, const QByteArray &value)
-        : m_name(name)
-        , m_had(qEnvironmentVariableIsSet(name))
-        , m_old(qgetenv(name))
-    {
-        qputenv(name, value);
-    }
-    ~ScopedEnv()
-    {
-        if (m_had)
-            qputenv(m_name, m_old);
-        else
-            qunsetenv(m_name);
-    }
-
-private:
-    const char *m_name;
-    bool m_had;
-    QByteArray m_old;
-};
-
 // The deck server built as the app builds it, over one file-system root:
 // the system readers and the network link take the root the way the app
 // gives them "/", and the display search reads the root's drm folder and
@@ -230,8 +206,8 @@ TEST(LiveConditions, AppInstalledLooksInTheApplicationFolders)
     test::writeFile(home.filePath(QStringLiteral("applications/org.example.Mine.desktop")), "[Desktop Entry]\nType=Application\n");
     test::writeFile(system.filePath(QStringLiteral("applications/org.example.Shared.desktop")), "[Desktop Entry]\nType=Application\n");
     test::writeFile(home.filePath(QStringLiteral("elsewhere/org.example.Outside.desktop")), "[Desktop Entry]\n");
-    ScopedEnv dataHome("XDG_DATA_HOME", home.path().toUtf8());
-    ScopedEnv dataDirs("XDG_DATA_DIRS", system.path().toUtf8());
+    test::ScopedEnv dataHome("XDG_DATA_HOME", home.path().toUtf8());
+    test::ScopedEnv dataDirs("XDG_DATA_DIRS", system.path().toUtf8());
     MachineCore machine(machineRoot("empty"));
     const DeckConditions &conditions = machine.conditions();
 

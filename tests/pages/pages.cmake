@@ -16,6 +16,7 @@ brimtile_test(test_pages
     test_look.cpp
     test_mainwindow.cpp
     test_pagemodels.cpp
+    test_pageviews.cpp
     test_qrimage.cpp
     test_quick.cpp
     test_relativetime.cpp
@@ -46,7 +47,10 @@ add_executable(test_pages_x11
   ${PROJECT_SOURCE_DIR}/tests/support/testsupport.cpp
   ${CMAKE_CURRENT_LIST_DIR}/test_screenshots.cpp
   ${CMAKE_CURRENT_LIST_DIR}/test_buttonshots.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/test_accessibility.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/test_accessibility.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/pagesdeck.cpp
+  ${PROJECT_SOURCE_DIR}/tests/http/netsupport.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/quickcontrols.h)
 target_include_directories(test_pages_x11 PRIVATE ${PROJECT_SOURCE_DIR}/tests)
 target_link_libraries(test_pages_x11 PRIVATE brimtile_pages brimtile_pagesplugin brimtile_platform_fake
                                              Qt6::Widgets Qt6::Test GTest::gtest nlohmann_json::nlohmann_json)

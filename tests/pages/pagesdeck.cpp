@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "actions/launchatlogin.h"
 #include "http/netsupport.h"
 #include "support/testsupport.h"
 
@@ -53,6 +54,18 @@ PagesDeck::Answer PagesDeck::pair(const QString &deviceId, const QString &name, 
     if (secret)
         body["secret"] = secret->toStdString();
     return request("POST", "/api/v1/pair", QByteArray::fromStdString(body.dump()));
+}
+
+PagesModels::PagesModels(PagesDeck &deck)
+    : window(defaults, ClaudeCodeWatch::defaultMakeSetup(home.path()))
+    , updates(updater, QStringLiteral("brimtile.app"))
+    , pages({*deck.core, window, deck.clock, deck.clipboard, deck.launcher, defaults, updates, QStringLiteral("pt-BR"),
+             QStringLiteral("1.2.3"), [this] {
+                 return std::make_unique<LaunchAtLogin>(home.file(QStringLiteral(".config/autostart")),
+                                                        QStringLiteral("/usr/bin/brimtile"));
+             }})
+{
+    updates.start();
 }
 
 } // namespace brimtile::test

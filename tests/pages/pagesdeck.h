@@ -7,7 +7,13 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include "claude/claudetesting.h"
+#include "pages/pagemodels.h"
+#include "pages/updatesmodel.h"
+#include "pages/windowmodel.h"
 #include "platform/fake/fakeclipboard.h"
+#include "platform/fake/fakeuserdefaults.h"
+#include "platform/linux/packagemanagerupdater.h"
 #include "platform/fake/fakeclock.h"
 #include "platform/fake/fakelauncher.h"
 #include "core/appcore.h"
@@ -45,6 +51,20 @@ struct PagesDeck {
     // POST /api/v1/pair for a device, with a one-time code when given.
     Answer pair(const QString &deviceId, const QString &name, const QString &platform = QStringLiteral("ios"),
                 const std::optional<QString> &secret = std::nullopt);
+};
+
+// The page models the main window is given, over a deck, as the app makes
+// them: the Linux updater (nothing to check), version "1.2.3", and the
+// autostart entry in a home of its own.
+struct PagesModels {
+    explicit PagesModels(PagesDeck &deck);
+
+    test::TempHome home;
+    FakeUserDefaults defaults;
+    WindowModel window;
+    PackageManagerUpdater updater;
+    UpdatesModel updates;
+    PageModels pages;
 };
 
 } // namespace brimtile::test

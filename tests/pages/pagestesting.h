@@ -1,7 +1,14 @@
 #pragma once
 
+#include <optional>
+
+#include <QImage>
+#include <QProcess>
 #include <QQuickItem>
+#include <QQuickWindow>
 #include <QString>
+#include <QTemporaryDir>
+#include <QTest>
 
 namespace brimtile::test {
 
@@ -19,6 +26,28 @@ inline QQuickItem *findItem(QQuickItem *root, const QString &name)
             return found;
     }
     return nullptr;
+}
+
+// A left click in the middle of item, as the window system delivers it.
+inline void clickItem(QQuickWindow *window, const QQuickItem *item)
+{
+    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
+}
+
+// What zbarimg (at zbarimg, a full path) reads in the image, or nothing when
+// it finds no code.
+inline std::optional<QString> scanQr(const QString &zbarimg, const QImage &image)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("qr.png"));
+    if (!image.save(path))
+        return std::nullopt;
+    QProcess zbar;
+    zbar.start(zbarimg, {QStringLiteral("--raw"), QStringLiteral("-q"), path});
+    if (!zbar.waitForFinished(20000) || zbar.exitStatus() != QProcess::NormalExit || zbar.exitCode() != 0)
+        return std::nullopt;
+    return QString::fromUtf8(zbar.readAllStandardOutput()).trimmed();
 }
 
 } // namespace brimtile::test

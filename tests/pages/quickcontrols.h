@@ -5,7 +5,9 @@
 
 #include <memory>
 
+#include <QColor>
 #include <QDir>
+#include <QImage>
 #include <QObject>
 #include <QTemporaryDir>
 
@@ -43,8 +45,12 @@ public:
         root.mkpath(QStringLiteral("photos"));
         root.mkpath(QStringLiteral("apps/applications"));
         writeFile(root.filePath(QStringLiteral("docs/report.txt")), "report\n");
+        QImage icon(32, 32, QImage::Format_ARGB32);
+        icon.fill(QColor(255, 204, 0));
+        icon.save(root.filePath(QStringLiteral("apps/notes.png")));
         writeFile(root.filePath(QStringLiteral("apps/applications/org.example.Notes.desktop")),
-                  "[Desktop Entry]\nType=Application\nName=Notes\nName[pt_BR]=Notas\n");
+                  "[Desktop Entry]\nType=Application\nName=Notes\nName[pt_BR]=Notas\nIcon=" +
+                      root.filePath(QStringLiteral("apps/notes.png")).toUtf8() + "\n");
         writeFile(root.filePath(QStringLiteral("apps/applications/org.example.Mail.desktop")),
                   "[Desktop Entry]\nType=Application\nName=Mail\nName[pt]=Correio\n");
     }

@@ -33,30 +33,6 @@ using namespace brimtile;
 
 namespace {
 
-// Sets an environment variable for the length of a scope.
-class ScopedVariable final {
-public:
-    ScopedVariable(const char *name, const QByteArray &value)
-        : m_name(name)
-        , m_had(qEnvironmentVariableIsSet(name))
-        , m_saved(qgetenv(name))
-    {
-        qputenv(name, value);
-    }
-    ~ScopedVariable()
-    {
-        if (m_had)
-            qputenv(m_name, m_saved);
-        else
-            qunsetenv(m_name);
-    }
-
-private:
-    const char *m_name;
-    bool m_had;
-    QByteArray m_saved;
-};
-
 void write(const QString &path, const QByteArray &bytes)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
@@ -83,7 +59,7 @@ TEST(EditorKit, TitlesTheColourDots)
 TEST(EditorKit, FileLabelFollowsTheItemIntoTheTrashAndBack)
 {
     QTemporaryDir home;
-    ScopedVariable dataHome("XDG_DATA_HOME", home.filePath(QStringLiteral("data")).toUtf8());
+    test::ScopedEnv dataHome("XDG_DATA_HOME", home.filePath(QStringLiteral("data")).toUtf8());
     const QString file = home.filePath(QStringLiteral("docs/Notas da reunião.txt"));
     write(file, "hello\n");
     const QByteArray bookmark = *FileBookmark::make(file);
@@ -221,8 +197,8 @@ protected:
 
 TEST_F(DesktopFixture, ListsTheAppsToShowInTheAppsLanguage)
 {
-    ScopedVariable dataHome("XDG_DATA_HOME", home.toUtf8());
-    ScopedVariable dataDirs("XDG_DATA_DIRS", (first + ":" + second).toUtf8());
+    test::ScopedEnv dataHome("XDG_DATA_HOME", home.toUtf8());
+    test::ScopedEnv dataDirs("XDG_DATA_DIRS", (first + ":" + second).toUtf8());
     EXPECT_EQ(applicationFolders(), folders());
 
     const auto names = [](const QList<DesktopApp> &apps) {
@@ -287,6 +263,29 @@ TEST_F(DesktopFixture, TheChooserFiltersAndAnUninstalledAppIsGoneAtTheNextLook)
     EXPECT_TRUE(test::waitUntil([&] { return chooser.count() == 4; }));
     EXPECT_TRUE(installed.isInstalled(QStringLiteral("kde-kate")));
     EXPECT_EQ(installed.name(QStringLiteral("kde-kate")), QStringLiteral("Kate"));
+}
+
+TEST_F(DesktopFixture, AnApplicationFolderMadeLaterIsWatched)
+{
+    const QString later = root.filePath(QStringLiteral("later/applications"));
+    QDir().mkpath(root.filePath(QStringLiteral("later")));
+    AppChooserModel chooser({later}, QStringLiteral("pt-BR"));
+    InstalledApps installed({later}, QStringLiteral("pt-BR"));
+    EXPECT_EQ(chooser.count(), 0);
+    QSignalSpy revisions(&installed, &InstalledApps::revisionChanged);
+    write(later + "/org.example.Late.desktop", "[Desktop Entry]\nType=Application\nName=Late\n");
+    EXPECT_TRUE(revisions.wait(5000));
+    EXPECT_TRUE(installed.isInstalled(QStringLiteral("org.example.Late")));
+    EXPECT_TRUE(test::waitUntil([&] { return chooser.count() == 1; }));
+    // From now on the folder itself is watched, and no longer its parent,
+    // where other programs keep their own files.
+    test::spin(std::chrono::milliseconds(200));
+    const int seen = revisions.count();
+    write(root.filePath(QStringLiteral("later/other-program.dat")), "x");
+    test::spin(std::chrono::milliseconds(500));
+    EXPECT_EQ(revisions.count(), seen);
+    ASSERT_TRUE(QFile::remove(later + "/org.example.Late.desktop"));
+    EXPECT_TRUE(test::waitUntil([&] { return revisions.count() > seen && chooser.count() == 0; }));
 }
 
 TEST_F(DesktopFixture, AppIconsComeFromTheEntrysIconFile)

@@ -5,8 +5,12 @@
 
 #include "actions/launchatlogin.h"
 #include "claude/claudetesting.h"
+#include "pages/appchoosermodel.h"
 #include "pages/devicespage.h"
+#include "pages/editorrowmodels.h"
+#include "pages/filechoosermodel.h"
 #include "pages/generalpage.h"
+#include "pages/iconpickermodel.h"
 #include "pages/pagemodels.h"
 #include "pages/updatesmodel.h"
 #include "pages/windowmodel.h"
@@ -159,20 +163,28 @@ TEST(GeneralPage, OffersTheFirstFoundClaudeCodeUntilDismissed)
     EXPECT_EQ(g.page.claudeNoticeText(), QString());
 }
 
-TEST(PageModels, MakesEachPageAfreshAndPassesItsRequestsToTheWindow)
-{
+// The page factory over a deck of fakes.
+struct PagesFactory {
     PagesDeck deck;
     test::TempHome home;
     FakeUserDefaults defaults;
-    WindowModel window(defaults, ClaudeCodeWatch::defaultMakeSetup(home.path()));
+    WindowModel window{defaults, ClaudeCodeWatch::defaultMakeSetup(home.path())};
     FakeUpdater updater;
-    UpdatesModel updates(updater, QString());
-    PageModels pages({*deck.core, window, deck.clock, deck.clipboard, deck.launcher, defaults, updates,
-                      QStringLiteral("pt-BR"), QStringLiteral("3.1"),
-                      [&] {
+    UpdatesModel updates{updater, QString()};
+    PageModels pages{{*deck.core, window, deck.clock, deck.clipboard, deck.launcher, defaults, updates,
+                      QStringLiteral("pt-BR"), QStringLiteral("3.1"), [this] {
                           return std::make_unique<LaunchAtLogin>(home.file(QStringLiteral(".config/autostart")),
                                                                  QStringLiteral("/usr/bin/brimtile"));
-                      }});
+                      }}};
+};
+
+TEST(PageModels, MakesEachPageAfreshAndPassesItsRequestsToTheWindow)
+{
+    PagesFactory factory;
+    PagesDeck &deck = factory.deck;
+    WindowModel &window = factory.window;
+    UpdatesModel &updates = factory.updates;
+    PageModels &pages = factory.pages;
 
     std::unique_ptr<GeneralPage> first(pages.general());
     std::unique_ptr<GeneralPage> second(pages.general());
@@ -188,4 +200,32 @@ TEST(PageModels, MakesEachPageAfreshAndPassesItsRequestsToTheWindow)
     std::unique_ptr<DevicesPage> devices(pages.devices());
     EXPECT_EQ(devices->deckAddress(), QStringLiteral("http://mesa.local:%1/").arg(deck.port()));
     EXPECT_EQ(pages.updates(), &updates);
+}
+
+TEST(PageModels, MakesTheButtonEditorsControlsOverTheCore)
+{
+    PagesFactory factory;
+    PageModels &pages = factory.pages;
+    const QString applications = factory.home.file(QStringLiteral(".local/share/applications"));
+    QDir().mkpath(applications);
+    test::writeFile(applications + QStringLiteral("/org.example.Notes.desktop"),
+                    "[Desktop Entry]\nType=Application\nName=Notes\nName[pt_BR]=Notas\n");
+    test::ScopedEnv dataHome("XDG_DATA_HOME", factory.home.file(QStringLiteral(".local/share")).toUtf8());
+    test::ScopedEnv dataDirs("XDG_DATA_DIRS", factory.home.file(QStringLiteral("no-share")).toUtf8());
+
+    std::unique_ptr<IconPickerModel> picker(pages.iconPicker(QStringLiteral("home")));
+    EXPECT_EQ(picker->count(), factory.deck.core->icons().names().size());
+    EXPECT_EQ(picker->glyph(), QStringLiteral("home"));
+    std::unique_ptr<AppChooserModel> apps(pages.appChooser());
+    ASSERT_EQ(apps->count(), 1);
+    EXPECT_EQ(apps->appAt(0).value(QStringLiteral("name")).toString(), QStringLiteral("Notas"));
+    std::unique_ptr<InstalledApps> installed(pages.installedApps());
+    EXPECT_TRUE(installed->isInstalled(QStringLiteral("org.example.Notes")));
+    std::unique_ptr<FileChooserModel> files(pages.fileChooser());
+    EXPECT_EQ(files->folder(), QDir::cleanPath(QDir::homePath()));
+    std::unique_ptr<KeyAccessModel> keys(pages.keyAccess());
+    EXPECT_TRUE(keys->isAllowed());
+    std::unique_ptr<MonitorNowModel> monitor(pages.monitorNow());
+    EXPECT_TRUE(test::waitUntil([&] { return monitor->hasAsked(); }));
+    EXPECT_EQ(monitor->text(), QStringLiteral("DisplayPort 1"));
 }

@@ -1,10 +1,9 @@
 #include <gtest/gtest.h>
 
-#include <QProcess>
 #include <QQmlComponent>
 #include <QQmlEngine>
-#include <QTemporaryDir>
 
+#include "pages/pagestesting.h"
 #include "pages/qrimage.h"
 #include "support/testsupport.h"
 
@@ -17,15 +16,7 @@ const QString kLink = QStringLiteral("http://mesa-da-sala.local:7272/#pair=q3Jx0
 // What zbarimg reads in the image, or nothing when it finds no code.
 std::optional<QString> decode(const QImage &image)
 {
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("qr.png"));
-    EXPECT_TRUE(image.save(path));
-    QProcess zbar;
-    zbar.start(QStringLiteral(BRIMTILE_ZBARIMG), {QStringLiteral("--raw"), QStringLiteral("-q"), path});
-    EXPECT_TRUE(zbar.waitForFinished(20000));
-    if (zbar.exitCode() != 0)
-        return std::nullopt;
-    return QString::fromUtf8(zbar.readAllStandardOutput()).trimmed();
+    return test::scanQr(QStringLiteral(BRIMTILE_ZBARIMG), image);
 }
 
 // Every pixel pure black or pure white.

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
@@ -14,16 +15,19 @@
 #include <QtQml/qqmlextensionplugin.h>
 
 #include "claude/claudecodesetup.h"
+#include "pages/appchoosermodel.h"
 #include "pages/appearance.h"
 #include "pages/approval.h"
 #include "pages/approvalwindow.h"
 #include "pages/iconimageprovider.h"
 #include "pages/mainwindow.h"
+#include "pages/pagesdeck.h"
 #include "pages/windowmodel.h"
 #include "platform/fake/fakeclock.h"
 #include "platform/fake/fakeuserdefaults.h"
 #include "pairing/pairing.h"
 #include "pages/pagestesting.h"
+#include "quickcontrols.h"
 #include "support/testsupport.h"
 
 Q_IMPORT_QML_PLUGIN(Brimtile_PagesPlugin)
@@ -127,6 +131,96 @@ TEST(Screenshots, EveryPageInBothSchemes)
     EXPECT_LE(sceneRect(badge).right(), 760 - 28 + 0.5);
 }
 
+// The general and devices pages over a running deck with two paired devices
+// and a request waiting, as the app's main window shows them.
+TEST(Screenshots, GeneralAndDevicesPagesOverARunningDeck)
+{
+    SKIP_WITHOUT_X11();
+    test::PagesDeck deck;
+    test::PagesModels models(deck);
+    WindowModel &model = models.window;
+    FakeUserDefaults &defaults = models.defaults;
+    PageModels &pages = models.pages;
+    MainWindow window{model, deck.core->pairing(), defaults,
+                      {QStringLiteral(BRIMTILE_ICON_FOLDER), false, QStringLiteral("pt-BR"), &pages}};
+    Pairing &pairing = deck.core->pairing();
+    pairing.addDevice(QStringLiteral("tablet"), QStringLiteral("iPad da Ana"), QStringLiteral("ios"));
+    deck.clock.advance(std::chrono::minutes(5));
+    pairing.addDevice(QStringLiteral("pixel"), QStringLiteral("Pixel 8"), QStringLiteral("android"));
+    deck.clock.advance(std::chrono::minutes(2));
+    deck.pair(QStringLiteral("web-1"), QStringLiteral("Chromium no notebook"), QStringLiteral("web"));
+
+    QSignalSpy frames(&window, &MainWindow::shownFrame);
+    window.show();
+    ASSERT_TRUE(frames.wait(10000));
+    const auto item = [&](const char *name) { return findItem(window.window()->contentItem(), QLatin1String(name)); };
+    // Shows a page and waits until it has come in (the entrance runs on the
+    // display's frames, which a busy machine draws late).
+    const auto showPage = [&](WindowSection section) {
+        model.setSection(section);
+        EXPECT_TRUE(test::waitUntil([&] {
+            const QQuickItem *content = item("content");
+            const QQuickItem *page = item("page");
+            return content && page && content->y() == 0 && content->childItems().value(0)
+                   && content->childItems().value(0)->opacity() == 1;
+        }));
+        test::spin(std::chrono::milliseconds(100));
+        return window.window()->grabWindow();
+    };
+    for (const bool dark : {false, true}) {
+        window.appearance()->setScheme(dark ? Appearance::Scheme::Dark : Appearance::Scheme::Light);
+        for (const WindowSection section : {WindowSection::general, WindowSection::devices}) {
+            const QImage shot = showPage(section);
+            const QString name = windowSectionName(section);
+            ASSERT_TRUE(shot.save(shotPath(QStringLiteral("page-%1-running-%2").arg(name, dark ? "dark" : "light"))));
+
+            // Every group spans the page's width inside the 28-point margins.
+            const QQuickItem *stack = item("pageStack");
+            for (const char *group : {"statusCard", "thisMacGroup", "aboutGroup", "requestsGroup", "browserGroup",
+                                      "appGroup", "devicesGroup"}) {
+                if (const QQuickItem *found = item(group)) {
+                    EXPECT_NEAR(sceneRect(found).left(), sceneRect(stack).left(), 0.5) << group;
+                    EXPECT_NEAR(sceneRect(found).width(), stack->width(), 0.5) << group;
+                }
+            }
+        }
+    }
+
+    // The status card: the brand gradient's violet at its top left, at
+    // least 184 points high.
+    window.appearance()->setScheme(Appearance::Scheme::Light);
+    QImage shot = showPage(WindowSection::general);
+    const QRectF card = sceneRect(item("statusCard"));
+    EXPECT_GE(card.height(), 184);
+    const QColor corner = shot.pixelColor((card.topLeft() + QPointF(24, 24)).toPoint());
+    EXPECT_GT(corner.blue(), 200) << qPrintable(corner.name());
+    EXPECT_LT(corner.green(), 110) << qPrintable(corner.name());
+
+    // The QR square: 132 points of white with the code inside.
+    shot = showPage(WindowSection::devices);
+    const QRectF square = sceneRect(item("qrSquare"));
+    EXPECT_EQ(square.size(), QSizeF(132, 132));
+    EXPECT_TRUE(near(shot.pixelColor((square.topLeft() + QPointF(66, 3)).toPoint()), Qt::white, 1));
+    // The top-left finder's left edge, one module thick, past the one-module
+    // quiet zone (the link's code has 33 modules, so a module is 3 to 4
+    // points of the 118).
+    const QColor finder = shot.pixelColor((square.topLeft() + QPointF(7 + 5, 7 + 20)).toPoint());
+    EXPECT_TRUE(near(finder, Qt::black, 1)) << "the finder pattern's edge " << qPrintable(finder.name());
+
+    // The address and its buttons share a line in a wide window; in the
+    // smallest one the buttons go under the address.
+    const QQuickItem *addressRow = item("addressRow");
+    const QQuickItem *copy = item("copyButton");
+    EXPECT_TRUE(addressRow->property("oneLine").toBool());
+    EXPECT_NEAR(sceneRect(copy).center().y(), sceneRect(item("deckAddress")).center().y(), 1);
+    window.window()->resize(MainWindow::kMinimumWidth, MainWindow::kMinimumHeight);
+    test::spin(std::chrono::milliseconds(300));
+    ASSERT_TRUE(window.window()->grabWindow().save(shotPath(QStringLiteral("page-devices-running-narrow"))));
+    EXPECT_FALSE(addressRow->property("oneLine").toBool());
+    EXPECT_NEAR(sceneRect(copy).top(), sceneRect(item("deckAddress")).bottom() + 8, 1);
+    EXPECT_LE(sceneRect(item("openButton")).right(), sceneRect(item("browserGroup")).right());
+}
+
 TEST(Screenshots, ApprovalWindow)
 {
     SKIP_WITHOUT_X11();
@@ -208,4 +302,51 @@ TEST(Screenshots, EveryTileAndKitPiece)
     // The glimpse's sixth key slot (row 1, column 1) is solid white.
     const QQuickItem *key = findItem(item("glimpse"), QStringLiteral("key4"));
     EXPECT_TRUE(near(pixel(key->mapToScene(QPointF(45, 45))), Qt::white, 2));
+}
+
+TEST(Screenshots, EditorControlsAndChooserSheets)
+{
+    SKIP_WITHOUT_X11();
+    // Made first, so that it outlives the view that shows its models.
+    test::QuickControls controls(QStringLiteral(BRIMTILE_ICON_FOLDER));
+    QQuickView view;
+    view.engine()->addImportPath(QStringLiteral("qrc:/"));
+    view.engine()->addImageProvider(QStringLiteral("icon"), new IconImageProvider(QStringLiteral(BRIMTILE_ICON_FOLDER)));
+    view.engine()->addImageProvider(
+        QStringLiteral("appicon"),
+        new AppIconProvider({controls.folder() + QStringLiteral("/apps/applications")}, QStringLiteral("pt-BR")));
+    view.rootContext()->setContextProperty(QStringLiteral("controls"), &controls);
+    view.setSource(QUrl::fromLocalFile(QStringLiteral(BRIMTILE_TESTS_DIR "/pages/qml/ControlsGallery.qml")));
+    ASSERT_EQ(view.status(), QQuickView::Ready) << qPrintable(view.errors().isEmpty() ? QString() : view.errors().first().toString());
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    QQuickItem *root = view.rootObject();
+    const auto item = [root](const char *name) { return findItem(root, QLatin1String(name)); };
+    ASSERT_TRUE(test::waitUntil([&] { return item("monitorNow")->property("text").toString() == QStringLiteral("HDMI 1"); }));
+    test::spin(std::chrono::milliseconds(300));
+    const QImage shot = view.grabWindow();
+    ASSERT_TRUE(shot.save(shotPath(QStringLiteral("editor-controls"))));
+
+    EXPECT_EQ(sceneRect(item("picker")).width(), 362);
+    // Nine icons to a row.
+    EXPECT_NEAR(sceneRect(item("iconCell_123")).top(), sceneRect(item("iconCell_10k")).top(), 0.5);
+    EXPECT_NEAR(sceneRect(item("iconCell_123")).left() - sceneRect(item("iconCell_10k")).left(), 3 * 38, 0.5);
+    EXPECT_NEAR(sceneRect(item("iconCell_16mp")).top(), sceneRect(item("iconCell_10k")).top(), 0.5);
+    EXPECT_GE(sceneRect(item("emptyRecorder")).width(), 110);
+    EXPECT_GT(sceneRect(item("recorder")).width(), 0);
+    EXPECT_EQ(sceneRect(item("colorDot_purple")).size(), QSizeF(22, 22));
+    EXPECT_NEAR(sceneRect(item("colorDot_pink")).left() - sceneRect(item("colorDot_purple")).right(), 4, 0.5);
+    // The chosen dot's ring is drawn around its purple fill.
+    const QRectF purple = sceneRect(item("colorDot_purple"));
+    const QColor fill = shot.pixelColor(purple.center().toPoint());
+    EXPECT_GT(fill.blue(), fill.green() + 40) << qPrintable(fill.name());
+    EXPECT_EQ(item("missingFile")->property("present").toBool(), false);
+    EXPECT_TRUE(item("accessAllowed")->isVisible());
+
+    QMetaObject::invokeMethod(root, "openFileSheet");
+    test::spin(std::chrono::milliseconds(400));
+    ASSERT_TRUE(view.grabWindow().save(shotPath(QStringLiteral("file-chooser"))));
+    QMetaObject::invokeMethod(root, "openAppSheet");
+    test::spin(std::chrono::milliseconds(400));
+    ASSERT_TRUE(view.grabWindow().save(shotPath(QStringLiteral("app-chooser"))));
 }

@@ -50,6 +50,7 @@ QStringList describe(const QList<TrayMenuItem> &items)
 
 const QString kCopy = QStringLiteral("Copiar o link do deck|on|-|1");
 const QString kSeparator = QStringLiteral("---");
+const QString kSettings = QStringLiteral("Ajustes…|on|-|5");
 const QString kQuit = QStringLiteral("Sair do Brimtile|on|-|4");
 
 } // namespace
@@ -73,30 +74,33 @@ TEST(TrayMenu, ItemsFollowTheServerKeepAwakeAndUpdatesWhenBuilt)
     const QString updatesOff = QStringLiteral("Buscar atualizações…|off|-|3");
 
     EXPECT_EQ(describe(startingMenu.items()),
-              (QStringList{"Iniciando…|off|-|0", keepAwakeOff, kSeparator, updatesOff, kQuit}));
+              (QStringList{"Iniciando…|off|-|0", keepAwakeOff, kSeparator, kSettings, updatesOff, kQuit}));
     EXPECT_EQ(describe(failedMenu.items()),
-              (QStringList{"As portas 7272–7292 estão ocupadas|off|-|0", keepAwakeOff, kSeparator, updatesOff, kQuit}));
+              (QStringList{"As portas 7272–7292 estão ocupadas|off|-|0", keepAwakeOff, kSeparator, kSettings, updatesOff, kQuit}));
     EXPECT_EQ(describe(runningMenu.items()),
               (QStringList{QStringLiteral("Deck em mesa.local:%1|off|-|0").arg(running.port()), kCopy, keepAwakeOff,
-                           kSeparator, updatesOff, kQuit}));
+                           kSeparator, kSettings, updatesOff, kQuit}));
     EXPECT_EQ(describe(localhostMenu.items()).first(), QStringLiteral("Deck em localhost:%1|off|-|0").arg(withoutHost.port()));
     EXPECT_EQ(runningMenu.items().last().shortcut, QStringLiteral("Ctrl+Q"));
+    EXPECT_EQ(runningMenu.items()[4].shortcut, QStringLiteral("Ctrl+,"));
 
     // Built anew at each opening: what changed since shows.
     updates.allowChecks();
     runningMenu.trigger(MenuAction::ToggleKeepAwake);
     const QStringList now = describe(runningMenu.items());
     EXPECT_EQ(now[2], QStringLiteral("Manter acordado|on|checked|2"));
-    EXPECT_EQ(now[4], QStringLiteral("Buscar atualizações…|on|-|3"));
+    EXPECT_EQ(now[5], QStringLiteral("Buscar atualizações…|on|-|3"));
 }
 
-TEST(TrayMenu, ActionsCopyToggleCheckAndQuit)
+TEST(TrayMenu, ActionsCopyToggleCheckShowSettingsAndQuit)
 {
     PagesDeck deck;
     Updates updates;
     TrayMenu menu(*deck.core, deck.clipboard, updates.model);
     int quits = 0;
+    int settings = 0;
     QObject::connect(&menu, &TrayMenu::quitRequested, [&] { ++quits; });
+    QObject::connect(&menu, &TrayMenu::settingsRequested, [&] { ++settings; });
 
     menu.trigger(MenuAction::CopyDeckLink);
     EXPECT_EQ(deck.clipboard.text, QStringLiteral("http://mesa.local:%1/").arg(deck.port()));
@@ -113,6 +117,9 @@ TEST(TrayMenu, ActionsCopyToggleCheckAndQuit)
 
     menu.trigger(MenuAction::CheckForUpdates);
     EXPECT_EQ(updates.updater.checks, 1);
+    menu.trigger(MenuAction::ShowSettings);
+    EXPECT_EQ(settings, 1);
+    EXPECT_EQ(quits, 0);
     menu.trigger(MenuAction::Quit);
     EXPECT_EQ(quits, 1);
 

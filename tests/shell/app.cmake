@@ -17,7 +17,9 @@ brimtile_test(test_startinfo
 
 # The app's windows and tray item over a real deck server on a loopback port,
 # offscreen.
+find_program(BRIMTILE_ZBARIMG zbarimg)
 brimtile_test(test_appwindows
   SOURCES test_appwindows.cpp ../pages/pagesdeck.cpp ../http/netsupport.cpp
   LIBS brimtile_shell brimtile_platform_fake Qt6::Test
   GUI)
+target_compile_definitions(test_appwindows PRIVATE BRIMTILE_ZBARIMG="${BRIMTILE_ZBARIMG}")

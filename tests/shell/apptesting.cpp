@@ -128,6 +128,20 @@ std::optional<int> AppUnderTest::stop(int signalNumber)
     return m_process->exitCode();
 }
 
+std::optional<int> AppUnderTest::waitForExit(std::chrono::milliseconds timeout)
+{
+    if (!m_process)
+        return std::nullopt;
+    // Keep the test's own event loop turning: the app may be waiting on it.
+    waitUntil([this] { return m_process->state() == QProcess::NotRunning; }, timeout);
+    if (m_process->state() != QProcess::NotRunning)
+        return std::nullopt;
+    errorOutput();
+    if (m_process->exitStatus() != QProcess::NormalExit)
+        return std::nullopt;
+    return m_process->exitCode();
+}
+
 bool AppUnderTest::isRunning() const
 {
     return m_process && m_process->state() != QProcess::NotRunning;

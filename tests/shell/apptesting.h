@@ -50,6 +50,9 @@ public:
     // Sends a signal and waits for the exit; the exit code, or nothing when
     // it did not end normally in time.
     std::optional<int> stop(int signalNumber);
+    // Waits for the app to end by itself; its exit code, or nothing when it
+    // did not end normally in time.
+    std::optional<int> waitForExit(std::chrono::milliseconds timeout = std::chrono::seconds(15));
     bool isRunning() const;
     qint64 processId() const;
     // Makes the app's listening socket on port stop listening, as a failing

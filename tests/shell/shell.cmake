@@ -2,3 +2,27 @@
 # The installed app: desktop entry, icon and resources in their places.
 add_test(NAME Install.DesktopEntryIconAndResources
          COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/install_check.sh ${PROJECT_BINARY_DIR})
+
+# The tray item over a real StatusNotifierItem host: the real brimtile
+# program on a private Xvfb (x11main.cpp) and a private message bus on which
+# the test plays the panel and the screen saver. Skips without Xvfb.
+add_executable(test_shell_x11
+  ${PROJECT_SOURCE_DIR}/tests/actions/x11main.cpp
+  ${PROJECT_SOURCE_DIR}/tests/support/testsupport.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/apptesting.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/test_statusnotifier.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/x11close.cpp)
+set_target_properties(test_shell_x11 PROPERTIES AUTOMOC ON)
+target_include_directories(test_shell_x11 PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
+target_link_libraries(test_shell_x11 PRIVATE brimtile_base brimtile_platform_fake Qt6::Widgets Qt6::DBus
+                                             Qt6::Network GTest::gtest nlohmann_json::nlohmann_json
+                                             PkgConfig::BRIMTILE_RUNNER_X11)
+target_compile_definitions(test_shell_x11 PRIVATE
+  BRIMTILE_TESTS_DIR="${PROJECT_SOURCE_DIR}/tests"
+  BRIMTILE_APP_EXECUTABLE="$<TARGET_FILE:brimtile>")
+add_dependencies(test_shell_x11 brimtile)
+gtest_discover_tests(test_shell_x11
+  DISCOVERY_MODE PRE_TEST
+  DISCOVERY_TIMEOUT 30
+  PROPERTIES TIMEOUT 180 LABELS x11
+  ENVIRONMENT "QT_QPA_PLATFORM=offscreen;AVAHI_COMPAT_NOWARN=1;DBUS_SESSION_BUS_ADDRESS=disabled:")

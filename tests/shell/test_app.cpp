@@ -200,7 +200,9 @@ class AppLaunch : public ::testing::TestWithParam<LaunchCase> {};
 const LaunchCase launchCases[] = {
     {"firstLaunchOpensDevices", false, false, "devices"},
     {"pairedOpensGeneral", true, false, "general"},
-    {"loginStartShowsNoWindow", false, true, ""},
+    // Offscreen there is no tray, so the window shows even at login (with a
+    // tray it does not: test_statusnotifier.cpp).
+    {"loginStartWithoutTrayShowsTheWindow", false, true, "devices"},
 };
 
 TEST_P(AppLaunch, OpensTheMainWindowOnItsPage)

@@ -1,6 +1,8 @@
 // The app's windows over a real deck server on a loopback port, offscreen:
 // a device asking to pair over HTTP opens the approval window, whose buttons
-// and Escape decide the request; the tray menu is built anew at each opening.
+// and Escape decide the request; the tray menu is built anew at each opening;
+// the devices page in the main window shows a QR code that pairs a device
+// once, decides requests and removes devices.
 
 #include <gtest/gtest.h>
 
@@ -12,7 +14,9 @@
 #include <QSystemTrayIcon>
 #include <QTest>
 
+#include "http/netsupport.h"
 #include "pages/approvalwindow.h"
+#include "pages/mainwindow.h"
 #include "pages/pagesdeck.h"
 #include "pages/pagestesting.h"
 #include "platform/fake/fakeuserdefaults.h"
@@ -35,6 +39,36 @@ struct Desktop {
         QQuickView *view = windows.approvalWindow().window();
         return view ? findItem(view->rootObject(), name) : nullptr;
     }
+
+    QQuickWindow *mainWindow() { return windows.mainWindow().window(); }
+    // An item of the main window, within the item named within when given.
+    QQuickItem *pageItem(const QString &name, const QString &within = {})
+    {
+        QQuickWindow *window = mainWindow();
+        QQuickItem *root = window ? window->contentItem() : nullptr;
+        if (root && !within.isEmpty())
+            root = findItem(root, within);
+        return findItem(root, name);
+    }
+    // Shows the main window on the devices page, its QR code drawn.
+    void showDevicesPage()
+    {
+        windows.showMainWindow(WindowSection::devices);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(mainWindow()));
+        ASSERT_TRUE(test::waitUntil([&] {
+            const QQuickItem *image = pageItem(QStringLiteral("qrImage"));
+            return image && image->property("status").toInt() == 1; // Image.Ready
+        }));
+        test::spin(std::chrono::milliseconds(400)); // past the page's entrance
+    }
+    // The code in the QR on screen, read back from the window's pixels.
+    QString scannedCode()
+    {
+        const std::optional<QString> link = test::scanQr(QStringLiteral(BRIMTILE_ZBARIMG), mainWindow()->grabWindow());
+        const QString prefix = QStringLiteral("http://mesa.local:%1/#pair=").arg(deck.port());
+        EXPECT_TRUE(link && link->startsWith(prefix)) << qPrintable(link.value_or(QStringLiteral("<no code>")));
+        return link ? link->mid(prefix.size()) : QString();
+    }
 };
 
 QString pairStatus(PagesDeck &deck, const std::string &requestId, std::string *token = nullptr)
@@ -43,12 +77,6 @@ QString pairStatus(PagesDeck &deck, const std::string &requestId, std::string *t
     if (token)
         *token = answer.json.value("token", "");
     return QString::fromStdString(answer.json.value("status", ""));
-}
-
-void click(QQuickView *view, QQuickItem *item)
-{
-    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-    QTest::mouseClick(view, Qt::LeftButton, {}, centre.toPoint());
 }
 
 } // namespace
@@ -110,10 +138,10 @@ TEST(AppWindows, ApprovalWindowDecidesRequestsMadeOverHttp)
 
         switch (c.how) {
         case How::AllowButton:
-            click(view, allow);
+            test::clickItem(view, allow);
             break;
         case How::RefuseButton:
-            click(view, refuse);
+            test::clickItem(view, refuse);
             break;
         case How::Escape:
             QTest::keyClick(view, Qt::Key_Escape);
@@ -150,7 +178,7 @@ TEST(AppWindows, TrayMenuIsRebuiltFromTheTrayModelAtEachOpening)
     Q_EMIT menu.aboutToShow();
     EXPECT_EQ(titles(), (QStringList{QStringLiteral("Deck em mesa.local:%1").arg(d.deck.port()),
                                      QStringLiteral("Copiar o link do deck"), QStringLiteral("Manter acordado"),
-                                     QStringLiteral("---"), QStringLiteral("Buscar atualizações…"),
+                                     QStringLiteral("---"), QStringLiteral("Ajustes…"), QStringLiteral("Buscar atualizações…"),
                                      QStringLiteral("Sair do Brimtile")}));
     EXPECT_FALSE(find(QStringLiteral("Buscar atualizações…"))->isEnabled());
     EXPECT_EQ(find(QStringLiteral("Sair do Brimtile"))->shortcut(), QKeySequence(QStringLiteral("Ctrl+Q")));
@@ -169,4 +197,157 @@ TEST(AppWindows, TrayMenuIsRebuiltFromTheTrayModelAtEachOpening)
     // The next opening shows the new state.
     Q_EMIT menu.aboutToShow();
     EXPECT_TRUE(find(QStringLiteral("Manter acordado"))->isChecked());
+}
+
+TEST(AppWindows, SettingsCommandShowsTheMainWindowOnItsLastPage)
+{
+    Desktop d;
+    QMenu &menu = d.windows.trayMenu();
+    d.windows.showMainWindow(WindowSection::buttons);
+    QQuickWindow *window = d.mainWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    window->close();
+    ASSERT_FALSE(window->isVisible());
+
+    Q_EMIT menu.aboutToShow();
+    QAction *settings = nullptr;
+    for (QAction *action : menu.actions()) {
+        if (action->text() == QStringLiteral("Ajustes…"))
+            settings = action;
+    }
+    ASSERT_NE(settings, nullptr);
+    EXPECT_EQ(settings->shortcut(), QKeySequence(QStringLiteral("Ctrl+,")));
+    settings->trigger();
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(d.windows.section(), WindowSection::buttons) << "no section: the last page stays";
+    EXPECT_EQ(d.windows.timesShown(), 2);
+
+    // Ctrl+, in the window brings it forward the same way.
+    QSignalSpy shown(&d.windows, &AppWindows::mainWindowShown);
+    QTest::keyClick(window, Qt::Key_Comma, Qt::ControlModifier);
+    EXPECT_EQ(shown.count(), 1);
+    EXPECT_EQ(d.windows.section(), WindowSection::buttons);
+}
+
+TEST(AppWindows, DevicesPageQrOnScreenPairsOneDeviceOnce)
+{
+    if (QStringLiteral(BRIMTILE_ZBARIMG).isEmpty())
+        GTEST_SKIP() << "zbarimg is not installed (scripts/deps.sh installs zbar-tools)";
+    Desktop d;
+    Pairing &pairing = d.deck.core->pairing();
+    d.showDevicesPage();
+    EXPECT_EQ(d.pageItem(QStringLiteral("deckAddress"))->property("text").toString(),
+              QStringLiteral("http://mesa.local:%1/").arg(d.deck.port()));
+
+    // A new visit makes a new code at once.
+    const QString firstCode = d.scannedCode();
+    d.windows.showMainWindow(WindowSection::general);
+    d.showDevicesPage();
+    const QString code = d.scannedCode();
+    ASSERT_TRUE(pairing.secret().has_value());
+    EXPECT_EQ(code, pairing.secret()->value) << "the code on screen is the one in force";
+    EXPECT_NE(code, firstCode);
+
+    const auto paired = d.deck.pair(QStringLiteral("web-1"), QStringLiteral("Chromium"), QStringLiteral("web"), code);
+    EXPECT_EQ(paired.status, 200);
+    EXPECT_EQ(paired.json.value("status", ""), "approved");
+    EXPECT_EQ(d.deck.pair(QStringLiteral("web-2"), QStringLiteral("Outro"), QStringLiteral("web"), code).status, 401)
+        << "the code pairs one device only";
+    EXPECT_EQ(pairing.devices().size(), 1);
+
+    // The page lists the new device and shows a new code, which works.
+    ASSERT_TRUE(test::waitUntil([&] { return d.pageItem(QStringLiteral("device_web-1")) != nullptr; }));
+    test::spin(std::chrono::milliseconds(100));
+    const QString renewed = d.scannedCode();
+    EXPECT_NE(renewed, code);
+    EXPECT_EQ(d.deck.pair(QStringLiteral("web-2"), QStringLiteral("Outro"), QStringLiteral("web"), renewed).status, 200);
+}
+
+TEST(AppWindows, DevicesPageDecidesRequestsWithItsButtons)
+{
+    Desktop d;
+    d.showDevicesPage();
+    EXPECT_FALSE(d.pageItem(QStringLiteral("requestsGroup"))->isVisible());
+    const auto first = d.deck.pair(QStringLiteral("tab"), QStringLiteral("iPad <b>da sala</b>"));
+    const auto second = d.deck.pair(QStringLiteral("web"), QStringLiteral("Navegador"), QStringLiteral("web"));
+    ASSERT_EQ(first.status, 202);
+    ASSERT_EQ(second.status, 202);
+    const QString firstRow = QStringLiteral("request_") + QString::fromStdString(first.json["requestId"].get<std::string>());
+    const QString secondRow = QStringLiteral("request_") + QString::fromStdString(second.json["requestId"].get<std::string>());
+    ASSERT_TRUE(test::waitUntil([&] { return d.pageItem(secondRow) != nullptr; }));
+    test::spin(std::chrono::milliseconds(50)); // laid out
+    EXPECT_TRUE(d.pageItem(QStringLiteral("requestsGroup"))->isVisible());
+    EXPECT_LT(d.pageItem(firstRow)->mapToScene({}).y(), d.pageItem(secondRow)->mapToScene({}).y()) << "arrival order";
+    const QQuickItem *title = d.pageItem(QStringLiteral("rowTitle"), firstRow);
+    EXPECT_EQ(title->property("text").toString().toStdString(), "iPad <b>da sala</b>");
+    EXPECT_EQ(title->property("textFormat").toInt(), Qt::PlainText);
+    EXPECT_EQ(d.pageItem(QStringLiteral("rowSub"), firstRow)->property("text").toString().toStdString(),
+              "O pedido veio deste Mac.");
+
+    // Permitir from the keyboard, Recusar with the mouse. The approval
+    // window came forward with the requests; the user goes back to the page.
+    QQuickWindow *window = d.mainWindow();
+    window->requestActivate();
+    ASSERT_TRUE(test::waitUntil([&] { return window->isActive(); }));
+    QQuickItem *approve = d.pageItem(QStringLiteral("approveButton"), firstRow);
+    ASSERT_NE(approve, nullptr);
+    approve->forceActiveFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(approve->hasActiveFocus());
+    QTest::keyClick(window, Qt::Key_Space);
+    std::string token;
+    EXPECT_EQ(pairStatus(d.deck, first.json["requestId"].get<std::string>(), &token).toStdString(), "approved");
+    EXPECT_EQ(d.deck.request("GET", "/api/v1/actions?token=" + QByteArray::fromStdString(token)).status, 200);
+    ASSERT_TRUE(test::waitUntil([&] { return d.pageItem(firstRow) == nullptr; }));
+
+    test::clickItem(window, d.pageItem(QStringLiteral("denyButton"), secondRow));
+    EXPECT_EQ(pairStatus(d.deck, second.json["requestId"].get<std::string>()).toStdString(), "denied");
+    EXPECT_TRUE(test::waitUntil([&] { return !d.pageItem(QStringLiteral("requestsGroup"))->isVisible(); }));
+    EXPECT_EQ(d.deck.core->pairing().devices().size(), 1);
+}
+
+TEST(AppWindows, RemovingADeviceFromTheDevicesPageRevokesItsEventStream)
+{
+    Desktop d;
+    Pairing &pairing = d.deck.core->pairing();
+    const QString token = pairing.addDevice(QStringLiteral("tablet"), QStringLiteral("iPad da Ana"), QStringLiteral("ios"));
+    pairing.addDevice(QStringLiteral("phone"), QStringLiteral("iPhone do Rui"), QStringLiteral("ios"));
+    d.showDevicesPage();
+    EXPECT_FALSE(d.pageItem(QStringLiteral("noDevices"))->isVisible());
+
+    test::RawClient stream(d.deck.port());
+    stream.send("GET /api/v1/events HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " + token.toUtf8() + "\r\n\r\n");
+    ASSERT_TRUE(stream.waitFor("\r\n\r\n"));
+
+    test::clickItem(d.mainWindow(), d.pageItem(QStringLiteral("removeButton"), QStringLiteral("device_tablet")));
+    EXPECT_TRUE(stream.waitFor("event: revoked"));
+    EXPECT_TRUE(stream.waitClosed());
+    EXPECT_EQ(d.deck.request("GET", "/api/v1/actions?token=" + token.toUtf8()).status, 401);
+    ASSERT_TRUE(test::waitUntil([&] { return d.pageItem(QStringLiteral("device_tablet")) == nullptr; }));
+    EXPECT_NE(d.pageItem(QStringLiteral("device_phone")), nullptr);
+}
+
+TEST(AppWindows, DevicesPageMakesCodesOnlyWhileItsWindowIsOnScreen)
+{
+    Desktop d;
+    Pairing &pairing = d.deck.core->pairing();
+    pairing.addDevice(QStringLiteral("tablet"), QStringLiteral("iPad da Ana"), QStringLiteral("ios"));
+    d.showDevicesPage();
+    ASSERT_TRUE(pairing.secret().has_value());
+    const QString shown = pairing.secret()->value;
+
+    // Closed: a change of the device count makes no new code.
+    d.mainWindow()->close();
+    ASSERT_TRUE(test::waitUntil([&] { return !d.mainWindow()->isVisible(); }));
+    test::spin(std::chrono::milliseconds(50));
+    pairing.remove(QStringLiteral("tablet"));
+    test::spin(std::chrono::milliseconds(50));
+    EXPECT_EQ(pairing.secret()->value, shown);
+
+    // Open again: a fresh code at once, the one drawn on screen.
+    d.windows.showMainWindow();
+    ASSERT_TRUE(test::waitUntil([&] { return pairing.secret()->value != shown; }));
+    if (!QStringLiteral(BRIMTILE_ZBARIMG).isEmpty()) {
+        d.showDevicesPage();
+        EXPECT_EQ(d.scannedCode(), pairing.secret()->value);
+    }
 }

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include <QByteArray>
+#include <QtGlobal>
 #include <QString>
 
 namespace brimtile::test {
@@ -17,6 +18,33 @@ bool waitUntil(const std::function<bool()> &pred, std::chrono::milliseconds time
 
 // Runs the Qt event loop for the given time.
 void spin(std::chrono::milliseconds duration);
+
+// Sets an environment variable for the life of the object, then puts back
+// what was there (or unsets it).
+class ScopedEnv final {
+public:
+    ScopedEnv(const char *name, const QByteArray &value)
+        : m_name(name)
+        , m_had(qEnvironmentVariableIsSet(name))
+        , m_old(qgetenv(name))
+    {
+        qputenv(name, value);
+    }
+    ~ScopedEnv()
+    {
+        if (m_had)
+            qputenv(m_name, m_old);
+        else
+            qunsetenv(m_name);
+    }
+    ScopedEnv(const ScopedEnv &) = delete;
+    ScopedEnv &operator=(const ScopedEnv &) = delete;
+
+private:
+    const char *m_name;
+    bool m_had;
+    QByteArray m_old;
+};
 
 QByteArray readFile(const QString &path);
 void writeFile(const QString &path, const QByteArray &bytes);

@@ -11,7 +11,7 @@ SettingRow {
     sub: model.subtitle
 
     Component.onCompleted: model.active = Qt.binding(() => root.visible)
-    Component.onDestruction: model.active = false
+    Component.onDestruction: if (model) model.active = false
 
     Row {
         objectName: "accessAllowed"

@@ -41,8 +41,10 @@ Column {
             id: grid
             objectName: "iconGrid"
             readonly property int columns: 9
+            // Nine 34-point cells 4 apart: each cell carries the gap after
+            // it, so the last one's reaches past the edge.
             anchors.fill: parent
-            anchors.leftMargin: Math.max(0, (parent.width - columns * cellWidth + 4) / 2)
+            anchors.rightMargin: -4
             cellWidth: 38
             cellHeight: 38
             clip: true

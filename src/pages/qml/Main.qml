@@ -12,6 +12,9 @@ Window {
     // Nothing: the pages that need models show placeholders.
     required property PageModels pages
 
+    // The settings command: the app brings this window forward.
+    signal settingsRequested()
+
     // Whether the sidebar column shows; kept for the life of the window.
     property bool sidebarShown: true
     // The section whose page is built; set only while no page exists, so a
@@ -32,6 +35,12 @@ Window {
         target: Styles
         property: "dark"
         value: window.appearance.dark
+    }
+
+    Shortcut {
+        sequence: "Ctrl+,"
+        context: Qt.ApplicationShortcut
+        onActivated: window.settingsRequested()
     }
 
     function toggleSidebar() {

@@ -30,8 +30,8 @@ Flickable {
             width: parent.width
             sourceComponent: {
                 switch (root.section) {
-                case "general": return generalPage
-                case "devices": return devicesPage
+                case "general": return root.pages ? generalPage : generalPlaceholder
+                case "devices": return root.pages ? devicesPage : devicesPlaceholder
                 case "buttons": return root.pages ? buttonsPage : buttonsPlaceholder
                 case "widgets": return widgetsPage
                 case "claude": return claudePage
@@ -41,12 +41,31 @@ Flickable {
         }
     }
 
+    // Each page holds the model made for it in a var property as well, so
+    // the model lives as long as the page.
     Component {
         id: generalPage
-        PlaceholderPage { width: stack.width; title: qsTr("Geral"); about: qsTr("O Brimtile neste Mac.") }
+        GeneralPageView {
+            readonly property var made: root.pages.general()
+            width: stack.width
+            page: made
+            updates: root.pages.updates
+        }
     }
     Component {
         id: devicesPage
+        DevicesPageView {
+            readonly property var made: root.pages.devices()
+            width: stack.width
+            page: made
+        }
+    }
+    Component {
+        id: generalPlaceholder
+        PlaceholderPage { width: stack.width; title: qsTr("Geral"); about: qsTr("O Brimtile neste Mac.") }
+    }
+    Component {
+        id: devicesPlaceholder
         PlaceholderPage {
             width: stack.width
             title: qsTr("Aparelhos")

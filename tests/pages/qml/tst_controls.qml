@@ -250,6 +250,10 @@ Item {
             const view = createTemporaryObject(appIconComponent, top, { appId: "org.example.Missing" })
             compare(view.width, 0)
             compare(view.shown, false)
+            view.appId = "org.example.Notes"
+            tryCompare(view, "shown", true)
+            compare(view.width, 18)
+            compare(view.height, 18)
         }
     }
 }

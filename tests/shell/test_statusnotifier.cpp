@@ -1,0 +1,536 @@
+// The app's tray item as a desktop panel sees it: the real brimtile program
+// on the test's X server, with a session bus of the test's own on which the
+// test plays the panel (a StatusNotifierWatcher that items register with)
+// and the screen saver (which keep-awake asks to hold off). The item is read
+// and driven over D-Bus only: its properties, its menu through
+// com.canonical.dbusmenu and the panel's click (Activate).
+//
+// And the desktop without a tray: there the main window is the way in.
+
+#include <gtest/gtest.h>
+
+#include <QClipboard>
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusContext>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusVariant>
+#include <QFile>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include "shell/apptesting.h"
+#include "support/testsupport.h"
+
+// x11close.cpp: asks a window to close as a window manager's close button
+// does; false when the message could not be sent.
+bool askWindowToClose(const QString &windowID);
+
+using brimtile::test::AppUnderTest;
+using brimtile::test::waitUntil;
+
+namespace {
+
+// A message bus of the test's own, from a configuration that starts no
+// service on demand, so that nothing but the app and the test meet on it.
+class PrivateBus {
+public:
+    PrivateBus()
+    {
+        const QString config = m_dir.filePath(QStringLiteral("bus.conf"));
+        QFile file(config);
+        if (!file.open(QIODevice::WriteOnly))
+            return;
+        // (Plain literals: moc does not read raw strings.)
+        file.write(QStringLiteral("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+                                  " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+                                  "<busconfig>\n"
+                                  "  <type>session</type>\n"
+                                  "  <listen>unix:dir=%1</listen>\n"
+                                  "  <auth>EXTERNAL</auth>\n"
+                                  "  <policy context=\"default\">\n"
+                                  "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
+                                  "    <allow eavesdrop=\"true\"/>\n"
+                                  "    <allow own=\"*\"/>\n"
+                                  "  </policy>\n"
+                                  "</busconfig>\n")
+                       .arg(m_dir.path())
+                       .toUtf8());
+        file.close();
+        m_daemon.start(QStringLiteral("dbus-daemon"),
+                       {QStringLiteral("--nofork"), QStringLiteral("--print-address=1"),
+                        QStringLiteral("--config-file=") + config});
+        if (!m_daemon.waitForStarted(5000))
+            return;
+        QByteArray line;
+        waitUntil(
+            [&] {
+                line += m_daemon.readAllStandardOutput();
+                return line.contains('\n') || m_daemon.state() == QProcess::NotRunning;
+            },
+            std::chrono::seconds(10));
+        m_address = QString::fromUtf8(line.trimmed());
+    }
+
+    ~PrivateBus()
+    {
+        QDBusConnection::disconnectFromBus(QStringLiteral("test-panel"));
+        if (m_daemon.state() != QProcess::NotRunning) {
+            m_daemon.terminate();
+            m_daemon.waitForFinished(5000);
+        }
+    }
+
+    QString address() const { return m_address; }
+    QDBusConnection connect() const { return QDBusConnection::connectToBus(m_address, QStringLiteral("test-panel")); }
+
+private:
+    QTemporaryDir m_dir;
+    QProcess m_daemon;
+    QString m_address;
+};
+
+// The panel's side of the tray protocol: items register here.
+class StatusNotifierWatcher : public QObject, protected QDBusContext {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.kde.StatusNotifierWatcher")
+    Q_PROPERTY(QStringList RegisteredStatusNotifierItems READ registeredItems)
+    Q_PROPERTY(bool IsStatusNotifierHostRegistered READ isHostRegistered)
+    Q_PROPERTY(int ProtocolVersion READ protocolVersion)
+public:
+    struct Item {
+        QString service;
+        QString path;
+    };
+
+    QStringList registeredItems() const
+    {
+        QStringList names;
+        for (const Item &item : items)
+            names.append(item.service + item.path);
+        return names;
+    }
+    bool isHostRegistered() const { return true; }
+    int protocolVersion() const { return 0; }
+
+    std::vector<Item> items;
+
+public Q_SLOTS:
+    // Items name either their bus name (their object is then at the usual
+    // path) or their object path on the connection that calls.
+    void RegisterStatusNotifierItem(const QString &serviceOrPath)
+    {
+        Item item;
+        if (serviceOrPath.startsWith(QLatin1Char('/'))) {
+            item.service = message().service();
+            item.path = serviceOrPath;
+        } else {
+            item.service = serviceOrPath;
+            item.path = QStringLiteral("/StatusNotifierItem");
+        }
+        items.push_back(item);
+        Q_EMIT StatusNotifierItemRegistered(item.service + item.path);
+    }
+    void RegisterStatusNotifierHost(const QString &) {}
+
+Q_SIGNALS:
+    void StatusNotifierItemRegistered(const QString &item);
+    void StatusNotifierItemUnregistered(const QString &item);
+    void StatusNotifierHostRegistered();
+};
+
+// The desktop's screen saver, which keep-awake asks to hold off.
+class ScreenSaver : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.ScreenSaver")
+public:
+    QStringList inhibitedBy;
+    int held = 0;
+
+public Q_SLOTS:
+    uint Inhibit(const QString &application, const QString &)
+    {
+        inhibitedBy.append(application);
+        ++held;
+        return 41;
+    }
+    void UnInhibit(uint cookie)
+    {
+        if (cookie == 41)
+            --held;
+    }
+};
+
+// One entry of a dbusmenu layout and its children.
+struct MenuEntry {
+    int id = 0;
+    QVariantMap properties;
+    std::vector<MenuEntry> children;
+
+    QString label() const { return properties.value(QStringLiteral("label")).toString(); }
+    bool isSeparator() const { return properties.value(QStringLiteral("type")).toString() == QLatin1String("separator"); }
+    bool enabled() const { return properties.value(QStringLiteral("enabled"), true).toBool(); }
+    QString toggleType() const { return properties.value(QStringLiteral("toggle-type")).toString(); }
+    int toggleState() const { return properties.value(QStringLiteral("toggle-state"), -1).toInt(); }
+};
+
+MenuEntry readMenuEntry(const QDBusArgument &argument)
+{
+    MenuEntry entry;
+    argument.beginStructure();
+    argument >> entry.id;
+    argument.beginMap();
+    while (!argument.atEnd()) {
+        QString key;
+        QDBusVariant value;
+        argument.beginMapEntry();
+        argument >> key >> value;
+        argument.endMapEntry();
+        entry.properties.insert(key, value.variant());
+    }
+    argument.endMap();
+    argument.beginArray();
+    while (!argument.atEnd()) {
+        QDBusVariant child;
+        argument >> child;
+        entry.children.push_back(readMenuEntry(child.variant().value<QDBusArgument>()));
+    }
+    argument.endArray();
+    argument.endStructure();
+    return entry;
+}
+
+// The key sequences of a dbusmenu "shortcut" property (aas).
+QList<QStringList> readShortcut(const QVariant &value)
+{
+    QList<QStringList> keys;
+    if (!value.canConvert<QDBusArgument>())
+        return keys;
+    const auto argument = value.value<QDBusArgument>();
+    argument.beginArray();
+    while (!argument.atEnd()) {
+        QStringList chord;
+        argument >> chord;
+        keys.append(chord);
+    }
+    argument.endArray();
+    return keys;
+}
+
+// A list of pixmaps (a(iiay): width, height, ARGB bytes) as one text.
+QByteArray readPixmaps(const QDBusArgument &argument)
+{
+    QByteArray all;
+    argument.beginArray();
+    while (!argument.atEnd()) {
+        int width = 0, height = 0;
+        QByteArray pixels;
+        argument.beginStructure();
+        argument >> width >> height >> pixels;
+        argument.endStructure();
+        all += QByteArray::number(width) + 'x' + QByteArray::number(height) + ':' + pixels;
+    }
+    argument.endArray();
+    return all;
+}
+
+// The tray item of the app, as the panel reaches it.
+struct TrayItem {
+    QDBusConnection bus;
+    QString service;
+    QString path;
+
+    QVariant property(const QString &name) const
+    {
+        QDBusMessage call = QDBusMessage::createMethodCall(service, path, QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                           QStringLiteral("Get"));
+        call << QStringLiteral("org.kde.StatusNotifierItem") << name;
+        const QDBusMessage reply = bus.call(call, QDBus::Block, 10000);
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+            return {};
+        return reply.arguments().constFirst().value<QDBusVariant>().variant();
+    }
+
+    // The icon's pixmaps, one after the other.
+    QByteArray iconPixels() const
+    {
+        const QVariant value = property(QStringLiteral("IconPixmap"));
+        return value.canConvert<QDBusArgument>() ? readPixmaps(value.value<QDBusArgument>()) : QByteArray();
+    }
+
+    // The title of the tool tip ((sa(iiay)ss): icon, pixmaps, title, text).
+    QString toolTipTitle() const
+    {
+        const QVariant value = property(QStringLiteral("ToolTip"));
+        if (!value.canConvert<QDBusArgument>())
+            return {};
+        const auto argument = value.value<QDBusArgument>();
+        QString iconName, title, text;
+        argument.beginStructure();
+        argument >> iconName;
+        readPixmaps(argument);
+        argument >> title >> text;
+        argument.endStructure();
+        return title;
+    }
+
+    QDBusMessage call(const QString &objectPath, const QString &interface, const QString &method,
+                      const QVariantList &arguments = {}) const
+    {
+        QDBusMessage message = QDBusMessage::createMethodCall(service, objectPath, interface, method);
+        message.setArguments(arguments);
+        return bus.call(message, QDBus::Block, 10000);
+    }
+
+    QString menuPath() const { return property(QStringLiteral("Menu")).value<QDBusObjectPath>().path(); }
+
+    // The menu as a panel reads it when it opens: AboutToShow, then the
+    // whole layout.
+    std::optional<MenuEntry> openMenu() const
+    {
+        const QString menu = menuPath();
+        const QString dbusmenu = QStringLiteral("com.canonical.dbusmenu");
+        call(menu, dbusmenu, QStringLiteral("AboutToShow"), {0});
+        const QDBusMessage reply =
+            call(menu, dbusmenu, QStringLiteral("GetLayout"), {0, -1, QStringList()});
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() != 2)
+            return std::nullopt;
+        return readMenuEntry(reply.arguments().at(1).value<QDBusArgument>());
+    }
+
+    void click(const MenuEntry &entry) const
+    {
+        call(menuPath(), QStringLiteral("com.canonical.dbusmenu"), QStringLiteral("Event"),
+             {entry.id, QStringLiteral("clicked"), QVariant::fromValue(QDBusVariant(0)), 0u});
+    }
+
+    void activate() const
+    {
+        call(path, QStringLiteral("org.kde.StatusNotifierItem"), QStringLiteral("Activate"), {0, 0});
+    }
+};
+
+const MenuEntry *entryLabelled(const MenuEntry &menu, const QString &label)
+{
+    for (const MenuEntry &entry : menu.children) {
+        if (entry.label() == label)
+            return &entry;
+    }
+    return nullptr;
+}
+
+QString xdotool(const QStringList &arguments)
+{
+    QProcess process;
+    process.start(QStringLiteral("xdotool"), arguments);
+    if (!process.waitForFinished(10000)) {
+        process.kill();
+        process.waitForFinished();
+        return {};
+    }
+    return process.exitCode() == 0 ? QString::fromUtf8(process.readAllStandardOutput()).trimmed() : QString();
+}
+
+// The app's windows of that title mapped on the X server, by X id.
+QStringList shownWindows(qint64 pid, const QString &title)
+{
+    return xdotool({QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("--onlyvisible"),
+                    QStringLiteral("--pid"), QString::number(pid), QStringLiteral("--name"),
+                    QLatin1Char('^') + QRegularExpression::escape(title) + QLatin1Char('$')})
+        .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+bool windowShown(qint64 pid, const QString &title)
+{
+    return !shownWindows(pid, title).isEmpty();
+}
+
+// Whether a window of that title is shown and has the keyboard focus.
+bool windowFocused(qint64 pid, const QString &title)
+{
+    const QString focused = xdotool({QStringLiteral("getwindowfocus")});
+    return !focused.isEmpty() && shownWindows(pid, title).contains(focused);
+}
+
+// The app on the test's X server and bus: started at login, so that it
+// opens no window by itself where a tray item stands in for it.
+struct DesktopApp {
+    PrivateBus bus;
+    AppUnderTest app;
+
+    explicit DesktopApp()
+    {
+        QProcessEnvironment &env = app.environment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        env.insert(QStringLiteral("DISPLAY"), qEnvironmentVariable("DISPLAY"));
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address());
+        env.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), bus.address());
+        env.insert(QStringLiteral("BRIMTILE_LOGIN_START"), QStringLiteral("1"));
+    }
+};
+
+#define SKIP_WITHOUT_X11()                                                                                             \
+    do {                                                                                                               \
+        if (!qEnvironmentVariableIsEmpty("BRIMTILE_NO_X11"))                                                           \
+            GTEST_SKIP() << qPrintable(qEnvironmentVariable("BRIMTILE_NO_X11"));                                       \
+    } while (false)
+
+} // namespace
+
+TEST(StatusNotifier, ItemRegistersAndItsMenuAndClickDriveTheApp)
+{
+    SKIP_WITHOUT_X11();
+    DesktopApp desktop;
+    ASSERT_FALSE(desktop.bus.address().isEmpty()) << "no private message bus";
+    QDBusConnection bus = desktop.bus.connect();
+    ASSERT_TRUE(bus.isConnected());
+    StatusNotifierWatcher watcher;
+    ScreenSaver screenSaver;
+    ASSERT_TRUE(bus.registerObject(QStringLiteral("/StatusNotifierWatcher"), &watcher,
+                                   QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals
+                                       | QDBusConnection::ExportAllProperties));
+    ASSERT_TRUE(bus.registerService(QStringLiteral("org.kde.StatusNotifierWatcher")));
+    ASSERT_TRUE(bus.registerObject(QStringLiteral("/org/freedesktop/ScreenSaver"), &screenSaver,
+                                   QDBusConnection::ExportAllSlots));
+    ASSERT_TRUE(bus.registerService(QStringLiteral("org.freedesktop.ScreenSaver")));
+
+    AppUnderTest &app = desktop.app;
+    ASSERT_TRUE(app.start()) << app.errorOutput().constData();
+    const qint64 pid = app.processId();
+
+    // The item registers with the panel, under a name of the app's.
+    ASSERT_TRUE(waitUntil([&] { return !watcher.items.empty(); }, std::chrono::seconds(20)))
+        << app.errorOutput().constData();
+    ASSERT_EQ(watcher.items.size(), 1u);
+    const TrayItem item{bus, watcher.items.front().service, watcher.items.front().path};
+    EXPECT_EQ(bus.interface()->servicePid(item.service).value(), static_cast<uint>(pid));
+    EXPECT_EQ(item.toolTipTitle(), QStringLiteral("Brimtile"));
+    const QByteArray plainIcon = item.iconPixels();
+    EXPECT_FALSE(plainIcon.isEmpty());
+
+    // Started at login with a tray item, the app shows no window.
+    EXPECT_TRUE(app.waitForLog("started at login"));
+    EXPECT_FALSE(windowShown(pid, QStringLiteral("Brimtile")));
+
+    // The menu, as the panel reads it on opening.
+    const std::optional<MenuEntry> menu = item.openMenu();
+    ASSERT_TRUE(menu);
+    ASSERT_FALSE(menu->children.empty());
+    const QRegularExpressionMatch status =
+        QRegularExpression(QStringLiteral("^Deck em (.+):%1$").arg(app.port())).match(menu->children.front().label());
+    ASSERT_TRUE(status.hasMatch()) << menu->children.front().label().toStdString();
+    const QString host = status.captured(1);
+    struct Expected {
+        QString label; // empty for the separator
+        bool enabled;
+        const char *toggle;
+    };
+    const Expected expected[] = {
+        {QStringLiteral("Deck em %1:%2").arg(host).arg(app.port()), false, ""},
+        {QStringLiteral("Copiar o link do deck"), true, ""},
+        {QStringLiteral("Manter acordado"), true, "checkmark"},
+        {QString(), true, ""},
+        {QStringLiteral("Ajustes…"), true, ""},
+        {QStringLiteral("Buscar atualizações…"), false, ""},
+        {QStringLiteral("Sair do Brimtile"), true, ""},
+    };
+    ASSERT_EQ(menu->children.size(), std::size(expected));
+    for (size_t i = 0; i < std::size(expected); ++i) {
+        const MenuEntry &entry = menu->children.at(i);
+        const Expected &want = expected[i];
+        EXPECT_EQ(entry.isSeparator(), want.label.isEmpty()) << i;
+        EXPECT_EQ(entry.label(), want.label) << i;
+        EXPECT_EQ(entry.enabled(), want.enabled) << i << entry.label().toStdString();
+        EXPECT_EQ(entry.toggleType(), QString::fromUtf8(want.toggle)) << i;
+    }
+    EXPECT_EQ(menu->children.at(2).toggleState(), 0);
+    const QList<QStringList> quitKeys = readShortcut(menu->children.back().properties.value(QStringLiteral("shortcut")));
+    EXPECT_EQ(quitKeys, (QList<QStringList>{{QStringLiteral("Control"), QStringLiteral("Q")}}));
+
+    // "Copiar o link do deck" puts the deck's address on the clipboard.
+    QGuiApplication::clipboard()->setText(QStringLiteral("something else"));
+    item.click(*entryLabelled(*menu, QStringLiteral("Copiar o link do deck")));
+    const QString link = QStringLiteral("http://%1:%2/").arg(host).arg(app.port());
+    EXPECT_TRUE(waitUntil([&] { return QGuiApplication::clipboard()->text() == link; }, std::chrono::seconds(10)))
+        << QGuiApplication::clipboard()->text().toStdString() << " instead of " << link.toStdString();
+
+    // "Manter acordado" asks the screen saver to hold off; the next opening
+    // of the menu shows it checked, the icon gets its badge and the tool tip
+    // tells it.
+    item.click(*entryLabelled(*menu, QStringLiteral("Manter acordado")));
+    ASSERT_TRUE(waitUntil([&] { return screenSaver.held == 1; }, std::chrono::seconds(10)));
+    EXPECT_EQ(screenSaver.inhibitedBy, QStringList{QStringLiteral("Brimtile")});
+    std::optional<MenuEntry> reopened;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            reopened = item.openMenu();
+            const MenuEntry *keepAwake = reopened ? entryLabelled(*reopened, QStringLiteral("Manter acordado")) : nullptr;
+            return keepAwake && keepAwake->toggleState() == 1;
+        },
+        std::chrono::seconds(10)));
+    EXPECT_TRUE(waitUntil([&] { return item.toolTipTitle() == QStringLiteral("Brimtile, mantendo o Mac acordado"); },
+                          std::chrono::seconds(10)))
+        << item.toolTipTitle().toStdString();
+    EXPECT_TRUE(waitUntil([&] { return item.iconPixels() != plainIcon; }, std::chrono::seconds(10)));
+    // And off again.
+    ASSERT_TRUE(reopened);
+    item.click(*entryLabelled(*reopened, QStringLiteral("Manter acordado")));
+    EXPECT_TRUE(waitUntil([&] { return screenSaver.held == 0; }, std::chrono::seconds(10)));
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            const auto menuNow = item.openMenu();
+            const MenuEntry *keepAwake = menuNow ? entryLabelled(*menuNow, QStringLiteral("Manter acordado")) : nullptr;
+            return keepAwake && keepAwake->toggleState() == 0;
+        },
+        std::chrono::seconds(10)));
+    EXPECT_TRUE(waitUntil([&] { return item.iconPixels() == plainIcon; }, std::chrono::seconds(10)));
+    EXPECT_EQ(item.toolTipTitle(), QStringLiteral("Brimtile"));
+
+    // The panel's click toggles the main window: it shows it, hides it once
+    // it is in front (it has the keyboard focus), and shows it again.
+    const QString main = QStringLiteral("Brimtile");
+    item.activate();
+    EXPECT_TRUE(waitUntil([&] { return windowFocused(pid, main); }, std::chrono::seconds(30)))
+        << "not shown in front" << app.errorOutput().constData();
+    item.activate();
+    EXPECT_TRUE(waitUntil([&] { return !windowShown(pid, main); }, std::chrono::seconds(20))) << "not hidden";
+    item.activate();
+    EXPECT_TRUE(waitUntil([&] { return windowShown(pid, main); }, std::chrono::seconds(20))) << "not shown again";
+
+    // "Sair do Brimtile" ends the app.
+    const auto last = item.openMenu();
+    ASSERT_TRUE(last);
+    item.click(*entryLabelled(*last, QStringLiteral("Sair do Brimtile")));
+    EXPECT_EQ(app.waitForExit(), 0) << app.errorOutput().constData();
+}
+
+// Without a tray to hold the item (no StatusNotifierWatcher on the bus),
+// the main window is the only way in: it shows even at a login start,
+// closing it keeps the app running, and starting the app again shows it.
+TEST(StatusNotifier, WithoutATrayTheMainWindowShowsAtEveryStart)
+{
+    SKIP_WITHOUT_X11();
+    DesktopApp desktop;
+    ASSERT_FALSE(desktop.bus.address().isEmpty()) << "no private message bus";
+    AppUnderTest &app = desktop.app;
+    ASSERT_TRUE(app.start()) << app.errorOutput().constData();
+    const qint64 pid = app.processId();
+    const QString main = QStringLiteral("Brimtile");
+    ASSERT_TRUE(waitUntil([&] { return windowShown(pid, main); }, std::chrono::seconds(20)))
+        << app.errorOutput().constData();
+
+    ASSERT_TRUE(askWindowToClose(shownWindows(pid, main).constFirst()));
+    EXPECT_TRUE(waitUntil([&] { return !windowShown(pid, main); }, std::chrono::seconds(20)));
+    EXPECT_TRUE(app.isRunning());
+    EXPECT_EQ(brimtile::test::curl({app.baseURL() + QStringLiteral("/api/v1/info")}).status, 200);
+
+    EXPECT_EQ(app.startSecond(), 0);
+    EXPECT_TRUE(waitUntil([&] { return windowShown(pid, main); }, std::chrono::seconds(20)))
+        << app.errorOutput().constData();
+}
+
+#include "test_statusnotifier.moc"

@@ -1,0 +1,29 @@
+// Closing a window the way a window manager's close button does, for the
+// X11 tests of the app: apart from the tests because Xlib's macros clash
+// with Qt's and moc's names.
+
+#include <QGuiApplication>
+#include <QString>
+
+#include <X11/Xlib.h>
+
+bool askWindowToClose(const QString &windowID)
+{
+    auto *x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    Display *display = x11 ? x11->display() : nullptr;
+    bool ok = false;
+    const Window window = windowID.toULong(&ok);
+    if (!display || !ok)
+        return false;
+    // The WM_DELETE_WINDOW message of the window's protocols.
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    const bool sent = XSendEvent(display, window, False, NoEventMask, &event) != 0;
+    XFlush(display);
+    return sent;
+}
