@@ -3,7 +3,9 @@
 #include <QDir>
 
 #include "actions/launchatlogin.h"
+#include "actions/actionrunner.h"
 #include "core/appcore.h"
+#include "pages/buttonspagemodel.h"
 #include "pages/appchoosermodel.h"
 #include "pages/claudecodepage.h"
 #include "pages/devicespage.h"
@@ -45,6 +47,14 @@ DevicesPage *PageModels::devices()
 {
     return new DevicesPage(m_services.core, m_services.clock, m_services.clipboard, m_services.launcher,
                            m_services.language);
+}
+
+ButtonsPageModel *PageModels::buttons()
+{
+    AppCore &core = m_services.core;
+    ButtonsPageModel::Controls controls{&core.runner().keyPresser(), &core.runner().monitorInput(), &core.icons(),
+                                        applicationFolders(), m_services.language};
+    return new ButtonsPageModel(core.actions(), core.settings(), std::move(controls));
 }
 
 IconPickerModel *PageModels::iconPicker(const QString &glyph)

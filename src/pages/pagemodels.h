@@ -15,6 +15,7 @@ namespace brimtile {
 class AppChooserModel;
 class AppCore;
 class ClaudeCodePage;
+class ButtonsPageModel;
 class Clipboard;
 class Clock;
 class DevicesPage;
@@ -42,6 +43,7 @@ class PageModels final : public QObject {
     Q_MOC_INCLUDE("pages/updatesmodel.h")
     Q_MOC_INCLUDE("pages/generalpage.h")
     Q_MOC_INCLUDE("pages/devicespage.h")
+    Q_MOC_INCLUDE("pages/buttonspagemodel.h")
     Q_MOC_INCLUDE("pages/iconpickermodel.h")
     Q_MOC_INCLUDE("pages/appchoosermodel.h")
     Q_MOC_INCLUDE("pages/filechoosermodel.h")
@@ -76,6 +78,8 @@ public:
     // The statistics the computer can read are asked of the system monitor
     // once, at the first call: a battery that appears later shows no card.
     Q_INVOKABLE brimtile::WidgetCardsModel *widgets();
+
+    Q_INVOKABLE brimtile::ButtonsPageModel *buttons();
 
     // The button editor's controls: the icon picker over the app's
     // catalogue with glyph chosen; the installed apps of the XDG

@@ -10,7 +10,9 @@ find_package(Qt6 REQUIRED COMPONENTS Qml Quick Svg)
 
 qt_add_library(brimtile_pages STATIC)
 set(_sources
-  appearance.cpp approval.cpp approvalwindow.cpp claudeconnectpagemodel.cpp claudewatchpagemodel.cpp copyfeedback.cpp deckgeometry.cpp devicespage.cpp feedspagemodel.cpp generalpage.cpp
+  appearance.cpp approval.cpp approvalwindow.cpp
+  buttoneditor.cpp buttonspagemodel.cpp
+  claudeconnectpagemodel.cpp claudewatchpagemodel.cpp copyfeedback.cpp deckgeometry.cpp devicespage.cpp feedspagemodel.cpp generalpage.cpp
   iconimageprovider.cpp mainwindow.cpp pagemodels.cpp pageslogging.cpp palette.cpp qrimage.cpp relativetime.cpp
   sidebarmodel.cpp trayicon.cpp traymenu.cpp updatesmodel.cpp windowmodel.cpp windowsection.cpp
   widgetspagemodel.cpp windowtoggle.cpp
@@ -35,6 +37,7 @@ set(_qml
   DeckStage.qml SizeStage.qml ExamplesStrip.qml ExampleTile.qml ExampleBig.qml ExampleSmall.qml
   ExampleBar.qml ExampleChart.qml DeckButtonTile.qml ButtonPreview.qml TileBackground.qml
   SoonPage.qml DeckGlimpse.qml BrimtileWordmark.qml ApprovalView.qml
+  ButtonsPageView.qml ButtonEditorSheet.qml ButtonRow.qml EmojiPicker.qml ChoicePicker.qml DeleteDialog.qml
   RowButton.qml AddressText.qml DevicesPageView.qml GeneralPageView.qml
   PlainButton.qml ShortcutRecorder.qml SearchField.qml IconPicker.qml ColorDots.qml FileLabel.qml
   AppIconView.qml AccessibilityRow.qml MonitorNowRow.qml AppChooserSheet.qml FileChooserSheet.qml

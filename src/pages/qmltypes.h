@@ -15,6 +15,8 @@
 #include "pages/claudeconnectpagemodel.h"
 #include "pages/claudewatchpagemodel.h"
 #include "pages/approval.h"
+#include "pages/buttoneditor.h"
+#include "pages/buttonspagemodel.h"
 #include "pages/devicespage.h"
 #include "pages/generalpage.h"
 #include "pages/pagemodels.h"
@@ -93,6 +95,27 @@ struct ClaudeNoticesPageModelForeign {
     QML_FOREIGN(brimtile::ClaudeNoticesPageModel)
     QML_NAMED_ELEMENT(ClaudeNoticesPageModel)
     QML_UNCREATABLE("made by the Claude Code page")
+};
+
+struct ButtonsPageModelForeign {
+    Q_GADGET
+    QML_FOREIGN(brimtile::ButtonsPageModel)
+    QML_NAMED_ELEMENT(ButtonsPageModel)
+    QML_UNCREATABLE("made by the page models")
+};
+
+struct ButtonRowsModelForeign {
+    Q_GADGET
+    QML_FOREIGN(brimtile::ButtonRowsModel)
+    QML_NAMED_ELEMENT(ButtonRowsModel)
+    QML_UNCREATABLE("made by the buttons page")
+};
+
+struct ButtonEditorModelForeign {
+    Q_GADGET
+    QML_FOREIGN(brimtile::ButtonEditorModel)
+    QML_NAMED_ELEMENT(ButtonEditorModel)
+    QML_UNCREATABLE("made by the buttons page")
 };
 
 struct PageModelsForeign {

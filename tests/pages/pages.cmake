@@ -9,6 +9,8 @@ find_program(BRIMTILE_ZBARIMG zbarimg)
 brimtile_test(test_pages
   SOURCES
     test_approval.cpp
+    test_buttoneditor.cpp
+    test_buttonspage.cpp
     test_claudecodepage.cpp
     test_claudecodewindow.cpp
     test_claudeexamples.cpp
@@ -49,6 +51,7 @@ add_executable(test_pages_x11
   ${PROJECT_SOURCE_DIR}/tests/actions/x11main.cpp
   ${PROJECT_SOURCE_DIR}/tests/support/testsupport.cpp
   ${CMAKE_CURRENT_LIST_DIR}/test_screenshots.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/test_buttonshots.cpp
   ${CMAKE_CURRENT_LIST_DIR}/test_accessibility.cpp
   ${CMAKE_CURRENT_LIST_DIR}/pagesdeck.cpp
   ${PROJECT_SOURCE_DIR}/tests/http/netsupport.cpp

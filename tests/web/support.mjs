@@ -28,10 +28,10 @@ export function tempDir(prefix) {
 }
 
 // Starts the server and resolves once it listens. `port` 0 takes a free one; giving the port
-// and data folder of a stopped server restarts "the same Mac".
-export async function startServer({ command = serverCommand(), dataDir = tempDir('data'), port = 0 } = {}) {
+// and data folder of a stopped server restarts "the same Mac". `args`: more program arguments.
+export async function startServer({ command = serverCommand(), dataDir = tempDir('data'), port = 0, args = [] } = {}) {
   const [exe, ...pre] = command;
-  const child = spawn(exe, [...pre, '--web', webRoot, '--data', dataDir, '--port', String(port)], {
+  const child = spawn(exe, [...pre, '--web', webRoot, '--data', dataDir, '--port', String(port), ...args], {
     stdio: ['pipe', 'pipe', 'inherit'],
   });
   const pending = new Map();

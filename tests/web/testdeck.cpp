@@ -5,12 +5,16 @@
 // JSON lines on standard output ({"id":1,"ok":true,…}); its first line is
 // {"event":"listening","port":N}.
 //
-// Usage: brimtile-testdeck --web <folder> --data <folder> [--port N] [--host 127.0.0.1]
+// Usage: brimtile-testdeck --web <folder> --data <folder> [--port N] [--host 127.0.0.1] [--desk 1]
+// With --desk the desktop's buttons page can be opened and driven ("desk"
+// command, see deskdriver.h).
 #include <cmath>
 #include <cstdio>
+#include <string_view>
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QHostAddress>
@@ -30,6 +34,7 @@
 #include "core/appcore.h"
 #include "base/tokens.h"
 #include "shell/quitsignals.h"
+#include "deskdriver.h"
 #include "shiftableclock.h"
 
 using namespace brimtile;
@@ -199,7 +204,7 @@ struct RunResult {
 
 class TestDeck final : public QObject {
 public:
-    TestDeck(const QString &web, const QString &data, quint16 port, const QHostAddress &host)
+    TestDeck(const QString &web, const QString &data, quint16 port, const QHostAddress &host, bool desk)
         : m_readers(m_clock)
     {
         m_readers.set(statsFromJson(defaultReading()));
@@ -247,6 +252,8 @@ public:
         env.version = QStringLiteral(BRIMTILE_VERSION);
         env.language = QStringLiteral("pt-BR");
         m_core = std::make_unique<AppCore>(std::move(env));
+        if (desk)
+            m_desk = std::make_unique<DeskDriver>(*m_core, m_clock);
 
         const Router *router = &m_core->router();
         m_core->server().setResponder([this, router](const HTTPRequest &request, const QHostAddress &peer, HTTPConnection::Reply reply) {
@@ -343,6 +350,13 @@ private:
         const std::string cmd = msg.value("cmd", std::string());
         Pairing &pairing = m_core->pairing();
         DeckSettings &settings = m_core->settings();
+        if (cmd == "desk") {
+            if (!m_desk) {
+                error = "started without --desk";
+                return Json::object();
+            }
+            return m_desk->run(msg, error);
+        }
         if (cmd == "requests") {
             Json list = Json::array();
             for (const auto &r : pairing.requests())
@@ -499,6 +513,7 @@ private:
     ShiftableClock m_clock;
     SteadyReaders m_readers;
     std::unique_ptr<AppCore> m_core;
+    std::unique_ptr<DeskDriver> m_desk;
     bool m_announced = false;
     QHash<QString, RunResult> m_results;
     QSet<QString> m_missingApps; // bundle ids the fake desktop does not have
@@ -510,7 +525,12 @@ private:
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    bool desk = false;
+    for (int i = 1; i + 1 < argc; i += 2)
+        desk = desk || (std::string_view(argv[i]) == "--desk" && std::string_view(argv[i + 1]) == "1");
+    std::unique_ptr<QCoreApplication> application = desk ? std::make_unique<QApplication>(argc, argv)
+                                                         : std::make_unique<QCoreApplication>(argc, argv);
+    QCoreApplication &app = *application;
     QCoreApplication::setApplicationName(QStringLiteral("brimtile-testdeck"));
     QString web;
     QString data;
@@ -528,13 +548,15 @@ int main(int argc, char **argv)
             port = static_cast<quint16>(value.toUInt());
         else if (key == QLatin1String("--host"))
             host = QHostAddress(value);
+        else if (key == QLatin1String("--desk"))
+            continue;
     }
     if (web.isEmpty() || data.isEmpty() || host.isNull() || !host.isLoopback()) {
         std::fprintf(stderr, "usage: brimtile-testdeck --web <folder> --data <folder> [--port N] [--host <loopback address>]\n");
         return 64;
     }
 
-    TestDeck deck(web, data, port, host);
+    TestDeck deck(web, data, port, host, desk);
     QuitSignals quitSignals;
     QObject::connect(&quitSignals, &QuitSignals::quitRequested, &app, [] { QCoreApplication::quit(); });
 

@@ -4,7 +4,7 @@
 # One ctest test per file, so that they can run side by side.
 find_program(BRIMTILE_NODE node)
 if(BRIMTILE_NODE AND EXISTS /usr/bin/chromium)
-  foreach(_suite pairing buttons live layout look)
+  foreach(_suite pairing buttons live layout look desk)
     add_test(NAME deck_web_${_suite}
       COMMAND ${BRIMTILE_NODE} --test ${_suite}.test.mjs
       WORKING_DIRECTORY ${CMAKE_CURRENT_LIST_DIR})

@@ -32,7 +32,7 @@ Flickable {
                 switch (root.section) {
                 case "general": return root.pages ? generalPage : generalPlaceholder
                 case "devices": return root.pages ? devicesPage : devicesPlaceholder
-                case "buttons": return buttonsPage
+                case "buttons": return root.pages ? buttonsPage : buttonsPlaceholder
                 case "widgets": return root.pages ? widgetsPage : widgetsPlaceholder
                 case "claude": return root.pages ? claudePage : claudePlaceholder
                 }
@@ -74,6 +74,14 @@ Flickable {
     }
     Component {
         id: buttonsPage
+        ButtonsPageView {
+            readonly property var made: root.pages.buttons()
+            width: stack.width
+            page: made
+        }
+    }
+    Component {
+        id: buttonsPlaceholder
         PlaceholderPage {
             width: stack.width
             title: qsTr("Botões")

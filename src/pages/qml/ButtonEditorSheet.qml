@@ -1,0 +1,626 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Templates as T
+import QtQuick.Layouts
+import Brimtile.Pages
+
+// The sheet in which a button is created or changed: a live preview, the
+// name, icon and colour, what the button does, and a bar with the draft's
+// problem and the buttons. It edits the editor model's copy of the draft;
+// only the save button stores it. Escape or "Cancelar" close it without
+// storing. Return saves (in the multi-line fields Ctrl+Return does, and
+// Return breaks the line).
+Popup {
+    id: sheet
+    objectName: "buttonEditorPopup"
+    property ButtonEditorModel editor
+    // Makes the models of the controls (icon picker, choosers, rows).
+    property ButtonsPageModel page
+
+    parent: T.Overlay.overlay
+    anchors.centerIn: parent
+    width: 540
+    height: Math.min(580, parent ? parent.height - 24 : 580)
+    modal: true
+    focus: true
+    padding: 0
+    closePolicy: Popup.CloseOnEscape
+    Component.onCompleted: open()
+    onOpened: nameField.forceActiveFocus()
+    onClosed: if (editor) editor.cancel()
+    T.Overlay.modal: Rectangle {
+        color: Qt.rgba(0, 0, 0, 0.25)
+    }
+
+    function trySave() {
+        if (editor && editor.valid)
+            editor.save()
+    }
+    function kindIs(kind) {
+        return editor !== null && editor.kind === kind
+    }
+    function isReturn(event) {
+        return event.key === Qt.Key_Return || event.key === Qt.Key_Enter
+    }
+
+    background: Rectangle {
+        radius: 12
+        color: Styles.dark ? Colors.windowBackground : Styles.lightDetailBackground
+        border.width: 1
+        border.color: Styles.separator
+    }
+
+    contentItem: FocusScope {
+        objectName: "buttonEditor"
+        focus: true
+        Accessible.role: Accessible.Dialog
+        Accessible.name: sheet.editor ? sheet.editor.kindTitle : ""
+        // Return from a one-line field or a button reaches here.
+        Keys.onPressed: event => {
+            if (sheet.isReturn(event)) {
+                event.accepted = true
+                sheet.trySave()
+            }
+        }
+
+        ColumnLayout {
+            anchors.fill: parent
+            spacing: 0
+
+            Flickable {
+                id: scroller
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                contentWidth: width
+                contentHeight: form.height + 32
+                boundsBehavior: Flickable.StopAtBounds
+                clip: true
+                ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+
+                Column {
+                    id: form
+                    x: 20
+                    y: 16
+                    width: scroller.width - 40
+                    spacing: 18
+
+                    ButtonPreview {
+                        objectName: "editorPreview"
+                        width: form.width
+                        draft: sheet.editor ? sheet.editor.preview : ({})
+                    }
+
+                    SettingsGroup {
+                        width: form.width
+                        title: qsTr("Botão")
+
+                        SettingRow {
+                            title: qsTr("Nome")
+                            TextField {
+                                id: nameField
+                                objectName: "nameField"
+                                width: 280
+                                text: sheet.editor ? sheet.editor.label : ""
+                                placeholderText: qsTr("Ex.: Começar a live")
+                                onTextEdited: sheet.editor.label = text
+                                font.pixelSize: 13
+                                selectByMouse: true
+                                Accessible.name: qsTr("Nome")
+                            }
+                        }
+                        RowDivider {}
+                        SettingRow {
+                            title: qsTr("Ícone")
+                            Row {
+                                spacing: 8
+                                PaneTabs {
+                                    objectName: "iconModeTabs"
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    selection: sheet.editor ? sheet.editor.usesEmoji : false
+                                    tabs: [{ value: false, title: qsTr("Ícone") }, { value: true, title: qsTr("Emoji") }]
+                                    onEdited: value => sheet.editor.usesEmoji = value
+                                    Accessible.name: qsTr("Tipo de ícone")
+                                }
+                                TextField {
+                                    id: emojiField
+                                    objectName: "emojiField"
+                                    visible: sheet.editor ? sheet.editor.usesEmoji : false
+                                    width: 44
+                                    horizontalAlignment: TextInput.AlignHCenter
+                                    text: sheet.editor ? sheet.editor.emoji : ""
+                                    placeholderText: "🎮"
+                                    onTextEdited: {
+                                        sheet.editor.emoji = text
+                                        text = Qt.binding(() => sheet.editor ? sheet.editor.emoji : "")
+                                    }
+                                    Accessible.name: qsTr("Emoji")
+                                }
+                                Button {
+                                    objectName: "emojiChooseButton"
+                                    visible: emojiField.visible
+                                    text: qsTr("Escolher…")
+                                    focusPolicy: Qt.StrongFocus
+                                    onClicked: {
+                                        emojiField.forceActiveFocus()
+                                        emojiPicker.open()
+                                    }
+                                    Accessible.name: text
+                                    EmojiPicker {
+                                        id: emojiPicker
+                                        y: parent.height + 4
+                                        emojis: sheet.editor ? sheet.editor.emojiChoices : []
+                                        onPicked: emoji => {
+                                            sheet.editor.emoji = emoji
+                                            emojiField.forceActiveFocus()
+                                        }
+                                    }
+                                }
+                                Button {
+                                    id: glyphButton
+                                    objectName: "glyphChooseButton"
+                                    visible: !emojiField.visible
+                                    focusPolicy: Qt.StrongFocus
+                                    onClicked: iconPopup.open()
+                                    Accessible.name: qsTr("Escolher o ícone, agora %@").replace("%@", sheet.editor ? sheet.editor.glyph : "")
+                                    contentItem: Row {
+                                        spacing: 6
+                                        MaterialIcon {
+                                            anchors.verticalCenter: parent.verticalCenter
+                                            width: 15
+                                            height: 15
+                                            name: sheet.editor ? sheet.editor.glyph : ""
+                                        }
+                                        Text {
+                                            anchors.verticalCenter: parent.verticalCenter
+                                            text: qsTr("Escolher…")
+                                            textFormat: Text.PlainText
+                                            font.pixelSize: 13
+                                            color: Styles.primary
+                                        }
+                                    }
+                                    Popup {
+                                        id: iconPopup
+                                        objectName: "iconPopup"
+                                        y: -height - 6
+                                        x: parent.width / 2 - width / 2
+                                        // Kept inside the window.
+                                        margins: 8
+                                        focus: true
+                                        padding: 0
+                                        contentItem: Loader {
+                                            active: iconPopup.visible && sheet.page !== null && sheet.page.hasIcons
+                                            sourceComponent: IconPicker {
+                                                objectName: "iconPicker"
+                                                model: sheet.page.iconPicker(sheet.editor.glyph)
+                                                color: Colors.color(sheet.editor.color)
+                                                onChosen: name => {
+                                                    sheet.editor.glyph = name
+                                                    iconPopup.close()
+                                                }
+                                            }
+                                        }
+                                    }
+                                }
+                            }
+                        }
+                        RowDivider {}
+                        SettingRow {
+                            title: qsTr("Cor")
+                            ColorDots {
+                                objectName: "colorDots"
+                                color: sheet.editor ? sheet.editor.color : ""
+                                onEdited: name => sheet.editor.color = name
+                            }
+                        }
+                    }
+
+                    SettingsGroup {
+                        width: form.width
+                        title: qsTr("O que faz")
+                        note: sheet.editor ? sheet.editor.helpText : ""
+
+                        SettingRow {
+                            title: qsTr("Tipo")
+                            ChoicePicker {
+                                objectName: "kindPicker"
+                                visible: sheet.editor ? sheet.editor.kindEditable : false
+                                title: qsTr("Tipo")
+                                choices: sheet.editor ? sheet.editor.kindChoices : []
+                                current: sheet.editor ? sheet.editor.kind : ""
+                                onEdited: value => sheet.editor.kind = value
+                            }
+                            Text {
+                                objectName: "kindText"
+                                visible: sheet.editor ? !sheet.editor.kindEditable : false
+                                text: sheet.editor ? sheet.editor.kindTitle : ""
+                                textFormat: Text.PlainText
+                                font.pixelSize: 13
+                                color: Styles.secondary
+                            }
+                        }
+
+                        // app
+                        KindRows {
+                            objectName: "appRows"
+                            visible: sheet.kindIs("app")
+                            SettingRow {
+                                title: qsTr("App")
+                                AppIconView {
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    visible: sheet.editor ? sheet.editor.bundleID !== "" : false
+                                    appId: sheet.editor ? sheet.editor.bundleID : ""
+                                }
+                                Text {
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    visible: sheet.editor ? sheet.editor.bundleID !== "" : false
+                                    width: Math.min(implicitWidth, 200)
+                                    text: sheet.editor ? sheet.editor.appName : ""
+                                    textFormat: Text.PlainText
+                                    elide: Text.ElideMiddle
+                                    font.pixelSize: 13
+                                    color: Styles.primary
+                                }
+                                PlainButton {
+                                    objectName: "appChooseButton"
+                                    text: qsTr("Escolher…")
+                                    enabled: sheet.page !== null && sheet.page.hasChoosers
+                                    onClicked: appChooser.active = true
+                                }
+                            }
+                        }
+                        // link
+                        KindRows {
+                            objectName: "linkRows"
+                            visible: sheet.kindIs("link")
+                            SettingRow {
+                                title: qsTr("Link")
+                                TextField {
+                                    objectName: "linkField"
+                                    width: 280
+                                    text: sheet.editor ? sheet.editor.link : ""
+                                    placeholderText: "youtube.com"
+                                    onTextEdited: sheet.editor.link = text
+                                    font.pixelSize: 13
+                                    selectByMouse: true
+                                    Accessible.name: qsTr("Link")
+                                }
+                            }
+                        }
+                        // text
+                        KindRows {
+                            objectName: "textRows"
+                            visible: sheet.kindIs("text")
+                            SettingRow {
+                                title: qsTr("Texto")
+                                MultiLineField {
+                                    objectName: "textArea"
+                                    lines: [3, 8]
+                                    value: sheet.editor ? sheet.editor.text : ""
+                                    placeholder: qsTr("O que vai para a área de transferência")
+                                    title: qsTr("Texto")
+                                    onEdited: text => sheet.editor.text = text
+                                    onSaveRequested: sheet.trySave()
+                                }
+                            }
+                        }
+                        // webhook
+                        KindRows {
+                            objectName: "webhookRows"
+                            visible: sheet.kindIs("webhook")
+                            SettingRow {
+                                title: qsTr("Endereço")
+                                TextField {
+                                    objectName: "webhookField"
+                                    width: 280
+                                    text: sheet.editor ? sheet.editor.webhookURL : ""
+                                    placeholderText: "https://…"
+                                    onTextEdited: sheet.editor.webhookURL = text
+                                    font.pixelSize: 13
+                                    selectByMouse: true
+                                    Accessible.name: qsTr("Endereço")
+                                }
+                            }
+                            RowDivider {}
+                            SettingRow {
+                                title: qsTr("Método")
+                                PaneTabs {
+                                    objectName: "methodTabs"
+                                    selection: sheet.editor ? sheet.editor.method : ""
+                                    tabs: [{ value: "GET", title: "GET" }, { value: "POST", title: "POST" }]
+                                    onEdited: value => sheet.editor.method = value
+                                    Accessible.name: qsTr("Método")
+                                }
+                            }
+                            RowDivider {
+                                visible: bodyRow.visible
+                            }
+                            SettingRow {
+                                id: bodyRow
+                                visible: sheet.editor ? sheet.editor.method === "POST" : false
+                                title: qsTr("Corpo")
+                                MultiLineField {
+                                    objectName: "bodyArea"
+                                    lines: [2, 6]
+                                    value: sheet.editor ? sheet.editor.body : ""
+                                    placeholder: qsTr("Opcional")
+                                    title: qsTr("Corpo")
+                                    onEdited: text => sheet.editor.body = text
+                                    onSaveRequested: sheet.trySave()
+                                }
+                            }
+                        }
+                        // file
+                        KindRows {
+                            objectName: "fileRows"
+                            visible: sheet.kindIs("file")
+                            SettingRow {
+                                title: qsTr("Arquivo ou pasta")
+                                FileLabel {
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    visible: sheet.editor ? sheet.editor.hasBookmark : false
+                                    bookmark: sheet.editor ? sheet.editor.bookmark : ""
+                                    name: sheet.editor ? sheet.editor.fileName : ""
+                                    maximumWidth: 220
+                                }
+                                PlainButton {
+                                    objectName: "fileChooseButton"
+                                    text: qsTr("Escolher…")
+                                    enabled: sheet.page !== null && sheet.page.hasChoosers
+                                    onClicked: fileChooser.active = true
+                                }
+                            }
+                        }
+                        // shortcut
+                        KindRows {
+                            objectName: "shortcutRows"
+                            visible: sheet.kindIs("shortcut")
+                            SettingRow {
+                                title: qsTr("Atalho")
+                                ShortcutRecorder {
+                                    objectName: "shortcutRecorder"
+                                    keyDisplay: sheet.editor ? sheet.editor.keyDisplay : ""
+                                    onRecorded: (keyCode, modifiers, display) => sheet.editor.setShortcut(keyCode, modifiers, display)
+                                }
+                            }
+                        }
+                        // media
+                        KindRows {
+                            objectName: "mediaRows"
+                            visible: sheet.kindIs("media")
+                            SettingRow {
+                                title: qsTr("Controle")
+                                ChoicePicker {
+                                    objectName: "mediaPicker"
+                                    visible: sheet.editor ? sheet.editor.choiceEditable : false
+                                    title: qsTr("Controle")
+                                    choices: sheet.editor ? sheet.editor.mediaChoices : []
+                                    current: sheet.editor ? sheet.editor.media : ""
+                                    onEdited: value => sheet.editor.media = value
+                                }
+                                Text {
+                                    objectName: "mediaText"
+                                    visible: sheet.editor ? !sheet.editor.choiceEditable : false
+                                    text: sheet.editor ? sheet.editor.mediaTitle : ""
+                                    textFormat: Text.PlainText
+                                    font.pixelSize: 13
+                                    color: Styles.secondary
+                                }
+                            }
+                        }
+                        // power
+                        KindRows {
+                            objectName: "powerRows"
+                            visible: sheet.kindIs("power")
+                            SettingRow {
+                                title: qsTr("O quê")
+                                ChoicePicker {
+                                    objectName: "powerPicker"
+                                    visible: sheet.editor ? sheet.editor.choiceEditable : false
+                                    title: qsTr("O quê")
+                                    choices: sheet.editor ? sheet.editor.powerChoices : []
+                                    current: sheet.editor ? sheet.editor.power : ""
+                                    onEdited: value => sheet.editor.power = value
+                                }
+                                Text {
+                                    objectName: "powerText"
+                                    visible: sheet.editor ? !sheet.editor.choiceEditable : false
+                                    text: sheet.editor ? sheet.editor.powerTitle : ""
+                                    textFormat: Text.PlainText
+                                    font.pixelSize: 13
+                                    color: Styles.secondary
+                                }
+                            }
+                        }
+                        // monitor
+                        KindRows {
+                            objectName: "monitorRows"
+                            visible: sheet.kindIs("monitor")
+                            SettingRow {
+                                title: qsTr("Entrada deste Mac")
+                                ChoicePicker {
+                                    objectName: "firstInputPicker"
+                                    title: qsTr("Entrada deste Mac")
+                                    choices: sheet.editor ? sheet.editor.inputChoices : []
+                                    current: sheet.editor ? sheet.editor.firstInput : 0
+                                    onEdited: value => sheet.editor.firstInput = value
+                                }
+                            }
+                            RowDivider {}
+                            SettingRow {
+                                title: qsTr("A outra entrada")
+                                ChoicePicker {
+                                    objectName: "secondInputPicker"
+                                    title: qsTr("A outra entrada")
+                                    choices: sheet.editor ? sheet.editor.inputChoices : []
+                                    current: sheet.editor ? sheet.editor.secondInput : 0
+                                    onEdited: value => sheet.editor.secondInput = value
+                                }
+                            }
+                            // Asks the monitor once each time the rows appear.
+                            Loader {
+                                width: parent.width
+                                active: parent.visible && sheet.page !== null && sheet.page.hasMonitor
+                                sourceComponent: Column {
+                                    RowDivider {}
+                                    MonitorNowRow {
+                                        model: sheet.page.monitorNow()
+                                    }
+                                }
+                            }
+                        }
+                        // The shortcut's and the media keys' permission row.
+                        Loader {
+                            width: parent.width
+                            active: sheet.editor !== null && sheet.editor.showsAccessibility && sheet.page !== null
+                                    && sheet.page.hasKeyAccess
+                            sourceComponent: Column {
+                                RowDivider {}
+                                AccessibilityRow {
+                                    model: sheet.page.keyAccess()
+                                }
+                            }
+                        }
+                    }
+                }
+            }
+
+            Rectangle {
+                Layout.fillWidth: true
+                Layout.preferredHeight: 1
+                color: Styles.separator
+            }
+
+            RowLayout {
+                id: bar
+                Layout.fillWidth: true
+                Layout.margins: 16
+                spacing: 10
+
+                Button {
+                    objectName: "deleteButton"
+                    visible: sheet.editor ? sheet.editor.canDelete : false
+                    text: qsTr("Apagar…")
+                    focusPolicy: Qt.StrongFocus
+                    palette.buttonText: "#d70015"
+                    onClicked: deleteDialog.open()
+                    Accessible.name: text
+                }
+                Item {
+                    Layout.fillWidth: true
+                    Layout.minimumWidth: 8
+                }
+                Text {
+                    objectName: "problemText"
+                    visible: text !== ""
+                    Layout.maximumWidth: 260
+                    text: sheet.editor ? sheet.editor.problemMessage : ""
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    maximumLineCount: 2
+                    elide: Text.ElideRight
+                    horizontalAlignment: Text.AlignRight
+                    font.pixelSize: 11
+                    color: Styles.secondary
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
+                }
+                Button {
+                    objectName: "cancelButton"
+                    text: qsTr("Cancelar")
+                    focusPolicy: Qt.StrongFocus
+                    onClicked: sheet.close()
+                    Accessible.name: text
+                }
+                CapsuleButton {
+                    objectName: "saveButton"
+                    text: sheet.editor ? sheet.editor.saveTitle : ""
+                    enabled: sheet.editor ? sheet.editor.valid : false
+                    onClicked: sheet.trySave()
+                }
+            }
+        }
+    }
+
+    Connections {
+        target: sheet.editor
+        function onClosed() {
+            sheet.close()
+        }
+    }
+
+    // The app and file choosers, made each time they are opened.
+    Loader {
+        id: appChooser
+        active: false
+        sourceComponent: Item {
+            AppChooserSheet {
+                model: sheet.page.appChooser()
+                Component.onCompleted: open()
+                onChosen: (appId, name) => sheet.editor.chooseApp(appId, name)
+                onClosed: Qt.callLater(() => appChooser.active = false)
+            }
+        }
+    }
+    Loader {
+        id: fileChooser
+        active: false
+        sourceComponent: Item {
+            FileChooserSheet {
+                model: sheet.page.fileChooser()
+                Component.onCompleted: open()
+                onChosen: path => sheet.editor.chooseFile(path)
+                onClosed: Qt.callLater(() => fileChooser.active = false)
+            }
+        }
+    }
+
+    DeleteDialog {
+        id: deleteDialog
+        objectName: "delete"
+        title: sheet.editor ? sheet.editor.deleteTitle : ""
+        onConfirmed: sheet.editor.deleteConfirmed()
+    }
+
+    // The rows of one kind, shown while the draft has that kind.
+    component KindRows: Column {
+        width: parent ? parent.width : 0
+        RowDivider {}
+    }
+
+    // A text field of several lines: Return breaks the line, Ctrl+Return saves.
+    component MultiLineField: ScrollView {
+        id: field
+        property string value
+        property string placeholder
+        property string title
+        property var lines: [2, 6]
+        signal edited(string text)
+        signal saveRequested()
+        width: 280
+        readonly property real lineHeight: 17
+        height: Math.min(Math.max(area.contentHeight, lines[0] * lineHeight), lines[1] * lineHeight) + area.topPadding + area.bottomPadding
+        TextArea {
+            id: area
+            objectName: field.objectName + "Input"
+            text: field.value
+            placeholderText: field.placeholder
+            wrapMode: TextEdit.Wrap
+            font.pixelSize: 13
+            selectByMouse: true
+            onTextChanged: if (text !== field.value) field.edited(text)
+            Keys.onPressed: event => {
+                if ((event.key === Qt.Key_Return || event.key === Qt.Key_Enter) && (event.modifiers & Qt.ControlModifier)) {
+                    event.accepted = true
+                    field.saveRequested()
+                }
+            }
+            Accessible.name: field.title
+            background: Rectangle {
+                radius: 5
+                color: Styles.dark ? Qt.rgba(1, 1, 1, 0.06) : "white"
+                border.width: area.activeFocus ? 2 : 1
+                border.color: area.activeFocus ? Colors.accentViolet : Styles.separator
+            }
+        }
+    }
+}
