@@ -99,9 +99,8 @@ Flickable {
     Component {
         id: widgetsPage
         WidgetsPageView {
-            readonly property var made: root.pages.widgets()
             width: stack.width
-            cards: made
+            cards: root.pages.widgets()
         }
     }
     Component {
