@@ -3,6 +3,7 @@
 #include <QTemporaryDir>
 
 #include "actions/actionstore.h"
+#include "actions/drafttesting.h"
 #include "actions/buttondraft.h"
 #include "support/testsupport.h"
 
@@ -11,15 +12,7 @@ namespace {
 
 using Problem = ButtonDraft::Problem;
 
-ButtonDraft draft(ButtonDraft::Kind kind, const std::function<void(ButtonDraft &)> &edit = {})
-{
-    ButtonDraft d;
-    d.label = QStringLiteral("Botão");
-    d.kind = kind;
-    if (edit)
-        edit(d);
-    return d;
-}
+using test::draftOf;
 
 struct ProblemCase {
     const char *name;
@@ -43,36 +36,36 @@ const QString k40 = QString(40, QLatin1Char('a'));
 INSTANTIATE_TEST_SUITE_P(
     Table, DraftProblem,
     ::testing::Values(
-        ProblemCase{"emptyLabel", draft(K::keepAwake, [](auto &d) { d.label = QString(); }), Problem::emptyLabel},
-        ProblemCase{"spacesLabel", draft(K::keepAwake, [](auto &d) { d.label = QStringLiteral(" \n\t "); }), Problem::emptyLabel},
-        ProblemCase{"label40", draft(K::keepAwake, [](auto &d) { d.label = k40; }), std::nullopt},
-        ProblemCase{"label41", draft(K::keepAwake, [](auto &d) { d.label = k40 + QLatin1Char('b'); }), Problem::longLabel},
-        ProblemCase{"label40Emoji", draft(K::keepAwake, [](auto &d) { d.label = QString(39, QLatin1Char('a')) + QStringLiteral("👨‍👩‍👧"); }), std::nullopt},
-        ProblemCase{"label40Flags", draft(K::keepAwake, [](auto &d) { d.label = QString(38, QLatin1Char('a')) + QStringLiteral("🇧🇷🇵🇹"); }), std::nullopt},
-        ProblemCase{"label40Padded", draft(K::keepAwake, [](auto &d) { d.label = QStringLiteral("  ") + k40 + QStringLiteral("  "); }), std::nullopt},
-        ProblemCase{"longBeforeEmoji", draft(K::keepAwake, [](auto &d) { d.label = k40 + QLatin1Char('b'); d.usesEmoji = true; }), Problem::longLabel},
-        ProblemCase{"badEmojiLetter", draft(K::keepAwake, [](auto &d) { d.usesEmoji = true; d.emoji = QStringLiteral("a🚀"); }), Problem::badEmoji},
-        ProblemCase{"badEmojiDigit", draft(K::keepAwake, [](auto &d) { d.usesEmoji = true; d.emoji = QStringLiteral("1"); }), Problem::badEmoji},
-        ProblemCase{"badEmojiEmpty", draft(K::keepAwake, [](auto &d) { d.usesEmoji = true; }), Problem::badEmoji},
-        ProblemCase{"emojiWithText", draft(K::keepAwake, [](auto &d) { d.usesEmoji = true; d.emoji = QStringLiteral(" 🚀 go"); }), std::nullopt},
-        ProblemCase{"emojiBeforeApp", draft(K::app, [](auto &d) { d.usesEmoji = true; }), Problem::badEmoji},
-        ProblemCase{"glyphNotChecked", draft(K::keepAwake, [](auto &d) { d.glyph = QStringLiteral("no such glyph"); }), std::nullopt},
-        ProblemCase{"noApp", draft(K::app), Problem::noApp},
-        ProblemCase{"app", draft(K::app, [](auto &d) { d.bundleID = QStringLiteral("org.gnome.Calculator"); }), std::nullopt},
-        ProblemCase{"badLink", draft(K::link, [](auto &d) { d.link = QStringLiteral("palavra"); }), Problem::badLink},
-        ProblemCase{"link", draft(K::link, [](auto &d) { d.link = QStringLiteral("example.com"); }), std::nullopt},
-        ProblemCase{"noText", draft(K::text), Problem::noText},
-        ProblemCase{"spaceText", draft(K::text, [](auto &d) { d.text = QStringLiteral(" "); }), std::nullopt},
-        ProblemCase{"badWebhook", draft(K::webhook, [](auto &d) { d.webhookURL = QStringLiteral("ftp://h/x"); }), Problem::badWebhookURL},
-        ProblemCase{"webhook", draft(K::webhook, [](auto &d) { d.webhookURL = QStringLiteral("http://h/x"); }), std::nullopt},
-        ProblemCase{"noFile", draft(K::file), Problem::noFile},
-        ProblemCase{"file", draft(K::file, [](auto &d) { d.bookmark = QByteArray("/tmp/x"); }), std::nullopt},
-        ProblemCase{"noShortcut", draft(K::shortcut), Problem::noShortcut},
-        ProblemCase{"shortcutZero", draft(K::shortcut, [](auto &d) { d.keyCode = 0; }), std::nullopt},
-        ProblemCase{"sameInputs", draft(K::monitor, [](auto &d) { d.secondInput = d.firstInput; }), Problem::sameInputs},
-        ProblemCase{"monitor", draft(K::monitor), std::nullopt},
-        ProblemCase{"media", draft(K::media), std::nullopt},
-        ProblemCase{"power", draft(K::power), std::nullopt}),
+        ProblemCase{"emptyLabel", draftOf(K::keepAwake, [](auto &d) { d.label = QString(); }), Problem::emptyLabel},
+        ProblemCase{"spacesLabel", draftOf(K::keepAwake, [](auto &d) { d.label = QStringLiteral(" \n\t "); }), Problem::emptyLabel},
+        ProblemCase{"label40", draftOf(K::keepAwake, [](auto &d) { d.label = k40; }), std::nullopt},
+        ProblemCase{"label41", draftOf(K::keepAwake, [](auto &d) { d.label = k40 + QLatin1Char('b'); }), Problem::longLabel},
+        ProblemCase{"label40Emoji", draftOf(K::keepAwake, [](auto &d) { d.label = QString(39, QLatin1Char('a')) + QStringLiteral("👨‍👩‍👧"); }), std::nullopt},
+        ProblemCase{"label40Flags", draftOf(K::keepAwake, [](auto &d) { d.label = QString(38, QLatin1Char('a')) + QStringLiteral("🇧🇷🇵🇹"); }), std::nullopt},
+        ProblemCase{"label40Padded", draftOf(K::keepAwake, [](auto &d) { d.label = QStringLiteral("  ") + k40 + QStringLiteral("  "); }), std::nullopt},
+        ProblemCase{"longBeforeEmoji", draftOf(K::keepAwake, [](auto &d) { d.label = k40 + QLatin1Char('b'); d.usesEmoji = true; }), Problem::longLabel},
+        ProblemCase{"badEmojiLetter", draftOf(K::keepAwake, [](auto &d) { d.usesEmoji = true; d.emoji = QStringLiteral("a🚀"); }), Problem::badEmoji},
+        ProblemCase{"badEmojiDigit", draftOf(K::keepAwake, [](auto &d) { d.usesEmoji = true; d.emoji = QStringLiteral("1"); }), Problem::badEmoji},
+        ProblemCase{"badEmojiEmpty", draftOf(K::keepAwake, [](auto &d) { d.usesEmoji = true; }), Problem::badEmoji},
+        ProblemCase{"emojiWithText", draftOf(K::keepAwake, [](auto &d) { d.usesEmoji = true; d.emoji = QStringLiteral(" 🚀 go"); }), std::nullopt},
+        ProblemCase{"emojiBeforeApp", draftOf(K::app, [](auto &d) { d.usesEmoji = true; }), Problem::badEmoji},
+        ProblemCase{"glyphNotChecked", draftOf(K::keepAwake, [](auto &d) { d.glyph = QStringLiteral("no such glyph"); }), std::nullopt},
+        ProblemCase{"noApp", draftOf(K::app), Problem::noApp},
+        ProblemCase{"app", draftOf(K::app, [](auto &d) { d.bundleID = QStringLiteral("org.gnome.Calculator"); }), std::nullopt},
+        ProblemCase{"badLink", draftOf(K::link, [](auto &d) { d.link = QStringLiteral("palavra"); }), Problem::badLink},
+        ProblemCase{"link", draftOf(K::link, [](auto &d) { d.link = QStringLiteral("example.com"); }), std::nullopt},
+        ProblemCase{"noText", draftOf(K::text), Problem::noText},
+        ProblemCase{"spaceText", draftOf(K::text, [](auto &d) { d.text = QStringLiteral(" "); }), std::nullopt},
+        ProblemCase{"badWebhook", draftOf(K::webhook, [](auto &d) { d.webhookURL = QStringLiteral("ftp://h/x"); }), Problem::badWebhookURL},
+        ProblemCase{"webhook", draftOf(K::webhook, [](auto &d) { d.webhookURL = QStringLiteral("http://h/x"); }), std::nullopt},
+        ProblemCase{"noFile", draftOf(K::file), Problem::noFile},
+        ProblemCase{"file", draftOf(K::file, [](auto &d) { d.bookmark = QByteArray("/tmp/x"); }), std::nullopt},
+        ProblemCase{"noShortcut", draftOf(K::shortcut), Problem::noShortcut},
+        ProblemCase{"shortcutZero", draftOf(K::shortcut, [](auto &d) { d.keyCode = 0; }), std::nullopt},
+        ProblemCase{"sameInputs", draftOf(K::monitor, [](auto &d) { d.secondInput = d.firstInput; }), Problem::sameInputs},
+        ProblemCase{"monitor", draftOf(K::monitor), std::nullopt},
+        ProblemCase{"media", draftOf(K::media), std::nullopt},
+        ProblemCase{"power", draftOf(K::power), std::nullopt}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(ButtonDraft, DefaultsAndKindTable)
@@ -107,25 +100,25 @@ TEST(ButtonDraft, ActionFromDraft)
         AK kind;
     };
     const Case cases[] = {
-        {"getDropsBody", draft(K::webhook, [](auto &d) { d.webhookURL = QStringLiteral("  HTTPS://h.example/x "); d.method = QStringLiteral("GET"); d.body = QStringLiteral("b"); }),
+        {"getDropsBody", draftOf(K::webhook, [](auto &d) { d.webhookURL = QStringLiteral("  HTTPS://h.example/x "); d.method = QStringLiteral("GET"); d.body = QStringLiteral("b"); }),
          Action::Icon::withGlyph(QStringLiteral("web_asset")), AK::webhook(QStringLiteral("HTTPS://h.example/x"), QStringLiteral("GET"))},
-        {"postEmptyBody", draft(K::webhook, [](auto &d) { d.webhookURL = QStringLiteral("http://h"); }),
+        {"postEmptyBody", draftOf(K::webhook, [](auto &d) { d.webhookURL = QStringLiteral("http://h"); }),
          Action::Icon::withGlyph(QStringLiteral("web_asset")), AK::webhook(QStringLiteral("http://h"), QStringLiteral("POST"))},
-        {"postBody", draft(K::webhook, [](auto &d) { d.webhookURL = QStringLiteral("http://h"); d.body = QStringLiteral("{}"); }),
+        {"postBody", draftOf(K::webhook, [](auto &d) { d.webhookURL = QStringLiteral("http://h"); d.body = QStringLiteral("{}"); }),
          Action::Icon::withGlyph(QStringLiteral("web_asset")), AK::webhook(QStringLiteral("http://h"), QStringLiteral("POST"), QStringLiteral("{}"))},
-        {"emojiOnly", draft(K::link, [](auto &d) { d.usesEmoji = true; d.emoji = QStringLiteral("🚀 go"); d.link = QStringLiteral("example.com/a"); }),
+        {"emojiOnly", draftOf(K::link, [](auto &d) { d.usesEmoji = true; d.emoji = QStringLiteral("🚀 go"); d.link = QStringLiteral("example.com/a"); }),
          Action::Icon::withEmoji(QStringLiteral("🚀")), AK::openURL(QStringLiteral("https://example.com/a"))},
-        {"keycap", draft(K::media, [](auto &d) { d.usesEmoji = true; d.emoji = QStringLiteral("1\uFE0F\u20E3"); d.media = MediaControl::mute; }),
+        {"keycap", draftOf(K::media, [](auto &d) { d.usesEmoji = true; d.emoji = QStringLiteral("1\uFE0F\u20E3"); d.media = MediaControl::mute; }),
          Action::Icon::withEmoji(QStringLiteral("1\uFE0F\u20E3")), AK::media(QStringLiteral("mute"))},
-        {"digitWithSelector", draft(K::power, [](auto &d) { d.usesEmoji = true; d.emoji = QStringLiteral("1\uFE0F"); d.power = PowerAction::shutdown; }),
+        {"digitWithSelector", draftOf(K::power, [](auto &d) { d.usesEmoji = true; d.emoji = QStringLiteral("1\uFE0F"); d.power = PowerAction::shutdown; }),
          Action::Icon::withEmoji(QStringLiteral("1\uFE0F")), AK::power(QStringLiteral("shutdown"))},
-        {"textAsIs", draft(K::text, [](auto &d) { d.text = QStringLiteral(" a \n"); d.glyph = QStringLiteral("bolt"); }),
+        {"textAsIs", draftOf(K::text, [](auto &d) { d.text = QStringLiteral(" a \n"); d.glyph = QStringLiteral("bolt"); }),
          Action::Icon::withGlyph(QStringLiteral("bolt")), AK::copyText(QStringLiteral(" a \n"))},
-        {"shortcut", draft(K::shortcut, [](auto &d) { d.keyCode = 53; d.modifiers = 0x20000; d.keyDisplay = QStringLiteral("⇧⎋"); }),
+        {"shortcut", draftOf(K::shortcut, [](auto &d) { d.keyCode = 53; d.modifiers = 0x20000; d.keyDisplay = QStringLiteral("⇧⎋"); }),
          Action::Icon::withGlyph(QStringLiteral("web_asset")), AK::shortcut(53, 0x20000, QStringLiteral("⇧⎋"))},
-        {"file", draft(K::file, [](auto &d) { d.bookmark = QByteArray("/home/u/a"); d.fileName = QStringLiteral("a"); d.isFolder = true; }),
+        {"file", draftOf(K::file, [](auto &d) { d.bookmark = QByteArray("/home/u/a"); d.fileName = QStringLiteral("a"); d.isFolder = true; }),
          Action::Icon::withGlyph(QStringLiteral("web_asset")), AK::openFile("/home/u/a", QStringLiteral("a"))},
-        {"monitor", draft(K::monitor, [](auto &d) { d.firstInput = 17; d.secondInput = 27; }),
+        {"monitor", draftOf(K::monitor, [](auto &d) { d.firstInput = 17; d.secondInput = 27; }),
          Action::Icon::withGlyph(QStringLiteral("web_asset")), AK::monitorInput(17, 27)},
     };
     for (const Case &c : cases) {

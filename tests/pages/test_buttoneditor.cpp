@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 
 #include "actions/actionstore.h"
+#include "actions/drafttesting.h"
 #include "pages/buttoneditor.h"
 
 using namespace brimtile;
@@ -16,15 +17,7 @@ using K = ButtonDraft::Kind;
 
 namespace {
 
-ButtonDraft named(K kind, const std::function<void(ButtonDraft &)> &edit = {})
-{
-    ButtonDraft d;
-    d.label = QStringLiteral("Botão");
-    d.kind = kind;
-    if (edit)
-        edit(d);
-    return d;
-}
+using test::draftOf;
 
 struct ProblemRow {
     const char *name;
@@ -39,30 +32,30 @@ TEST(ButtonEditor, EveryKindAndProblemGivesItsMessageAndSaveState)
 {
     const QString k40 = QString(40, QLatin1Char('a'));
     const std::vector<ProblemRow> rows = {
-        {"blank name", named(K::link, [](auto &d) { d.label = QStringLiteral("  \n "); }), 0, "Dê um nome ao botão."},
-        {"41 letters", named(K::text, [&](auto &d) { d.label = QStringLiteral(" ") + k40 + QStringLiteral("b "); }), 1,
+        {"blank name", draftOf(K::link, [](auto &d) { d.label = QStringLiteral("  \n "); }), 0, "Dê um nome ao botão."},
+        {"41 letters", draftOf(K::text, [&](auto &d) { d.label = QStringLiteral(" ") + k40 + QStringLiteral("b "); }), 1,
          "Use um nome de até 40 letras."},
-        {"40 letters padded", named(K::keepAwake, [&](auto &d) { d.label = QStringLiteral("  ") + k40 + QStringLiteral(" "); }), 10, ""},
-        {"letter as emoji", named(K::keepAwake, [](auto &d) { d.usesEmoji = true; d.emoji = QStringLiteral("a"); }), 2,
+        {"40 letters padded", draftOf(K::keepAwake, [&](auto &d) { d.label = QStringLiteral("  ") + k40 + QStringLiteral(" "); }), 10, ""},
+        {"letter as emoji", draftOf(K::keepAwake, [](auto &d) { d.usesEmoji = true; d.emoji = QStringLiteral("a"); }), 2,
          "Escolha um emoji."},
-        {"app", named(K::app), 3, "Escolha o app."},
-        {"app chosen", named(K::app, [](auto &d) { d.bundleID = QStringLiteral("org.gnome.Calculator"); }), 10, ""},
-        {"link", named(K::link, [](auto &d) { d.link = QStringLiteral("a b"); }), 4, "Digite um link, como youtube.com."},
-        {"link ok", named(K::link, [](auto &d) { d.link = QStringLiteral("youtube.com"); }), 10, ""},
-        {"text", named(K::text), 5, "Digite o texto a copiar."},
-        {"text of a space", named(K::text, [](auto &d) { d.text = QStringLiteral(" "); }), 10, ""},
-        {"webhook", named(K::webhook, [](auto &d) { d.webhookURL = QStringLiteral("ftp://x.org"); }), 6,
+        {"app", draftOf(K::app), 3, "Escolha o app."},
+        {"app chosen", draftOf(K::app, [](auto &d) { d.bundleID = QStringLiteral("org.gnome.Calculator"); }), 10, ""},
+        {"link", draftOf(K::link, [](auto &d) { d.link = QStringLiteral("a b"); }), 4, "Digite um link, como youtube.com."},
+        {"link ok", draftOf(K::link, [](auto &d) { d.link = QStringLiteral("youtube.com"); }), 10, ""},
+        {"text", draftOf(K::text), 5, "Digite o texto a copiar."},
+        {"text of a space", draftOf(K::text, [](auto &d) { d.text = QStringLiteral(" "); }), 10, ""},
+        {"webhook", draftOf(K::webhook, [](auto &d) { d.webhookURL = QStringLiteral("ftp://x.org"); }), 6,
          "Digite um endereço que comece com http:// ou https://."},
-        {"webhook ok", named(K::webhook, [](auto &d) { d.webhookURL = QStringLiteral("http://127.0.0.1:8/x"); }), 10, ""},
-        {"file", named(K::file), 7, "Escolha o arquivo ou a pasta."},
-        {"file chosen", named(K::file, [](auto &d) { d.bookmark = QByteArray("/tmp"); }), 10, ""},
-        {"shortcut", named(K::shortcut), 8, "Grave o atalho."},
-        {"shortcut recorded", named(K::shortcut, [](auto &d) { d.keyCode = 40; }), 10, ""},
-        {"monitor", named(K::monitor, [](auto &d) { d.secondInput = 15; }), 9, "Escolha duas entradas diferentes."},
-        {"monitor ok", named(K::monitor), 10, ""},
-        {"media", named(K::media), 10, ""},
-        {"power", named(K::power), 10, ""},
-        {"keepAwake", named(K::keepAwake), 10, ""},
+        {"webhook ok", draftOf(K::webhook, [](auto &d) { d.webhookURL = QStringLiteral("http://127.0.0.1:8/x"); }), 10, ""},
+        {"file", draftOf(K::file), 7, "Escolha o arquivo ou a pasta."},
+        {"file chosen", draftOf(K::file, [](auto &d) { d.bookmark = QByteArray("/tmp"); }), 10, ""},
+        {"shortcut", draftOf(K::shortcut), 8, "Grave o atalho."},
+        {"shortcut recorded", draftOf(K::shortcut, [](auto &d) { d.keyCode = 40; }), 10, ""},
+        {"monitor", draftOf(K::monitor, [](auto &d) { d.secondInput = 15; }), 9, "Escolha duas entradas diferentes."},
+        {"monitor ok", draftOf(K::monitor), 10, ""},
+        {"media", draftOf(K::media), 10, ""},
+        {"power", draftOf(K::power), 10, ""},
+        {"keepAwake", draftOf(K::keepAwake), 10, ""},
     };
     for (const ProblemRow &row : rows) {
         ButtonEditorModel editor(row.draft, true, {}, std::nullopt);
@@ -75,7 +68,7 @@ TEST(ButtonEditor, EveryKindAndProblemGivesItsMessageAndSaveState)
     EXPECT_EQ(ButtonEditorModel::message(-1).toStdString(), "Dê um nome ao botão.");
 
     // Typing one character removes the blank-name message.
-    ButtonEditorModel editor(named(K::keepAwake, [](auto &d) { d.label.clear(); }), true, {}, std::nullopt);
+    ButtonEditorModel editor(draftOf(K::keepAwake, [](auto &d) { d.label.clear(); }), true, {}, std::nullopt);
     QSignalSpy changed(&editor, &ButtonEditorModel::draftChanged);
     editor.setLabel(QStringLiteral("x"));
     EXPECT_TRUE(editor.isValid());
@@ -94,23 +87,23 @@ TEST(ButtonEditor, KindMediaAndPowerChangesCarryTheAutomaticGlyphAndName)
         const char *label;
     };
     const std::vector<Row> rows = {
-        {"automatic glyph follows the kind", named(K::link, [](auto &d) { d.glyph = QStringLiteral("public"); }),
+        {"automatic glyph follows the kind", draftOf(K::link, [](auto &d) { d.glyph = QStringLiteral("public"); }),
          [](auto &e) { e.setKind(QStringLiteral("text")); }, "content_paste", "Botão"},
-        {"picked glyph stays", named(K::link, [](auto &d) { d.glyph = QStringLiteral("star"); }),
+        {"picked glyph stays", draftOf(K::link, [](auto &d) { d.glyph = QStringLiteral("star"); }),
          [](auto &e) { e.setKind(QStringLiteral("webhook")); }, "star", "Botão"},
         {"power title follows",
-         named(K::power, [](auto &d) { d.glyph = QStringLiteral("bedtime"); d.label = QStringLiteral("Repouso"); }),
+         draftOf(K::power, [](auto &d) { d.glyph = QStringLiteral("bedtime"); d.label = QStringLiteral("Repouso"); }),
          [](auto &e) { e.setPower(QStringLiteral("restart")); }, "restart_alt", "Reiniciar"},
         {"typed power name stays",
-         named(K::power, [](auto &d) { d.glyph = QStringLiteral("bedtime"); d.label = QStringLiteral("Dormir"); }),
+         draftOf(K::power, [](auto &d) { d.glyph = QStringLiteral("bedtime"); d.label = QStringLiteral("Dormir"); }),
          [](auto &e) { e.setPower(QStringLiteral("restart")); }, "restart_alt", "Dormir"},
         {"blank power name filled",
-         named(K::power, [](auto &d) { d.glyph = QStringLiteral("star"); d.label = QStringLiteral("  "); }),
+         draftOf(K::power, [](auto &d) { d.glyph = QStringLiteral("star"); d.label = QStringLiteral("  "); }),
          [](auto &e) { e.setPower(QStringLiteral("shutdown")); }, "star", "Desligar"},
         {"media title follows",
-         named(K::media, [](auto &d) { d.glyph = QStringLiteral("play_circle"); d.label = QStringLiteral("Tocar ou pausar"); }),
+         draftOf(K::media, [](auto &d) { d.glyph = QStringLiteral("play_circle"); d.label = QStringLiteral("Tocar ou pausar"); }),
          [](auto &e) { e.setMedia(QStringLiteral("mute")); }, "volume_off", "Tirar e pôr o som"},
-        {"unknown kind refused", named(K::link, [](auto &d) { d.glyph = QStringLiteral("public"); }),
+        {"unknown kind refused", draftOf(K::link, [](auto &d) { d.glyph = QStringLiteral("public"); }),
          [](auto &e) { e.setKind(QStringLiteral("nothing")); }, "public", "Botão"},
     };
     for (const Row &row : rows) {
@@ -121,7 +114,7 @@ TEST(ButtonEditor, KindMediaAndPowerChangesCarryTheAutomaticGlyphAndName)
     }
 
     // The help and the accessibility row follow the media control.
-    ButtonEditorModel media(named(K::media), false, {}, std::nullopt);
+    ButtonEditorModel media(draftOf(K::media), false, {}, std::nullopt);
     EXPECT_TRUE(media.showsAccessibility());
     EXPECT_TRUE(media.helpText().startsWith(QStringLiteral("Como as teclas de mídia")));
     media.setMedia(QStringLiteral("volumeUp"));
@@ -171,10 +164,10 @@ TEST(ButtonEditor, BuiltInButtonsKeepTheirKindAndChoice)
     EXPECT_EQ(editor.firstInput(), 17);
 
     // A user's button of an editable kind offers the six editable kinds.
-    ButtonEditorModel user(named(K::webhook), false, {}, std::nullopt);
+    ButtonEditorModel user(draftOf(K::webhook), false, {}, std::nullopt);
     EXPECT_TRUE(user.kindEditable());
     EXPECT_EQ(user.kindChoices().size(), 6);
-    ButtonEditorModel userPower(named(K::power), false, {}, std::nullopt);
+    ButtonEditorModel userPower(draftOf(K::power), false, {}, std::nullopt);
     EXPECT_FALSE(userPower.kindEditable()) << "power is not among the editable kinds";
     EXPECT_TRUE(userPower.choiceEditable());
 }
@@ -190,11 +183,11 @@ TEST(ButtonEditor, EmojiFieldKeepsTheLastCharacter)
         {QString(), QString()},
     };
     for (const auto &[typed, kept] : rows) {
-        ButtonEditorModel editor(named(K::keepAwake, [](auto &d) { d.usesEmoji = true; }), true, {}, std::nullopt);
+        ButtonEditorModel editor(draftOf(K::keepAwake, [](auto &d) { d.usesEmoji = true; }), true, {}, std::nullopt);
         editor.setEmoji(typed);
         EXPECT_EQ(editor.emoji(), kept) << qPrintable(typed);
     }
-    ButtonEditorModel editor(named(K::keepAwake, [](auto &d) { d.usesEmoji = true; }), true, {}, std::nullopt);
+    ButtonEditorModel editor(draftOf(K::keepAwake, [](auto &d) { d.usesEmoji = true; }), true, {}, std::nullopt);
     editor.setEmoji(QStringLiteral("b"));
     EXPECT_EQ(editor.problemCode(), 2);
     EXPECT_EQ(editor.preview().value(QStringLiteral("emoji")).toString(), QStringLiteral("b"));
@@ -210,7 +203,7 @@ TEST(ButtonEditor, SaveDeleteAndCancelEndTheSheetOnce)
     const auto onSave = [&](const ButtonDraft &d) { ++saves; saved = d; };
     const auto onDelete = [&] { ++deletes; };
 
-    ButtonEditorModel created(named(K::webhook, [](auto &d) { d.webhookURL = QStringLiteral("https://x.org"); }), true,
+    ButtonEditorModel created(draftOf(K::webhook, [](auto &d) { d.webhookURL = QStringLiteral("https://x.org"); }), true,
                               onSave, std::nullopt);
     EXPECT_EQ(created.saveTitle(), QStringLiteral("Criar"));
     EXPECT_FALSE(created.canDelete());
@@ -227,7 +220,7 @@ TEST(ButtonEditor, SaveDeleteAndCancelEndTheSheetOnce)
     EXPECT_EQ(closed.count(), 1);
     EXPECT_EQ(saved.body, QStringLiteral("{\"a\":1}"));
 
-    ButtonEditorModel existing(named(K::text, [](auto &d) { d.label = QStringLiteral("  Meu nome \n"); }), false, onSave,
+    ButtonEditorModel existing(draftOf(K::text, [](auto &d) { d.label = QStringLiteral("  Meu nome \n"); }), false, onSave,
                                onDelete);
     EXPECT_EQ(existing.saveTitle(), QStringLiteral("Salvar"));
     EXPECT_TRUE(existing.canDelete());
@@ -239,7 +232,7 @@ TEST(ButtonEditor, SaveDeleteAndCancelEndTheSheetOnce)
     EXPECT_EQ(deletes, 1);
     EXPECT_EQ(existingClosed.count(), 1);
 
-    ButtonEditorModel cancelled(named(K::keepAwake), false, onSave, onDelete);
+    ButtonEditorModel cancelled(draftOf(K::keepAwake), false, onSave, onDelete);
     QSignalSpy cancelClosed(&cancelled, &ButtonEditorModel::closed);
     cancelled.cancel();
     cancelled.save();
@@ -251,13 +244,13 @@ TEST(ButtonEditor, SaveDeleteAndCancelEndTheSheetOnce)
 TEST(ButtonEditor, ChooserPicksFillTheDraft)
 {
     // An app fills a blank name; a typed one stays.
-    ButtonEditorModel blank(named(K::app, [](auto &d) { d.label = QStringLiteral(" "); }), true, {}, std::nullopt);
+    ButtonEditorModel blank(draftOf(K::app, [](auto &d) { d.label = QStringLiteral(" "); }), true, {}, std::nullopt);
     blank.chooseApp(QStringLiteral("org.gnome.Calculator"), QStringLiteral("Calculadora"));
     EXPECT_EQ(blank.bundleID(), QStringLiteral("org.gnome.Calculator"));
     EXPECT_EQ(blank.appName(), QStringLiteral("Calculadora"));
     EXPECT_EQ(blank.label(), QStringLiteral("Calculadora"));
     EXPECT_TRUE(blank.isValid());
-    ButtonEditorModel typed(named(K::app), true, {}, std::nullopt);
+    ButtonEditorModel typed(draftOf(K::app), true, {}, std::nullopt);
     typed.chooseApp(QStringLiteral("org.gnome.Calculator"), QStringLiteral("Calculadora"));
     EXPECT_EQ(typed.label(), QStringLiteral("Botão"));
 
@@ -265,7 +258,7 @@ TEST(ButtonEditor, ChooserPicksFillTheDraft)
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("plano.md"));
     QFile(path).open(QIODevice::WriteOnly);
-    ButtonEditorModel file(named(K::file, [](auto &d) { d.label.clear(); d.glyph = QStringLiteral("description"); }),
+    ButtonEditorModel file(draftOf(K::file, [](auto &d) { d.label.clear(); d.glyph = QStringLiteral("description"); }),
                            true, {}, std::nullopt);
     file.chooseFile(dir.filePath(QStringLiteral("nada.md")));
     EXPECT_FALSE(file.hasBookmark());
