@@ -155,7 +155,9 @@ ClaudeCodePage::ClaudeCodePage(AppCore &core, ClaudeCodeWatch &watch, Clock &clo
     , m_accounts(std::make_unique<FeedAccountsModel>(core.feeds(), clock, m_language))
     , m_notices(std::make_unique<ClaudeCodeNotices>(watch, watch.makeSetup()))
     , m_noticesModel(std::make_unique<ClaudeNoticesPageModel>(*m_notices))
+    , m_sheet(core, watch, clipboard)
 {
+    connect(&m_sheet, &ClaudeSheetHolder::sheetChanged, this, &ClaudeCodePage::sheetChanged);
     m_view = compute();
     FeedStore &feeds = core.feeds();
     connect(&feeds, &FeedStore::sourcesChanged, this, &ClaudeCodePage::redraw);
@@ -178,8 +180,7 @@ void ClaudeCodePage::tick()
 
 std::optional<quint16> ClaudeCodePage::runningPort() const
 {
-    const ServerStatus status = m_core.server().status();
-    return status.isRunning() ? std::optional<quint16>(status.port) : std::nullopt;
+    return m_sheet.runningPort();
 }
 
 QString ClaudeCodePage::staleTitle(qint64 minutes)
@@ -426,32 +427,12 @@ void ClaudeCodePage::pressNotice(const QString &noticeID)
 
 void ClaudeCodePage::connectWith(const ClaudeConnectRequest &request)
 {
-    if (m_sheet)
-        return;
-    m_sheet = std::make_unique<ClaudeConnectSheet>(
-        m_core.feeds(), [this] { return runningPort(); }, request, m_watch, m_watch.makeSetup());
-    m_sheetModel = std::make_unique<ClaudeConnectPageModel>(*m_sheet, &m_clipboard);
-    connect(&m_core.server(), &Server::statusChanged, m_sheetModel.get(), &ClaudeConnectPageModel::recheck);
-    m_sheet->load();
-    Q_EMIT sheetChanged();
+    m_sheet.open(request);
 }
 
 void ClaudeCodePage::closeSheet()
 {
-    if (!m_sheet)
-        return;
-    // The sheet's own button may be calling: the objects go once it returns.
-    // Until then they hear nothing, and they never outlive the page.
-    ClaudeConnectPageModel *model = m_sheetModel.release();
-    ClaudeConnectSheet *sheet = m_sheet.release();
-    QObject::disconnect(QCoreApplication::instance(), nullptr, model, nullptr);
-    QObject::disconnect(&m_core.server(), nullptr, model, nullptr);
-    model->setParent(this);
-    sheet->setParent(this);
-    Q_EMIT sheetChanged();
-    model->deleteLater();
-    sheet->deleteLater();
-    m_watch.refresh();
+    m_sheet.close();
 }
 
 void ClaudeCodePage::changeToken()

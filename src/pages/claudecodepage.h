@@ -14,6 +14,7 @@
 #include "claude/claudecodewatch.h"
 #include "deck/decksettings.h"
 #include "pages/claudeconnectpagemodel.h"
+#include "pages/claudesheetholder.h"
 #include "pages/claudewatchpagemodel.h"
 
 namespace brimtile {
@@ -171,7 +172,7 @@ public:
     void setWantsSessions(bool on);
     FeedAccountsModel *accounts() const { return m_accounts.get(); }
     ClaudeNoticesPageModel *notices() const { return m_noticesModel.get(); }
-    ClaudeConnectPageModel *sheet() const { return m_sheetModel.get(); }
+    ClaudeConnectPageModel *sheet() const { return m_sheet.sheet(); }
 
     // "5 horas", "1 hora" or "<n> minutos".
     static QString staleTitle(qint64 minutes);
@@ -264,8 +265,7 @@ private:
     std::unique_ptr<FeedAccountsModel> m_accounts;
     std::unique_ptr<ClaudeCodeNotices> m_notices;
     std::unique_ptr<ClaudeNoticesPageModel> m_noticesModel;
-    std::unique_ptr<ClaudeConnectSheet> m_sheet;
-    std::unique_ptr<ClaudeConnectPageModel> m_sheetModel;
+    ClaudeSheetHolder m_sheet;
 };
 
 } // namespace brimtile

@@ -16,8 +16,11 @@ GeneralPage::GeneralPage(AppCore &core, ClaudeCodeWatch &claude, Clock &clock, C
     , m_claude(claude)
     , m_copy(clipboard, clock)
     , m_launchAtLogin(std::move(launchAtLogin))
+    , m_sheet(core, claude, clipboard)
     , m_version(version.isEmpty() ? QStringLiteral("1.0") : std::move(version))
 {
+    connect(&m_sheet, &ClaudeSheetHolder::sheetChanged, this, &GeneralPage::sheetChanged);
+    connect(this, &GeneralPage::claudeConnectRequested, &m_sheet, &ClaudeSheetHolder::open);
     connect(&m_core.server(), &Server::statusChanged, this, &GeneralPage::statusChanged);
     connect(&m_core.pairing(), &Pairing::devicesChanged, this, &GeneralPage::devicesLineChanged);
     connect(&m_core.feeds(), &FeedStore::sourcesChanged, this, &GeneralPage::devicesLineChanged);

@@ -8,6 +8,8 @@
 #include <QUrl>
 
 #include "claude/claudecodewatch.h"
+#include "pages/claudeconnectpagemodel.h"
+#include "pages/claudesheetholder.h"
 #include "pages/copyfeedback.h"
 
 namespace brimtile {
@@ -38,6 +40,8 @@ class GeneralPage final : public QObject {
     Q_PROPERTY(QString claudeNoticeText READ claudeNoticeText NOTIFY claudeNoticeChanged FINAL)
     Q_PROPERTY(QString versionLine READ versionLine CONSTANT FINAL)
     Q_PROPERTY(QString siteTip READ siteTip CONSTANT FINAL)
+    // The connect sheet "Conectar…" opened, or null.
+    Q_PROPERTY(brimtile::ClaudeConnectPageModel *sheet READ sheet NOTIFY sheetChanged FINAL)
 public:
     // The feed group whose sources mean that Claude Code is connected.
     static inline const QString kClaudeGroup = QStringLiteral("claude-code");
@@ -88,9 +92,12 @@ public:
     Q_INVOKABLE void connectDevice() { Q_EMIT devicesPageRequested(); }
     // "Agora não": the notice is not offered again.
     Q_INVOKABLE void dismissClaudeNotice();
-    // "Conectar…": asks for the connect sheet, for limits and sessions of
+    // "Conectar…": opens the connect sheet, for limits and sessions of
     // every folder.
     Q_INVOKABLE void connectClaude();
+    ClaudeConnectPageModel *sheet() const { return m_sheet.sheet(); }
+    // Closes the sheet and refreshes the watch.
+    Q_INVOKABLE void closeSheet() { m_sheet.close(); }
     // "Sair do Brimtile"
     Q_INVOKABLE void quit() { Q_EMIT quitRequested(); }
     // "Ver o site da Marlo": asks for the maker's site in the browser.
@@ -105,6 +112,7 @@ Q_SIGNALS:
     void claudeNoticeChanged();
     void devicesPageRequested();
     void claudeConnectRequested(const brimtile::ClaudeConnectRequest &request);
+    void sheetChanged();
     void quitRequested();
     void openRequested(const QUrl &url);
 
@@ -115,6 +123,7 @@ private:
     ClaudeCodeWatch &m_claude;
     CopyFeedback m_copy;
     std::unique_ptr<LaunchAtLogin> m_launchAtLogin;
+    ClaudeSheetHolder m_sheet;
     QString m_version;
     std::optional<ClaudeCodeWatch::Notice> m_notice;
 };

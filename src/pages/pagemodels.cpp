@@ -39,7 +39,6 @@ GeneralPage *PageModels::general()
     connect(page, &GeneralPage::quitRequested, this, &PageModels::quitRequested);
     connect(page, &GeneralPage::openRequested, this,
             [this](const QUrl &url) { m_services.launcher.open(url, [](Launcher::Outcome) {}); });
-    connect(page, &GeneralPage::claudeConnectRequested, this, &PageModels::claudeConnectRequested);
     return page;
 }
 

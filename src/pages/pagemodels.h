@@ -98,8 +98,6 @@ public:
 Q_SIGNALS:
     // The general page's quit button.
     void quitRequested();
-    // The general page's offer to connect a Claude Code it found.
-    void claudeConnectRequested(const brimtile::ClaudeConnectRequest &request);
 
 private:
     Services m_services;

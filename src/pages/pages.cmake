@@ -18,7 +18,7 @@ set(_sources
   widgetspagemodel.cpp windowtoggle.cpp
   shortcutrecordermodel.cpp iconpickermodel.cpp editorkit.cpp appchoosermodel.cpp editorrowmodels.cpp filechoosermodel.cpp
   claudeexamples.cpp widgetcards.cpp)
-list(APPEND _sources claudecodepage.cpp)
+list(APPEND _sources claudecodepage.cpp claudesheetholder.cpp)
 list(TRANSFORM _sources PREPEND ${CMAKE_CURRENT_LIST_DIR}/)
 target_sources(brimtile_pages PRIVATE ${_sources})
 target_include_directories(brimtile_pages PUBLIC ${PROJECT_SOURCE_DIR}/src)
@@ -43,7 +43,8 @@ set(_qml
   AppIconView.qml AccessibilityRow.qml MonitorNowRow.qml AppChooserSheet.qml FileChooserSheet.qml
   SessionStar.qml ClaudeExamples.qml SessionExamples.qml ClaudeBanner.qml LineChip.qml
   SegmentedPicker.qml WidgetExample.qml WidgetCardView.qml WidgetsPageView.qml)
-list(APPEND _qml ClaudePageView.qml ClaudeNoticesView.qml ClaudeConnectSheetView.qml FeedSourceRow.qml)
+list(APPEND _qml ClaudePageView.qml ClaudeNoticesView.qml ClaudeConnectSheetView.qml FeedSourceRow.qml
+  ClaudeConnectPopup.qml)
 set(_qml_paths)
 foreach(_file IN LISTS _qml)
   set(_path ${CMAKE_CURRENT_LIST_DIR}/qml/${_file})

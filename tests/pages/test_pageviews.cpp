@@ -181,3 +181,23 @@ TEST(GeneralPageView, UpdatesRowIsDisabledWhereThePackageManagerBringsUpdates)
     EXPECT_FALSE(automatic->property("checked").toBool()) << "a disabled switch does not move";
     EXPECT_FALSE(g.models.updates.isRunning());
 }
+
+TEST(GeneralPageView, FoundClaudeCodeOpensTheConnectSheetOverThePage)
+{
+    General g;
+    ViewHost &h = g.host;
+    g.models.home.write(QStringLiteral(".claude/settings.json"), "{}");
+    g.models.window.claude().refresh();
+    ASSERT_TRUE(h.item(QStringLiteral("claudeNotice"))->isVisible());
+    EXPECT_EQ(findItem(h.window.contentItem(), QStringLiteral("sheetView")), nullptr);
+
+    h.press(QStringLiteral("connectClaudeButton"), Qt::Key_Space);
+    ASSERT_NE(g.page->sheet(), nullptr);
+    ASSERT_TRUE(test::waitUntil([&] { return findItem(h.window.contentItem(), QStringLiteral("sheetView")) != nullptr; }));
+    EXPECT_EQ(g.page->sheet()->property("places").toList().size(), 1) << "the found folder is offered";
+
+    // Escape closes the sheet, which stores nothing.
+    QTest::keyClick(&h.window, Qt::Key_Escape);
+    ASSERT_TRUE(test::waitUntil([&] { return g.page->sheet() == nullptr; }));
+    EXPECT_EQ(g.models.home.read(QStringLiteral(".claude/settings.json")), QByteArray("{}"));
+}

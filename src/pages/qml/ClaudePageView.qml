@@ -24,43 +24,9 @@ Column {
         sourceComponent: root.page.connected ? connectedLayout : welcomeLayout
     }
 
-    Connections {
-        target: root.page
-        function onSheetChanged() {
-            if (root.page.sheet)
-                sheetPopup.open()
-            else
-                sheetPopup.close()
-        }
-    }
-
-    Popup {
+    ClaudeConnectPopup {
         id: sheetPopup
-        parent: T.Overlay.overlay
-        modal: true
-        focus: true
-        closePolicy: Popup.CloseOnEscape
-        anchors.centerIn: parent
-        padding: 0
-        onClosed: if (root.page.sheet) root.page.closeSheet()
-        background: Rectangle {
-            radius: 12
-            color: Styles.dark ? "#2a2a2d" : "white"
-            border.color: Styles.separator
-        }
-        T.Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.35) }
-
-        contentItem: Loader {
-            active: root.page.sheet !== null
-            focus: true
-            sourceComponent: ClaudeConnectSheetView {
-                objectName: "sheetView"
-                width: 520
-                focus: true
-                sheet: root.page.sheet
-                onCloseRequested: sheetPopup.close()
-            }
-        }
+        page: root.page
     }
 
     Dialog {

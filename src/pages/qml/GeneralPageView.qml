@@ -352,4 +352,9 @@ Column {
             }
         }
     }
+
+    ClaudeConnectPopup {
+        objectName: "connectSheetPopup"
+        page: root.page
+    }
 }
