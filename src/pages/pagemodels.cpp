@@ -56,36 +56,6 @@ ButtonsPageModel *PageModels::buttons()
     return new ButtonsPageModel(core.actions(), core.settings(), std::move(controls));
 }
 
-IconPickerModel *PageModels::iconPicker(const QString &glyph)
-{
-    return new IconPickerModel(m_services.core.icons(), glyph);
-}
-
-AppChooserModel *PageModels::appChooser()
-{
-    return new AppChooserModel(applicationFolders(), m_services.language);
-}
-
-InstalledApps *PageModels::installedApps()
-{
-    return new InstalledApps(applicationFolders(), m_services.language);
-}
-
-FileChooserModel *PageModels::fileChooser()
-{
-    return new FileChooserModel(QDir::homePath());
-}
-
-KeyAccessModel *PageModels::keyAccess()
-{
-    return new KeyAccessModel(m_services.core.runner().keyPresser());
-}
-
-MonitorNowModel *PageModels::monitorNow()
-{
-    return new MonitorNowModel(m_services.core.runner().monitorInput());
-}
-
 WidgetCardsModel *PageModels::widgets()
 {
     if (!m_systemKinds)

@@ -12,21 +12,15 @@
 
 namespace brimtile {
 
-class AppChooserModel;
 class AppCore;
 class ClaudeCodePage;
 class ButtonsPageModel;
 class Clipboard;
 class Clock;
 class DevicesPage;
-class FileChooserModel;
 class GeneralPage;
-class IconPickerModel;
-class InstalledApps;
-class KeyAccessModel;
 class LaunchAtLogin;
 class Launcher;
-class MonitorNowModel;
 class UpdatesModel;
 class UserDefaults;
 class WidgetCardsModel;
@@ -44,10 +38,6 @@ class PageModels final : public QObject {
     Q_MOC_INCLUDE("pages/generalpage.h")
     Q_MOC_INCLUDE("pages/devicespage.h")
     Q_MOC_INCLUDE("pages/buttonspagemodel.h")
-    Q_MOC_INCLUDE("pages/iconpickermodel.h")
-    Q_MOC_INCLUDE("pages/appchoosermodel.h")
-    Q_MOC_INCLUDE("pages/filechoosermodel.h")
-    Q_MOC_INCLUDE("pages/editorrowmodels.h")
     Q_MOC_INCLUDE("pages/widgetcards.h")
 public:
     // What the pages work on. None of it is owned; all must outlive the
@@ -80,18 +70,6 @@ public:
     Q_INVOKABLE brimtile::WidgetCardsModel *widgets();
 
     Q_INVOKABLE brimtile::ButtonsPageModel *buttons();
-
-    // The button editor's controls: the icon picker over the app's
-    // catalogue with glyph chosen; the installed apps of the XDG
-    // application folders (a list to choose from, and a lookup that follows
-    // the folders); the file chooser from the home folder; whether keys can
-    // be pressed here; the monitor's current input, read at once.
-    Q_INVOKABLE brimtile::IconPickerModel *iconPicker(const QString &glyph);
-    Q_INVOKABLE brimtile::AppChooserModel *appChooser();
-    Q_INVOKABLE brimtile::InstalledApps *installedApps();
-    Q_INVOKABLE brimtile::FileChooserModel *fileChooser();
-    Q_INVOKABLE brimtile::KeyAccessModel *keyAccess();
-    Q_INVOKABLE brimtile::MonitorNowModel *monitorNow();
 
     Q_INVOKABLE brimtile::ClaudeCodePage *claude();
 

@@ -6,6 +6,7 @@
 #include "actions/launchatlogin.h"
 #include "claude/claudetesting.h"
 #include "pages/appchoosermodel.h"
+#include "pages/buttonspagemodel.h"
 #include "pages/devicespage.h"
 #include "pages/editorrowmodels.h"
 #include "pages/filechoosermodel.h"
@@ -202,7 +203,7 @@ TEST(PageModels, MakesEachPageAfreshAndPassesItsRequestsToTheWindow)
     EXPECT_EQ(pages.updates(), &updates);
 }
 
-TEST(PageModels, MakesTheButtonEditorsControlsOverTheCore)
+TEST(PageModels, ButtonsPageMakesTheOpenEditorsControlsOverTheCore)
 {
     PagesFactory factory;
     PageModels &pages = factory.pages;
@@ -213,19 +214,20 @@ TEST(PageModels, MakesTheButtonEditorsControlsOverTheCore)
     test::ScopedEnv dataHome("XDG_DATA_HOME", factory.home.file(QStringLiteral(".local/share")).toUtf8());
     test::ScopedEnv dataDirs("XDG_DATA_DIRS", factory.home.file(QStringLiteral("no-share")).toUtf8());
 
-    std::unique_ptr<IconPickerModel> picker(pages.iconPicker(QStringLiteral("home")));
+    std::unique_ptr<ButtonsPageModel> page(pages.buttons());
+    EXPECT_EQ(page->keyAccess(), nullptr) << "no editor is open";
+    page->newButton();
+    // The models belong to the open editor.
+    IconPickerModel *picker = page->iconPicker(QStringLiteral("home"));
+    ASSERT_NE(picker, nullptr);
     EXPECT_EQ(picker->count(), factory.deck.core->icons().names().size());
     EXPECT_EQ(picker->glyph(), QStringLiteral("home"));
-    std::unique_ptr<AppChooserModel> apps(pages.appChooser());
+    AppChooserModel *apps = page->appChooser();
     ASSERT_EQ(apps->count(), 1);
     EXPECT_EQ(apps->appAt(0).value(QStringLiteral("name")).toString(), QStringLiteral("Notas"));
-    std::unique_ptr<InstalledApps> installed(pages.installedApps());
-    EXPECT_TRUE(installed->isInstalled(QStringLiteral("org.example.Notes")));
-    std::unique_ptr<FileChooserModel> files(pages.fileChooser());
-    EXPECT_EQ(files->folder(), QDir::cleanPath(QDir::homePath()));
-    std::unique_ptr<KeyAccessModel> keys(pages.keyAccess());
-    EXPECT_TRUE(keys->isAllowed());
-    std::unique_ptr<MonitorNowModel> monitor(pages.monitorNow());
+    EXPECT_EQ(page->fileChooser()->folder(), QDir::cleanPath(QDir::homePath()));
+    EXPECT_TRUE(page->keyAccess()->isAllowed());
+    MonitorNowModel *monitor = page->monitorNow();
     EXPECT_TRUE(test::waitUntil([&] { return monitor->hasAsked(); }));
     EXPECT_EQ(monitor->text(), QStringLiteral("DisplayPort 1"));
 }
