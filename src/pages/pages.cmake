@@ -44,7 +44,7 @@ set(_qml
   SessionStar.qml ClaudeExamples.qml SessionExamples.qml ClaudeBanner.qml LineChip.qml
   SegmentedPicker.qml WidgetExample.qml WidgetCardView.qml WidgetsPageView.qml)
 list(APPEND _qml ClaudePageView.qml ClaudeNoticesView.qml ClaudeConnectSheetView.qml FeedSourceRow.qml
-  ClaudeConnectPopup.qml)
+  ClaudeConnectPopup.qml PickerBox.qml)
 set(_qml_paths)
 foreach(_file IN LISTS _qml)
   set(_path ${CMAKE_CURRENT_LIST_DIR}/qml/${_file})

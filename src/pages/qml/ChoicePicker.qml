@@ -6,7 +6,7 @@ import Brimtile.Pages
 // It shows the choice whose value equals current and reports the user's pick
 // with edited(value); the owner writes the model and the picker follows
 // current again.
-ComboBox {
+PickerBox {
     id: control
     property var choices: []
     property var current

@@ -269,7 +269,7 @@ Column {
                 SettingRow {
                     title: qsTr("Considerar indisponível depois de")
                     sub: root.page.staleSubtitle
-                    ComboBox {
+                    PickerBox {
                         id: stalePicker
                         objectName: "stalePicker"
                         readonly property var choices: [
@@ -405,7 +405,7 @@ Column {
                 note: qsTr("Para ver as contas lado a lado, ponha o modelo Comparar no deck: Editar › Adicionar › Claude Code.")
                 SettingRow {
                     title: qsTr("Conta")
-                    ComboBox {
+                    PickerBox {
                         id: accountPicker
                         objectName: "accountPicker"
                         anchors.verticalCenter: parent.verticalCenter

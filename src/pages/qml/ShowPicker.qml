@@ -5,7 +5,7 @@ import Brimtile.Pages
 // When the deck shows a thing: always, when available, never. The middle
 // choice is offered when the thing can be unavailable, or while it is the
 // stored choice. Reports the user's choice with edited(show).
-ComboBox {
+PickerBox {
     id: control
     property string show: "always"
     property bool hasAvailability: false
