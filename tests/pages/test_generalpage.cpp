@@ -16,7 +16,6 @@
 #include "pages/updatesmodel.h"
 #include "pages/windowmodel.h"
 #include "pages/pagesdeck.h"
-#include "platform/fake/fakeupdater.h"
 #include "platform/fake/fakeuserdefaults.h"
 #include "support/testsupport.h"
 
@@ -164,19 +163,14 @@ TEST(GeneralPage, OffersTheFirstFoundClaudeCodeUntilDismissed)
     EXPECT_EQ(g.page.claudeNoticeText(), QString());
 }
 
-// The page factory over a deck of fakes.
+// The page factory over a deck of fakes, as the app makes it.
 struct PagesFactory {
     PagesDeck deck;
-    test::TempHome home;
-    FakeUserDefaults defaults;
-    WindowModel window{defaults, ClaudeCodeWatch::defaultMakeSetup(home.path())};
-    FakeUpdater updater;
-    UpdatesModel updates{updater, QString()};
-    PageModels pages{{*deck.core, window, deck.clock, deck.clipboard, deck.launcher, defaults, updates,
-                      QStringLiteral("pt-BR"), QStringLiteral("3.1"), [this] {
-                          return std::make_unique<LaunchAtLogin>(home.file(QStringLiteral(".config/autostart")),
-                                                                 QStringLiteral("/usr/bin/brimtile"));
-                      }}};
+    test::PagesModels models{deck};
+    test::TempHome &home = models.home;
+    WindowModel &window = models.window;
+    UpdatesModel &updates = models.updates;
+    PageModels &pages = models.pages;
 };
 
 TEST(PageModels, MakesEachPageAfreshAndPassesItsRequestsToTheWindow)
@@ -190,7 +184,7 @@ TEST(PageModels, MakesEachPageAfreshAndPassesItsRequestsToTheWindow)
     std::unique_ptr<GeneralPage> first(pages.general());
     std::unique_ptr<GeneralPage> second(pages.general());
     ASSERT_NE(first.get(), second.get());
-    EXPECT_EQ(first->versionLine().toStdString(), "Versão 3.1 · Um app da Marlo");
+    EXPECT_EQ(first->versionLine().toStdString(), "Versão 1.2.3 · Um app da Marlo");
 
     first->connectDevice();
     EXPECT_EQ(window.section(), WindowSection::devices);

@@ -18,7 +18,6 @@
 #include "pages/pagestesting.h"
 #include "pages/updatesmodel.h"
 #include "pages/windowmodel.h"
-#include "platform/fake/fakeupdater.h"
 #include "platform/fake/fakeuserdefaults.h"
 #include "support/testsupport.h"
 
@@ -29,18 +28,10 @@ using test::findItem;
 
 struct WidgetsWindow {
     test::PagesDeck deck;
-    test::TempHome home;
-    FakeUserDefaults defaults;
-    WindowModel model{defaults, ClaudeCodeWatch::defaultMakeSetup(home.path())};
-    FakeUpdater updater;
-    UpdatesModel updates{updater, QString()};
-    PageModels pages{{*deck.core, model, deck.clock, deck.clipboard, deck.launcher, defaults, updates,
-                      QStringLiteral("pt-BR"), QStringLiteral("3.1"), [this] {
-                          return std::make_unique<LaunchAtLogin>(home.file(QStringLiteral(".config/autostart")),
-                                                                 QStringLiteral("/usr/bin/brimtile"));
-                      }}};
-    MainWindow window{model, deck.core->pairing(), defaults,
-                      {QStringLiteral(BRIMTILE_ICON_FOLDER), false, QStringLiteral("pt-BR"), &pages}};
+    test::PagesModels models{deck};
+    WindowModel &model = models.window;
+    MainWindow window{model, deck.core->pairing(), models.defaults,
+                      {QStringLiteral(BRIMTILE_ICON_FOLDER), false, QStringLiteral("pt-BR"), &models.pages}};
     DeckSettings &settings = deck.core->settings();
 
     explicit WidgetsWindow(bool battery)
