@@ -1,32 +1,41 @@
-// Main window costs, measured on the real window: time from show() to the
-// first frame (the first show makes the QML engine and the window), a
-// second show of the hidden window, page switches to the next frame, and
-// resident memory before, with and after the window.
+// Main window costs, measured on the real window over a deck server with
+// fake desktop backends (the page models the app makes):
+// - the first frame of the main window in a fresh process, beside the first
+//   frame of a bare Qt Quick window of the same size with a few controls,
+//   also in a fresh process: the floor of this machine. Each is measured in
+//   a child run of this program (window_bench --first main|floor), in turns,
+//   and the medians are compared;
+// - a second show of the hidden window and page switches, to the next frame;
+// - resident memory before the window, with it open, hidden, and after the
+//   hidden window was dropped.
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QProcess>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickWindow>
 #include <QSignalSpy>
 #include <QtQml/qqmlextensionplugin.h>
 
-#include "claude/claudecodesetup.h"
-#include "measure.h"
 #include "pages/mainwindow.h"
-#include "pages/windowmodel.h"
-#include "base/clock.h"
-#include "platform/fake/fakeuserdefaults.h"
-#include "pairing/pairing.h"
+#include "pages/pagesdeck.h"
 
 Q_IMPORT_QML_PLUGIN(Brimtile_PagesPlugin)
 
 using namespace brimtile;
 
 namespace {
+
+constexpr int kColdRounds = 5;
+constexpr double kFloorRatioTarget = 1.5;
 
 double residentMegabytes()
 {
@@ -52,29 +61,139 @@ double untilFrame(QQuickWindow *window, Change change)
     return static_cast<double>(timer.nsecsElapsed()) / 1e6;
 }
 
+// The floor: a plain window of the main window's size with a sidebar of
+// labels, a title and a few controls, made with its own engine.
+const char kFloorQml[] = R"(
+import QtQuick
+import QtQuick.Controls.Basic
+Window {
+    width: 980
+    height: 700
+    color: "#f7f7f8"
+    Rectangle {
+        width: 216
+        height: parent.height
+        color: "#ececee"
+        Column {
+            x: 12
+            y: 48
+            spacing: 10
+            Repeater { model: 10; Label { text: "Página " + (index + 1); font.pixelSize: 13 } }
+        }
+    }
+    Column {
+        x: 244
+        y: 48
+        spacing: 12
+        Label { text: "Geral"; font.pixelSize: 26; font.bold: true }
+        Label { text: "O Brimtile neste computador."; font.pixelSize: 13 }
+        Repeater { model: 6; Button { text: "Botão " + (index + 1) } }
+        Switch { text: "Manter acordado" }
+        TextField { placeholderText: "Nome" }
+    }
+}
+)";
+
+// One first frame in this process: "floor" or "main"; the ms from the
+// request to show to the first frame, or a negative number.
+double firstFrame(const char *what)
+{
+    if (std::strcmp(what, "floor") == 0) {
+        QElapsedTimer timer;
+        timer.start();
+        QQmlEngine engine;
+        QQmlComponent component(&engine);
+        component.setData(kFloorQml, QUrl(QStringLiteral("floor.qml")));
+        auto *window = qobject_cast<QQuickWindow *>(component.create());
+        if (!window) {
+            std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
+            return -1;
+        }
+        QSignalSpy frames(window, &QQuickWindow::frameSwapped);
+        window->show();
+        if (frames.isEmpty() && !frames.wait(10000))
+            return -1;
+        const double ms = static_cast<double>(timer.nsecsElapsed()) / 1e6;
+        delete window;
+        return ms;
+    }
+    test::PagesDeck deck;
+    test::PagesModels models(deck);
+    MainWindow window(models.window, deck.core->pairing(), models.defaults,
+                      {QStringLiteral(BRIMTILE_ICON_FOLDER), false, QStringLiteral("pt-BR"), &models.pages});
+    QSignalSpy shown(&window, &MainWindow::shownFrame);
+    window.show();
+    if (shown.isEmpty() && !shown.wait(10000))
+        return -1;
+    return shown.first().first().toDouble();
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+// Runs this program for one cold first frame of what; the ms, or negative.
+double coldFirstFrame(const char *what)
+{
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--first"), QString::fromLatin1(what)});
+    if (!child.waitForFinished(60000) || child.exitCode() != 0)
+        return -1;
+    bool ok = false;
+    const double ms = QString::fromLatin1(child.readAllStandardOutput()).trimmed().toDouble(&ok);
+    return ok ? ms : -1;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
-    SystemClock clock;
-    Pairing pairing(std::nullopt, clock);
-    FakeUserDefaults defaults;
-    WindowModel model(defaults, [] { return ClaudeCodeSetup(QStringLiteral("/nonexistent-home"), std::nullopt); });
-    MainWindow window(model, pairing, defaults, {QStringLiteral(BRIMTILE_ICON_FOLDER), false});
+    if (argc == 3 && std::strcmp(argv[1], "--first") == 0) {
+        const double ms = firstFrame(argv[2]);
+        if (ms < 0)
+            return 1;
+        std::printf("%.1f\n", ms);
+        return 0;
+    }
 
+    // Cold first frames, the floor and the main window in turns.
+    std::vector<double> floors, mains;
+    for (int round = 0; round < kColdRounds; ++round) {
+        floors.push_back(coldFirstFrame("floor"));
+        mains.push_back(coldFirstFrame("main"));
+    }
+    if (std::any_of(floors.begin(), floors.end(), [](double ms) { return ms < 0; })
+        || std::any_of(mains.begin(), mains.end(), [](double ms) { return ms < 0; })) {
+        std::printf("a window drew no first frame\n");
+        return 1;
+    }
+    const double floor = median(floors);
+    const double main = median(mains);
+    const double ratio = main / floor;
+    std::printf("%-44s median %7.1f ms (of %d fresh processes)\n", "floor: a bare window's first frame", floor,
+                kColdRounds);
+    std::printf("%-44s median %7.1f ms   %.2f x the floor   target < %.1f x   %s\n",
+                "main window: show to first frame", main, ratio, kFloorRatioTarget,
+                ratio < kFloorRatioTarget ? "ok" : "SLOW");
+
+    // The rest in this process, on a warm machine.
+    test::PagesDeck deck;
+    test::PagesModels models(deck);
+    MainWindow window(models.window, deck.core->pairing(), models.defaults,
+                      {QStringLiteral(BRIMTILE_ICON_FOLDER), false, QStringLiteral("pt-BR"), &models.pages,
+                       &deck.clock});
     const double before = residentMegabytes();
     QSignalSpy shown(&window, &MainWindow::shownFrame);
     window.show();
-    if (!shown.wait(10000)) {
+    if (shown.isEmpty() && !shown.wait(10000)) {
         std::printf("the main window drew no frame\n");
         return 1;
     }
-    const qint64 firstShow = shown.first().first().toLongLong();
     const double open = residentMegabytes();
-    std::printf("%-44s %9lld ms   target < %7d ms   %s\n", "first show to first frame (makes the window)",
-                static_cast<long long>(firstShow), 300, firstShow < 300 ? "ok" : "SLOW");
 
     window.window()->hide();
     QCoreApplication::processEvents();
@@ -85,21 +204,25 @@ int main(int argc, char **argv)
     std::vector<double> switches;
     for (int round = 0; round < 5; ++round) {
         for (const WindowSection section : kAllWindowSections) {
-            if (section == model.section())
+            if (section == models.window.section())
                 continue;
-            switches.push_back(untilFrame(window.window(), [&] { model.setSection(section); }));
+            switches.push_back(untilFrame(window.window(), [&] { models.window.setSection(section); }));
         }
     }
     std::sort(switches.begin(), switches.end());
-    const double median = switches[switches.size() / 2];
-    std::printf("%-44s median %6.1f ms   max %6.1f ms   target < %5d ms   %s\n", "page switch to next frame", median,
-                switches.back(), 50, median < 50 ? "ok" : "SLOW");
+    std::printf("%-44s median %6.1f ms   max %6.1f ms   target < %5d ms   %s\n", "page switch to next frame",
+                median(switches), switches.back(), 50, median(switches) < 50 ? "ok" : "SLOW");
 
     window.window()->hide();
     for (int i = 0; i < 20; ++i)
         QCoreApplication::processEvents();
-    const double closed = residentMegabytes();
-    std::printf("resident memory: %.1f MB before the window, %.1f MB with it open, %.1f MB after closing it\n",
-                before, open, closed);
+    const double hidden = residentMegabytes();
+    deck.clock.advance(MainWindow::kReleaseDelay);
+    for (int i = 0; i < 20; ++i)
+        QCoreApplication::processEvents();
+    const double dropped = residentMegabytes();
+    std::printf("resident memory: %.1f MB before the window, %.1f MB with it open, %.1f MB hidden, "
+                "%.1f MB once the hidden window was dropped%s\n",
+                before, open, hidden, dropped, window.isMade() ? " (NOT dropped)" : "");
     return 0;
 }

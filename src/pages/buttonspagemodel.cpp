@@ -323,6 +323,11 @@ void ButtonsPageModel::openEditor(ButtonDraft draft, const QString &id, bool isN
     if (!isNew && !draft.isBuiltIn)
         onDelete = [this, id] { remove(id); };
     m_editingId = id;
+    // The app row names the app as the page's subtitles do.
+    if (!draft.bundleID.isEmpty()) {
+        if (const std::optional<QString> name = m_appName(draft.bundleID))
+            draft.appName = *name;
+    }
     m_editor = new ButtonEditorModel(
         std::move(draft), isNew, [this, id, isNew](const ButtonDraft &edited) { save(edited, id, isNew); },
         std::move(onDelete), this);

@@ -17,11 +17,13 @@ FileChooserModel::FileChooserModel(QString startFolder, QObject *parent)
         setFolder(QDir::rootPath());
 }
 
-QList<FileChooserModel::Item> FileChooserModel::listing(const QString &folder)
+QList<FileChooserModel::Item> FileChooserModel::listing(const QString &folder, bool showsHidden)
 {
     QList<Item> items;
-    const QFileInfoList entries =
-        QDir(folder).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System, QDir::NoSort);
+    QDir::Filters filters = QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System;
+    if (showsHidden)
+        filters |= QDir::Hidden;
+    const QFileInfoList entries = QDir(folder).entryInfoList(filters, QDir::NoSort);
     for (const QFileInfo &info : entries) {
         const bool isFolder = info.isDir();
         items.append({info.fileName(), info.absoluteFilePath(), isFolder,
@@ -46,7 +48,7 @@ bool FileChooserModel::setFolder(const QString &folder)
     const QString clean = QDir::cleanPath(info.absoluteFilePath());
     beginResetModel();
     m_folder = clean;
-    m_items = listing(m_folder);
+    m_items = listing(m_folder, m_showsHidden);
     endResetModel();
     Q_EMIT folderChanged();
     return true;
@@ -55,9 +57,29 @@ bool FileChooserModel::setFolder(const QString &folder)
 void FileChooserModel::reload()
 {
     beginResetModel();
-    m_items = listing(m_folder);
+    m_items = listing(m_folder, m_showsHidden);
     endResetModel();
     Q_EMIT folderChanged();
+}
+
+void FileChooserModel::setShowsHidden(bool shows)
+{
+    if (shows == m_showsHidden)
+        return;
+    m_showsHidden = shows;
+    Q_EMIT showsHiddenChanged();
+    reload();
+}
+
+QString FileChooserModel::resolve(const QString &typed) const
+{
+    QString path = typed.trimmed();
+    if (path.isEmpty())
+        return {};
+    if (path == QLatin1String("~") || path.startsWith(QLatin1String("~/")))
+        path = QDir::homePath() + path.mid(1);
+    const QFileInfo info(QDir(m_folder).absoluteFilePath(path));
+    return info.exists() ? QDir::cleanPath(info.absoluteFilePath()) : QString();
 }
 
 QString FileChooserModel::folderName() const

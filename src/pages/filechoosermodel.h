@@ -8,9 +8,10 @@
 namespace brimtile {
 
 // The file-or-folder chooser's listing: the items of one folder, folders
-// first, then files, each by name (case aside); hidden items are left
-// out. Roles: name, path, isFolder, glyph (a catalogue icon name). Any item,
-// a folder too, can be chosen; the folder itself as well.
+// first, then files, each by name (case aside); hidden items are left out
+// unless showsHidden. Roles: name, path, isFolder, glyph (a catalogue icon
+// name). Any item, a folder too, can be chosen; the folder itself as well,
+// and any path typed in full.
 class FileChooserModel final : public QAbstractListModel {
     Q_OBJECT
     QML_ELEMENT
@@ -19,6 +20,7 @@ class FileChooserModel final : public QAbstractListModel {
     Q_PROPERTY(QString folderName READ folderName NOTIFY folderChanged FINAL)
     Q_PROPERTY(bool canGoUp READ canGoUp NOTIFY folderChanged FINAL)
     Q_PROPERTY(int count READ count NOTIFY folderChanged FINAL)
+    Q_PROPERTY(bool showsHidden READ showsHidden WRITE setShowsHidden NOTIFY showsHiddenChanged FINAL)
 public:
     enum Role { NameRole = Qt::UserRole + 1, PathRole, IsFolderRole, IconRole };
 
@@ -31,6 +33,13 @@ public:
     QString folderName() const;
     bool canGoUp() const;
     int count() const { return int(m_items.size()); }
+    bool showsHidden() const { return m_showsHidden; }
+    void setShowsHidden(bool shows);
+
+    // The item a typed path names, as a clean absolute path: "~" is the
+    // home folder and a relative path starts at the folder shown. "" when
+    // nothing is there.
+    Q_INVOKABLE QString resolve(const QString &typed) const;
 
     // Opens the folder at row (false for a file).
     Q_INVOKABLE bool open(int row);
@@ -46,6 +55,7 @@ public:
 
 Q_SIGNALS:
     void folderChanged();
+    void showsHiddenChanged();
 
 private:
     struct Item {
@@ -54,9 +64,10 @@ private:
         bool isFolder = false;
         QString icon;
     };
-    static QList<Item> listing(const QString &folder);
+    static QList<Item> listing(const QString &folder, bool showsHidden);
 
     QString m_folder;
+    bool m_showsHidden = false;
     QList<Item> m_items;
 };
 

@@ -7,16 +7,15 @@
 #include <QQuickWindow>
 #include <QScreen>
 
+#include "base/clock.h"
 #include "claude/claudecodewatch.h"
 #include "pages/appearance.h"
-#include "pages/appchoosermodel.h"
-#include "pages/iconimageprovider.h"
+#include "pages/windowupkeep.h"
 #include "pages/pageslogging.h"
 #include "pages/pagemodels.h"
-#include "pages/qrimage.h"
 #include "pages/sidebarmodel.h"
+#include "pages/windowengine.h"
 #include "pages/windowmodel.h"
-#include "platform/desktopapps.h"
 #include "platform/userdefaults.h"
 
 namespace brimtile {
@@ -36,46 +35,71 @@ MainWindow::~MainWindow()
     delete m_window;
 }
 
+QQmlEngine *MainWindow::engine() const
+{
+    return m_engine ? &m_engine->engine() : nullptr;
+}
+
+Appearance *MainWindow::appearance() const
+{
+    return m_engine ? &m_engine->appearance() : nullptr;
+}
+
 void MainWindow::show()
 {
     m_showTimer.start();
+    ++m_hides;
     if (!m_window && !make())
         return;
     m_waitingForFrame = true;
-    m_window->show();
-    m_window->raise();
-    m_window->requestActivate();
+    showInFront(*m_window);
+}
+
+void MainWindow::release()
+{
+    if (!m_window || m_window->isVisible())
+        return;
+    m_sidebarShown = m_window->property("sidebarShown").toBool();
+    delete m_window;
+    m_sidebar.reset();
+    m_engine.reset();
+    returnFreedMemory();
+    qCInfo(lcPages) << "the main window was dropped";
+    Q_EMIT released();
+}
+
+void MainWindow::scheduleRelease()
+{
+    if (!m_options.clock)
+        return;
+    m_options.clock->schedule(kReleaseDelay, this, [this, hide = ++m_hides] {
+        if (hide == m_hides)
+            release();
+    });
 }
 
 bool MainWindow::make()
 {
-    m_engine = std::make_unique<QQmlEngine>();
-    m_engine->addImportPath(QStringLiteral("qrc:/"));
-    m_engine->setUiLanguage(m_options.language);
-    m_engine->addImageProvider(QStringLiteral("icon"), new IconImageProvider(m_options.iconFolder));
-    m_engine->addImageProvider(QString::fromLatin1(QrImageProvider::kName), new QrImageProvider);
-    m_engine->addImageProvider(QStringLiteral("appicon"), new AppIconProvider(applicationFolders(), m_options.language));
+    m_engine = std::make_unique<WindowEngine>(
+        WindowEngine::Options{m_options.iconFolder, m_options.language, m_options.readDesktopMotion});
+    m_sidebar = std::make_unique<SidebarModel>(m_pairing, m_model.claude());
 
-    m_appearance = new Appearance(this);
-    if (!m_appearance->applyEnvironment() && m_options.readDesktopMotion)
-        readDesktopMotion(*m_appearance);
-    m_sidebar = new SidebarModel(m_pairing, m_model.claude(), this);
-
-    QQmlComponent component(m_engine.get(), QUrl(QStringLiteral("qrc:/Brimtile/Pages/Main.qml")));
-    if (!component.isReady()) {
-        qCCritical(lcPages).noquote() << "the main window could not be loaded:" << component.errorString();
-        return false;
-    }
-    QObject *root = component.createWithInitialProperties({
-        {QStringLiteral("windowModel"), QVariant::fromValue(&m_model)},
-        {QStringLiteral("sidebarModel"), QVariant::fromValue(m_sidebar)},
-        {QStringLiteral("appearance"), QVariant::fromValue(m_appearance)},
-        {QStringLiteral("pages"), QVariant::fromValue(m_options.pages)},
-    });
+    QString error;
+    QObject *root = m_engine->create(QUrl(QStringLiteral("qrc:/Brimtile/Pages/Main.qml")),
+                                     {
+                                         {QStringLiteral("windowModel"), QVariant::fromValue(&m_model)},
+                                         {QStringLiteral("sidebarModel"), QVariant::fromValue(m_sidebar.get())},
+                                         {QStringLiteral("appearance"), QVariant::fromValue(&m_engine->appearance())},
+                                         {QStringLiteral("pages"), QVariant::fromValue(m_options.pages)},
+                                         {QStringLiteral("sidebarShown"), m_sidebarShown},
+                                     },
+                                     &error);
     m_window = qobject_cast<QQuickWindow *>(root);
     if (!m_window) {
-        qCCritical(lcPages).noquote() << "the main window could not be made:" << component.errorString();
+        qCCritical(lcPages).noquote() << "the main window could not be made:" << error;
         delete root;
+        m_sidebar.reset();
+        m_engine.reset();
         return false;
     }
 
@@ -94,6 +118,8 @@ bool MainWindow::make()
     connect(m_window, &QWindow::visibleChanged, this, [this](bool visible) {
         if (visible)
             refreshClaude();
+        else
+            scheduleRelease();
     });
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state == Qt::ApplicationActive && m_window && m_window->isVisible())

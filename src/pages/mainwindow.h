@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <optional>
 
@@ -16,15 +17,20 @@ class QQmlEngine;
 namespace brimtile {
 
 class Appearance;
+class Clock;
 class PageModels;
 class Pairing;
 class SidebarModel;
 class UserDefaults;
+class WindowEngine;
 class WindowModel;
 
 // The main window: made on its first show, with the QML engine (a start
-// without window pays for neither), then shown and hidden for the life of
-// the process. Its frame is kept in the user defaults under "Brimtile".
+// without window pays for neither), then shown and hidden. Once it has been
+// hidden for kReleaseDelay it is dropped with its engine and scene graph,
+// and the freed memory goes back to the system; the next show builds it
+// again, on the page the window model holds. Its frame is kept in the user
+// defaults under "Brimtile".
 class MainWindow final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(MainWindow)
@@ -34,6 +40,7 @@ public:
     static constexpr int kMinimumWidth = 760;
     static constexpr int kMinimumHeight = 480;
     static inline const QString kFrameKey = QStringLiteral("windowFrame.Brimtile");
+    static constexpr std::chrono::milliseconds kReleaseDelay{60000};
 
     struct Options {
         // Where the icon catalogue's SVGs are; nothing draws no icons.
@@ -45,6 +52,9 @@ public:
         // Makes the pages' models; nothing shows the pages that need them
         // as placeholders. Not owned.
         PageModels *pages = nullptr;
+        // Times the drop of a hidden window; nothing keeps the window for
+        // the life of the object. Not owned.
+        Clock *clock = nullptr;
     };
 
     // model, pairing and defaults are not owned and must outlive the window.
@@ -52,14 +62,17 @@ public:
                QObject *parent = nullptr);
     ~MainWindow() override;
 
-    // Makes the window on the first call, then shows it, raises it and asks
-    // for the keyboard focus.
+    // Makes the window when there is none, then shows it (out of the
+    // minimised state), raises it and asks for the keyboard focus.
     void show();
+
+    // Drops the window, its engine and scene graph now, unless it is shown.
+    void release();
 
     bool isMade() const { return m_window != nullptr; }
     QQuickWindow *window() const { return m_window; }
-    QQmlEngine *engine() const { return m_engine.get(); }
-    Appearance *appearance() const { return m_appearance; }
+    QQmlEngine *engine() const;
+    Appearance *appearance() const;
 
     // The frame a new window takes: the saved one when it is sound and on a
     // screen, else 980 × 700 centred in available.
@@ -71,6 +84,8 @@ Q_SIGNALS:
     // The window drew its first frame after show(), ms after show() began.
     void shownFrame(qint64 elapsedMs);
     void made();
+    // The window was dropped (release()).
+    void released();
     // The settings command (Ctrl+,) was given in the window.
     void settingsRequested();
 
@@ -78,15 +93,20 @@ private:
     bool make();
     void saveFrame();
     void refreshClaude();
+    void scheduleRelease();
 
     WindowModel &m_model;
     Pairing &m_pairing;
     UserDefaults &m_defaults;
     Options m_options;
-    std::unique_ptr<QQmlEngine> m_engine;
+    std::unique_ptr<WindowEngine> m_engine;
     QPointer<QQuickWindow> m_window;
-    Appearance *m_appearance = nullptr;
-    SidebarModel *m_sidebar = nullptr;
+    std::unique_ptr<SidebarModel> m_sidebar;
+    // Counts hides, so that a drop scheduled before the window was shown
+    // again does nothing.
+    quint64 m_hides = 0;
+    // The sidebar column's state, kept while the window is dropped.
+    bool m_sidebarShown = true;
     QElapsedTimer m_showTimer;
     bool m_waitingForFrame = false;
 };

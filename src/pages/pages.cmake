@@ -13,7 +13,7 @@ set(_sources
   appearance.cpp approval.cpp approvalwindow.cpp
   buttoneditor.cpp buttonspagemodel.cpp
   claudeconnectpagemodel.cpp claudewatchpagemodel.cpp copyfeedback.cpp deckgeometry.cpp devicespage.cpp feedspagemodel.cpp generalpage.cpp
-  iconimageprovider.cpp mainwindow.cpp pagemodels.cpp pageslogging.cpp palette.cpp qrimage.cpp relativetime.cpp
+  iconimageprovider.cpp mainwindow.cpp windowengine.cpp windowupkeep.cpp pagemodels.cpp pageslogging.cpp palette.cpp qrimage.cpp relativetime.cpp
   sidebarmodel.cpp trayicon.cpp traymenu.cpp updatesmodel.cpp windowmodel.cpp windowsection.cpp
   widgetspagemodel.cpp windowtoggle.cpp
   shortcutrecordermodel.cpp iconpickermodel.cpp editorkit.cpp appchoosermodel.cpp editorrowmodels.cpp filechoosermodel.cpp
@@ -44,7 +44,7 @@ set(_qml
   SessionStar.qml ClaudeExamples.qml SessionExamples.qml ClaudeBanner.qml LineChip.qml
   SegmentedPicker.qml WidgetExample.qml WidgetCardView.qml WidgetsPageView.qml)
 list(APPEND _qml ClaudePageView.qml ClaudeNoticesView.qml ClaudeConnectSheetView.qml FeedSourceRow.qml
-  ClaudeConnectPopup.qml PickerBox.qml)
+  ClaudeConnectPopup.qml PickerBox.qml FieldSync.qml BoundField.qml)
 set(_qml_paths)
 foreach(_file IN LISTS _qml)
   set(_path ${CMAKE_CURRENT_LIST_DIR}/qml/${_file})

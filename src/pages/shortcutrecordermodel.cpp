@@ -113,7 +113,16 @@ void ShortcutRecorderModel::stop()
     if (QCoreApplication::instance())
         QCoreApplication::instance()->removeEventFilter(this);
     m_recording = false;
+    setRefusal({});
     Q_EMIT recordingChanged();
+}
+
+void ShortcutRecorderModel::setRefusal(const QString &refusal)
+{
+    if (refusal == m_refusal)
+        return;
+    m_refusal = refusal;
+    Q_EMIT refusalChanged();
 }
 
 bool ShortcutRecorderModel::eventFilter(QObject *watched, QEvent *event)
@@ -128,7 +137,9 @@ bool ShortcutRecorderModel::eventFilter(QObject *watched, QEvent *event)
         return true;
     case QEvent::KeyPress: {
         const Outcome result = outcome(*static_cast<QKeyEvent *>(event));
-        if (result.kind == Outcome::Kind::keepWaiting)
+        if (result.kind == Outcome::Kind::refuse)
+            setRefusal(tr("Essa tecla não pode ser gravada"));
+        if (result.kind == Outcome::Kind::keepWaiting || result.kind == Outcome::Kind::refuse)
             return true;
         stop();
         if (result.kind == Outcome::Kind::record)
@@ -150,7 +161,6 @@ bool ShortcutRecorderModel::isModifierKey(const QKeyEvent &event)
     case Qt::Key_AltGr:
     case Qt::Key_CapsLock:
     case Qt::Key_NumLock:
-    case Qt::Key_ScrollLock:
     case Qt::Key_Super_L:
     case Qt::Key_Super_R:
     case Qt::Key_Hyper_L:
@@ -201,7 +211,7 @@ ShortcutRecorderModel::Outcome ShortcutRecorderModel::outcome(const QKeyEvent &e
         return {};
     const auto code = macKeyCode(event);
     if (!code)
-        return {};
+        return {Outcome::Kind::refuse, {}};
     const quint64 flags = macModifiers(event.modifiers()) & kModifierMask;
     if (*code == kEscape && flags == 0)
         return {Outcome::Kind::cancel, {}};

@@ -16,7 +16,8 @@ namespace brimtile {
 // Super, Caps Lock, ...) are swallowed and recording goes on; the first
 // other key ends recording and is swallowed too. Escape alone records
 // nothing; any other key, Escape with a modifier included, is reported with
-// recorded(). A key that no stored key code names is swallowed and
+// recorded(). A key that no stored key code names (Print, Pause, Scroll
+// Lock, ...) is swallowed, refusal tells that it cannot be recorded, and
 // recording goes on.
 //
 // What is recorded is what the key presser presses again: the Mac virtual
@@ -28,6 +29,9 @@ class ShortcutRecorderModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(bool recording READ isRecording NOTIFY recordingChanged FINAL)
+    // While recording, after a key that cannot be recorded: a text saying
+    // so; else empty.
+    Q_PROPERTY(QString refusal READ refusal NOTIFY refusalChanged FINAL)
 public:
     struct Shortcut final {
         quint16 keyCode = 0;
@@ -37,7 +41,7 @@ public:
     };
     // What a key press means to the recorder.
     struct Outcome final {
-        enum class Kind { keepWaiting, cancel, record };
+        enum class Kind { keepWaiting, cancel, record, refuse };
         Kind kind = Kind::keepWaiting;
         Shortcut shortcut;
     };
@@ -49,6 +53,7 @@ public:
     ~ShortcutRecorderModel() override;
 
     bool isRecording() const { return m_recording; }
+    QString refusal() const { return m_refusal; }
 
     Q_INVOKABLE void toggle();
     Q_INVOKABLE void start();
@@ -73,6 +78,7 @@ public:
 
 Q_SIGNALS:
     void recordingChanged();
+    void refusalChanged();
     // A key was recorded (modifiers as a number QML can hold exactly).
     void recorded(int keyCode, double modifiers, const QString &display);
 
@@ -80,7 +86,10 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void setRefusal(const QString &refusal);
+
     bool m_recording = false;
+    QString m_refusal;
 };
 
 } // namespace brimtile

@@ -39,22 +39,29 @@ AppWindows::AppWindows(AppCore &core, UserDefaults &defaults, Clock &clock, Clip
           [] { return std::make_unique<LaunchAtLogin>(); }}))
     , m_mainWindow(std::make_unique<MainWindow>(
           *m_model, core.pairing(), defaults,
-          MainWindow::Options{core.icons().folder(), true, core.actions().language(), m_pages.get()}))
+          MainWindow::Options{core.icons().folder(), true, core.actions().language(), m_pages.get(), &clock}))
     , m_trayModel(std::make_unique<TrayMenu>(core, clipboard, *m_updates))
     , m_trayIcons(std::make_unique<TrayIcons>())
     , m_toggle(std::make_unique<MainWindowToggle>(clock))
     , m_approval(std::make_unique<ApprovalModel>(core.pairing()))
-    , m_approvalWindow(std::make_unique<ApprovalWindow>(*m_approval))
+    , m_approvalWindow(std::make_unique<ApprovalWindow>(
+          *m_approval,
+          ApprovalWindow::Options{WindowEngine::Options{std::nullopt, core.actions().language(), true}, &clock}))
     , m_menu(std::make_unique<QMenu>())
     , m_tray(std::make_unique<QSystemTrayIcon>())
 {
     connect(m_model.get(), &WindowModel::sectionChanged, this, &AppWindows::sectionChanged);
 
-    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
-        if (state == Qt::ApplicationActive)
-            return;
-        const QQuickWindow *window = m_mainWindow->window();
-        m_toggle->appWillLeave(window && window->isActive());
+    // The app leaves when no window of it has the focus any more. Noted
+    // here, with the window that had it: on X11 the focus window is already
+    // gone when the application state turns inactive.
+    connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow *focus) {
+        if (!focus) {
+            const bool mainWindowIsKey = m_focusWindow && m_focusWindow == m_mainWindow->window();
+            m_toggle->appWillLeave(mainWindowIsKey);
+            qCDebug(lcShell) << "the app left; the main window had the focus:" << mainWindowIsKey;
+        }
+        m_focusWindow = focus;
     });
 
     connect(m_menu.get(), &QMenu::aboutToShow, this, &AppWindows::rebuildTrayMenu);
@@ -104,8 +111,9 @@ void AppWindows::toggleMainWindow()
 {
     QQuickWindow *window = m_mainWindow->window();
     const bool appIsActive = QGuiApplication::applicationState() == Qt::ApplicationActive;
-    const auto click = m_toggle->click(window != nullptr, window && window->isVisible(),
-                                       window && window->isActive(), appIsActive);
+    // A minimised window is not in front, whatever had the focus.
+    const bool shown = window && window->isVisible() && !(window->windowStates() & Qt::WindowMinimized);
+    const auto click = m_toggle->click(window != nullptr, shown, window && window->isActive(), appIsActive);
     if (click == MainWindowToggle::Click::Close && window)
         window->close();
     else

@@ -4,7 +4,9 @@
 #include <optional>
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
+#include <QWindow>
 
 #include "pages/windowsection.h"
 
@@ -91,6 +93,8 @@ private:
     std::unique_ptr<ApprovalWindow> m_approvalWindow;
     std::unique_ptr<QMenu> m_menu;
     std::unique_ptr<QSystemTrayIcon> m_tray;
+    // The app's window that had the keyboard focus last.
+    QPointer<QWindow> m_focusWindow;
     int m_timesShown = 0;
 };
 

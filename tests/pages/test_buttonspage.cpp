@@ -167,6 +167,23 @@ TEST(ButtonsPage, FileRowsFollowTheirFileOnRedraw)
     EXPECT_EQ(subtitle(), QStringLiteral("Não encontrado: plano.md"));
 }
 
+// The editor's app row names an app as the page's subtitle does (the
+// installed app's name in the app's language), not by the name the draft
+// was made with.
+TEST(ButtonsPage, EditorNamesTheAppAsThePageDoes)
+{
+    Page p({make(QStringLiteral("a1"), QStringLiteral("Contas"), Kind::openApp(QStringLiteral("org.gnome.Calculator"))),
+            make(QStringLiteral("a2"), QStringLiteral("Sumiu"), Kind::openApp(QStringLiteral("org.nowhere.App")))});
+    EXPECT_EQ(column(*p.page->userButtons(), ButtonRowsModel::SubtitleRole).first(), QStringLiteral("Calculadora"));
+    p.page->edit(QStringLiteral("a1"));
+    ASSERT_NE(p.page->editor(), nullptr);
+    EXPECT_EQ(p.page->editor()->appName(), QStringLiteral("Calculadora"));
+    p.page->edit(QStringLiteral("a2"));
+    ASSERT_NE(p.page->editor(), nullptr);
+    EXPECT_EQ(p.page->editor()->appName(), ButtonDraft::appNameFor(QStringLiteral("org.nowhere.App"))
+                                              .value_or(QStringLiteral("org.nowhere.App")));
+}
+
 TEST(ButtonsPage, CreateEditAndDeleteGoThroughTheStore)
 {
     Page p;

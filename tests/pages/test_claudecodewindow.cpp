@@ -157,14 +157,19 @@ TEST(ClaudeCodeWindow, ConnectPostRenameChangeTokenAndDisconnectFromThePage)
     w.click("lineChip_" + items[1].id);
     EXPECT_EQ(w.deck.core->settings().groupOptions(QStringLiteral("claude-code")).lines, kept);
 
-    // The accounts pane: the account renamed in place.
+    // The accounts pane: the account renamed in place. A change of the
+    // stored name while the user types does not replace the typed text.
     w.click("tab2");
     QQuickItem *name = w.shown("accountName");
     ASSERT_NE(name, nullptr);
     EXPECT_EQ(name->property("text").toString(), QStringLiteral("work"));
     name->forceActiveFocus();
     QTest::keyClick(w.window, Qt::Key_A, Qt::ControlModifier);
-    for (const char key : std::string("Trabalho"))
+    for (const char key : std::string("Trab"))
+        QTest::keyClick(w.window, key);
+    feeds.rename(QStringLiteral("work"), QStringLiteral("Outro"));
+    EXPECT_EQ(name->property("text").toString(), QStringLiteral("Trab"));
+    for (const char key : std::string("alho"))
         QTest::keyClick(w.window, key);
     QTest::keyClick(w.window, Qt::Key_Return);
     ASSERT_NE(w.source("work"), nullptr);

@@ -126,7 +126,7 @@ TEST(ShortcutRecorder, EveryPhysicalKeyWithACodeIsPressedAsTheSameKey)
     EXPECT_EQ(macKeyCodeForEvdevCode(KEY_BRIGHTNESSUP), std::nullopt);
 }
 
-TEST(ShortcutRecorder, ModifiersAloneAndUnknownKeysKeepItWaiting)
+TEST(ShortcutRecorder, ModifiersAloneKeepItWaitingAndKeysWithoutCodeAreRefused)
 {
     struct Row {
         const char *name;
@@ -144,7 +144,11 @@ TEST(ShortcutRecorder, ModifiersAloneAndUnknownKeysKeepItWaiting)
         {"altGr", Qt::Key_AltGr, Qt::GroupSwitchModifier, KEY_RIGHTALT, Outcome::Kind::keepWaiting},
         {"capsLock", Qt::Key_CapsLock, Qt::NoModifier, KEY_CAPSLOCK, Outcome::Kind::keepWaiting},
         {"unnamedModifierScanCode", Qt::Key_unknown, Qt::NoModifier, KEY_RIGHTSHIFT, Outcome::Kind::keepWaiting},
-        {"keyWithoutCode", Qt::Key_Launch0, Qt::NoModifier, 0, Outcome::Kind::keepWaiting},
+        {"keyWithoutCode", Qt::Key_Launch0, Qt::NoModifier, 0, Outcome::Kind::refuse},
+        {"print", Qt::Key_Print, Qt::NoModifier, KEY_SYSRQ, Outcome::Kind::refuse},
+        {"pause", Qt::Key_Pause, Qt::NoModifier, KEY_PAUSE, Outcome::Kind::refuse},
+        {"scrollLock", Qt::Key_ScrollLock, Qt::NoModifier, KEY_SCROLLLOCK, Outcome::Kind::refuse},
+        {"printWithControl", Qt::Key_Print, Qt::ControlModifier, KEY_SYSRQ, Outcome::Kind::refuse},
         {"escapeAlone", Qt::Key_Escape, Qt::NoModifier, KEY_ESC, Outcome::Kind::cancel},
         {"escapeWithKeypadFlagOnly", Qt::Key_Escape, Qt::KeypadModifier, 0, Outcome::Kind::cancel},
     };
@@ -233,6 +237,23 @@ TEST(ShortcutRecorder, TakesTheKeysOfTheWholeAppOnlyWhileRecording)
     EXPECT_FALSE(recorder->isRecording());
     EXPECT_EQ(recorded.count(), 1);
     EXPECT_EQ(recordingChanged.count(), 6);
+
+    // A key that cannot be recorded is swallowed and named as such, and
+    // recording goes on until a key that can be; stopping clears the text.
+    QSignalSpy refusals(recorder.get(), &ShortcutRecorderModel::refusalChanged);
+    recorder->start();
+    EXPECT_EQ(recorder->refusal(), QString());
+    send(Qt::Key_Pause, Qt::NoModifier, KEY_PAUSE);
+    EXPECT_TRUE(recorder->isRecording());
+    EXPECT_EQ(recorder->refusal(), QStringLiteral("Essa tecla não pode ser gravada"));
+    send(Qt::Key_Print, Qt::NoModifier, KEY_SYSRQ);
+    EXPECT_EQ(refusals.count(), 1);
+    EXPECT_EQ(target.presses, 1);
+    send(Qt::Key_F5, Qt::NoModifier, KEY_F5);
+    EXPECT_FALSE(recorder->isRecording());
+    EXPECT_EQ(recorder->refusal(), QString());
+    EXPECT_EQ(refusals.count(), 2);
+    EXPECT_EQ(recorded.count(), 2);
 
     // Gone while recording: later keys are no longer taken.
     recorder->start();

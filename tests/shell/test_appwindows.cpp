@@ -8,6 +8,7 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
 #include <QSignalSpy>
@@ -15,6 +16,7 @@
 #include <QTest>
 
 #include "http/netsupport.h"
+#include "pages/appearance.h"
 #include "pages/approvalwindow.h"
 #include "pages/mainwindow.h"
 #include "pages/pagesdeck.h"
@@ -350,4 +352,116 @@ TEST(AppWindows, DevicesPageMakesCodesOnlyWhileItsWindowIsOnScreen)
         d.showDevicesPage();
         EXPECT_EQ(d.scannedCode(), pairing.secret()->value);
     }
+}
+
+// A closed window costs nothing after a minute: the main window and the
+// approval window are dropped with their engines, and the next show makes
+// them again with what the user left: the page and the hidden sidebar.
+TEST(AppWindows, ClosedWindowsAreDroppedAfterAMinuteAndMadeAgainWhenNeeded)
+{
+    Desktop d;
+    MainWindow &main = d.windows.mainWindow();
+    d.windows.showMainWindow(WindowSection::buttons);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(d.mainWindow()));
+    test::clickItem(d.mainWindow(), d.pageItem(QStringLiteral("sidebarToggle")));
+    ASSERT_FALSE(d.pageItem(QStringLiteral("sidebar"))->isVisible());
+
+    // Closed, then shown again within the minute: the same window stays.
+    QSignalSpy released(&main, &MainWindow::released);
+    QQuickWindow *first = d.mainWindow();
+    first->close();
+    d.deck.clock.advance(std::chrono::seconds(30));
+    d.windows.showMainWindow();
+    d.deck.clock.advance(std::chrono::seconds(40));
+    EXPECT_EQ(d.mainWindow(), first);
+    EXPECT_EQ(released.count(), 0);
+
+    // Closed for a minute: dropped with its engine.
+    d.mainWindow()->close();
+    d.deck.clock.advance(MainWindow::kReleaseDelay - std::chrono::milliseconds(1));
+    EXPECT_TRUE(main.isMade());
+    d.deck.clock.advance(std::chrono::milliseconds(1));
+    EXPECT_FALSE(main.isMade());
+    EXPECT_EQ(main.engine(), nullptr);
+    EXPECT_EQ(released.count(), 1);
+
+    d.windows.showMainWindow();
+    ASSERT_TRUE(main.isMade());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(d.mainWindow()));
+    EXPECT_EQ(d.windows.section(), WindowSection::buttons);
+    EXPECT_EQ(d.pageItem(QStringLiteral("heroTitle"))->property("text").toString(), QStringLiteral("Botões"));
+    EXPECT_FALSE(d.pageItem(QStringLiteral("sidebar"))->isVisible());
+
+    // The approval window, closed when the request was decided.
+    ApprovalWindow &approval = d.windows.approvalWindow();
+    QSignalSpy presented(&approval, &ApprovalWindow::presented);
+    const auto asked = d.deck.pair(QStringLiteral("tablet"), QStringLiteral("Tablet"));
+    ASSERT_EQ(asked.status, 202);
+    ASSERT_TRUE(test::waitUntil([&] { return presented.count() == 1; }));
+    d.deck.core->pairing().deny(QString::fromStdString(asked.json["requestId"].get<std::string>()));
+    ASSERT_TRUE(test::waitUntil([&] { return !approval.window()->isVisible(); }));
+    d.deck.clock.advance(ApprovalWindow::kReleaseDelay);
+    EXPECT_FALSE(approval.isMade());
+    EXPECT_EQ(approval.engine(), nullptr);
+    ASSERT_EQ(d.deck.pair(QStringLiteral("phone"), QStringLiteral("Telefone")).status, 202);
+    ASSERT_TRUE(test::waitUntil([&] { return presented.count() == 2; }));
+    ASSERT_TRUE(approval.isMade());
+    EXPECT_TRUE(approval.window()->isVisible());
+    EXPECT_NE(d.item(QStringLiteral("approvalQuestion")), nullptr);
+}
+
+// Both windows' engines are set up one way: the app's language, and the
+// colour scheme that their look follows.
+TEST(AppWindows, BothWindowsFollowTheColourSchemeInTheAppsLanguage)
+{
+    Desktop d;
+    d.windows.showMainWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(d.mainWindow()));
+    ApprovalWindow &approval = d.windows.approvalWindow();
+    QSignalSpy presented(&approval, &ApprovalWindow::presented);
+    ASSERT_EQ(d.deck.pair(QStringLiteral("tablet"), QStringLiteral("Tablet")).status, 202);
+    ASSERT_TRUE(test::waitUntil([&] { return presented.count() == 1; }));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(approval.window()));
+
+    EXPECT_EQ(approval.engine()->uiLanguage(), QStringLiteral("pt-BR"));
+    EXPECT_EQ(d.windows.mainWindow().engine()->uiLanguage(), QStringLiteral("pt-BR"));
+    const QPoint corner(4, 4);
+    for (const bool dark : {true, false}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        const auto scheme = dark ? Appearance::Scheme::Dark : Appearance::Scheme::Light;
+        approval.appearance()->setScheme(scheme);
+        d.windows.mainWindow().appearance()->setScheme(scheme);
+        const QImage approvalShot = approval.window()->grabWindow();
+        const QImage mainShot = d.mainWindow()->grabWindow();
+        EXPECT_EQ(approvalShot.pixelColor(corner) == QColor(20, 20, 21), dark) << approvalShot.pixelColor(corner).name().toStdString();
+        const QPoint page(mainShot.width() - 20, mainShot.height() - 10);
+        EXPECT_EQ(mainShot.pixelColor(page) == QColor(20, 20, 21), dark);
+    }
+}
+
+// A minimised window brought forward leaves the minimised state, and a
+// maximised one stays maximised: the main window on a tray click, the
+// approval window on the next pairing request.
+TEST(AppWindows, WindowsBroughtForwardLeaveTheMinimisedStateOnly)
+{
+    Desktop d;
+    d.windows.showMainWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(d.mainWindow()));
+    d.mainWindow()->setWindowStates(Qt::WindowMinimized | Qt::WindowMaximized);
+    d.windows.toggleMainWindow();
+    EXPECT_TRUE(d.mainWindow()->isVisible());
+    EXPECT_EQ(d.mainWindow()->windowStates(), Qt::WindowMaximized);
+    d.mainWindow()->close();
+    d.windows.toggleMainWindow();
+    EXPECT_TRUE(d.mainWindow()->isVisible());
+    EXPECT_EQ(d.mainWindow()->windowStates(), Qt::WindowMaximized);
+
+    ApprovalWindow &approval = d.windows.approvalWindow();
+    QSignalSpy presented(&approval, &ApprovalWindow::presented);
+    ASSERT_EQ(d.deck.pair(QStringLiteral("tablet"), QStringLiteral("Tablet")).status, 202);
+    ASSERT_TRUE(test::waitUntil([&] { return presented.count() == 1; }));
+    approval.window()->setWindowStates(Qt::WindowMinimized);
+    ASSERT_EQ(d.deck.pair(QStringLiteral("phone"), QStringLiteral("Telefone")).status, 202);
+    ASSERT_TRUE(test::waitUntil([&] { return presented.count() == 2; }));
+    EXPECT_FALSE(approval.window()->windowStates() & Qt::WindowMinimized);
 }

@@ -22,13 +22,17 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QThread>
+#include <QWindow>
 
 #include "shell/apptesting.h"
 #include "support/testsupport.h"
 
 // x11close.cpp: asks a window to close as a window manager's close button
-// does; false when the message could not be sent.
+// does, or minimises it as a window manager does; false when that could not
+// be done.
 bool askWindowToClose(const QString &windowID);
+bool minimiseWindow(const QString &windowID);
 
 using brimtile::test::AppUnderTest;
 using brimtile::test::waitUntil;
@@ -335,12 +339,30 @@ QString xdotool(const QStringList &arguments)
     return process.exitCode() == 0 ? QString::fromUtf8(process.readAllStandardOutput()).trimmed() : QString();
 }
 
+// title as a POSIX pattern that matches it whole; a run of characters
+// outside ASCII matches anything (xdotool reads the Latin-1 WM_NAME).
+QString wholeTitlePattern(const QString &title)
+{
+    QString pattern = QStringLiteral("^");
+    for (const QChar c : title) {
+        if (c.unicode() > 0x7F) {
+            if (!pattern.endsWith(QLatin1String(".*")))
+                pattern += QLatin1String(".*");
+            continue;
+        }
+        if (QStringLiteral(".^$*+?()[]{}|\\").contains(c))
+            pattern += QLatin1Char('\\');
+        pattern += c;
+    }
+    return pattern + QLatin1Char('$');
+}
+
 // The app's windows of that title mapped on the X server, by X id.
 QStringList shownWindows(qint64 pid, const QString &title)
 {
     return xdotool({QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("--onlyvisible"),
                     QStringLiteral("--pid"), QString::number(pid), QStringLiteral("--name"),
-                    QLatin1Char('^') + QRegularExpression::escape(title) + QLatin1Char('$')})
+                    wholeTitlePattern(title)})
         .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
@@ -381,32 +403,52 @@ struct DesktopApp {
 
 } // namespace
 
+// The app started at login on a desktop with a panel (a StatusNotifierWatcher
+// on the test's bus) and a screen saver; start() waits for its tray item.
+struct PanelDesktop {
+    DesktopApp desktop;
+    QDBusConnection bus = desktop.bus.connect();
+    StatusNotifierWatcher watcher;
+    ScreenSaver screenSaver;
+    std::optional<TrayItem> item;
+
+    // Empty when the app and its tray item are up; else what went wrong.
+    std::string start()
+    {
+        if (desktop.bus.address().isEmpty() || !bus.isConnected())
+            return "no private message bus";
+        if (!bus.registerObject(QStringLiteral("/StatusNotifierWatcher"), &watcher,
+                                QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals
+                                    | QDBusConnection::ExportAllProperties)
+            || !bus.registerService(QStringLiteral("org.kde.StatusNotifierWatcher"))
+            || !bus.registerObject(QStringLiteral("/org/freedesktop/ScreenSaver"), &screenSaver,
+                                   QDBusConnection::ExportAllSlots)
+            || !bus.registerService(QStringLiteral("org.freedesktop.ScreenSaver")))
+            return "the panel could not take its names";
+        if (!desktop.app.start())
+            return "the app did not start: " + desktop.app.errorOutput().toStdString();
+        if (!waitUntil([&] { return !watcher.items.empty(); }, std::chrono::seconds(20)))
+            return "no tray item registered: " + desktop.app.errorOutput().toStdString();
+        item = TrayItem{bus, watcher.items.front().service, watcher.items.front().path};
+        return {};
+    }
+};
+
 TEST(StatusNotifier, ItemRegistersAndItsMenuAndClickDriveTheApp)
 {
     SKIP_WITHOUT_X11();
-    DesktopApp desktop;
-    ASSERT_FALSE(desktop.bus.address().isEmpty()) << "no private message bus";
-    QDBusConnection bus = desktop.bus.connect();
-    ASSERT_TRUE(bus.isConnected());
-    StatusNotifierWatcher watcher;
-    ScreenSaver screenSaver;
-    ASSERT_TRUE(bus.registerObject(QStringLiteral("/StatusNotifierWatcher"), &watcher,
-                                   QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals
-                                       | QDBusConnection::ExportAllProperties));
-    ASSERT_TRUE(bus.registerService(QStringLiteral("org.kde.StatusNotifierWatcher")));
-    ASSERT_TRUE(bus.registerObject(QStringLiteral("/org/freedesktop/ScreenSaver"), &screenSaver,
-                                   QDBusConnection::ExportAllSlots));
-    ASSERT_TRUE(bus.registerService(QStringLiteral("org.freedesktop.ScreenSaver")));
-
-    AppUnderTest &app = desktop.app;
-    ASSERT_TRUE(app.start()) << app.errorOutput().constData();
+    PanelDesktop panel;
+    const std::string problem = panel.start();
+    ASSERT_EQ(problem, "");
+    AppUnderTest &app = panel.desktop.app;
     const qint64 pid = app.processId();
+    const StatusNotifierWatcher &watcher = panel.watcher;
+    const ScreenSaver &screenSaver = panel.screenSaver;
+    const QDBusConnection &bus = panel.bus;
 
     // The item registers with the panel, under a name of the app's.
-    ASSERT_TRUE(waitUntil([&] { return !watcher.items.empty(); }, std::chrono::seconds(20)))
-        << app.errorOutput().constData();
     ASSERT_EQ(watcher.items.size(), 1u);
-    const TrayItem item{bus, watcher.items.front().service, watcher.items.front().path};
+    const TrayItem &item = *panel.item;
     EXPECT_EQ(bus.interface()->servicePid(item.service).value(), static_cast<uint>(pid));
     EXPECT_EQ(item.toolTipTitle(), QStringLiteral("Brimtile"));
     const QByteArray plainIcon = item.iconPixels();
@@ -531,6 +573,113 @@ TEST(StatusNotifier, WithoutATrayTheMainWindowShowsAtEveryStart)
     EXPECT_EQ(app.startSecond(), 0);
     EXPECT_TRUE(waitUntil([&] { return windowShown(pid, main); }, std::chrono::seconds(20)))
         << app.errorOutput().constData();
+}
+
+// A window of the test's own on the same display, to take the focus from
+// the app as another application's window would.
+struct OtherWindow {
+    QWindow window;
+
+    OtherWindow()
+    {
+        window.setTitle(QStringLiteral("another application"));
+        window.setGeometry(20, 20, 200, 120);
+        window.show();
+    }
+
+    // Gives it the keyboard focus; false when the server did not move it.
+    bool takeFocus()
+    {
+        const QString id = QString::number(window.winId());
+        xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), id});
+        return waitUntil([&] { return xdotool({QStringLiteral("getwindowfocus")}) == id; }, std::chrono::seconds(10));
+    }
+};
+
+// The panel's click right after the app lost the focus: clicking the panel
+// takes the focus from the app first, so a main window that had it less
+// than a second before still counts as in front and the click hides it;
+// later, the same click brings the window forward instead.
+TEST(StatusNotifier, ClickJustAfterTheAppLostTheFocusHidesTheWindowThatWasInFront)
+{
+    SKIP_WITHOUT_X11();
+    PanelDesktop panel;
+    panel.desktop.app.environment().insert(QStringLiteral("QT_LOGGING_RULES"),
+                                           QStringLiteral("marlo.brimtile.shell.debug=true"));
+    ASSERT_EQ(panel.start(), "");
+    AppUnderTest &app = panel.desktop.app;
+    const qint64 pid = app.processId();
+    const QString main = QStringLiteral("Brimtile");
+    OtherWindow other;
+
+    panel.item->activate();
+    ASSERT_TRUE(waitUntil([&] { return windowFocused(pid, main); }, std::chrono::seconds(30)))
+        << app.errorOutput().constData();
+    const QByteArray left = "the app left; the main window had the focus: true";
+    ASSERT_TRUE(other.takeFocus());
+    ASSERT_TRUE(app.waitForLog(left)) << app.errorOutput().constData();
+    panel.item->activate();
+    EXPECT_TRUE(waitUntil([&] { return !windowShown(pid, main); }, std::chrono::seconds(20))) << "not hidden";
+
+    // Shown again, it loses the focus; a click two seconds later brings it
+    // forward instead. (Without a window manager the server refuses the
+    // app's focus request after another client took the focus, so the
+    // test reads the app's choice from its log.)
+    const QByteArray shows = "showing the main window";
+    panel.item->activate();
+    ASSERT_TRUE(waitUntil([&] { return windowFocused(pid, main); }, std::chrono::seconds(20)));
+    ASSERT_TRUE(other.takeFocus());
+    ASSERT_TRUE(app.waitForLog(left, 2)) << app.errorOutput().constData();
+    QThread::sleep(2);
+    panel.item->activate();
+    EXPECT_TRUE(app.waitForLog(shows, 3)) << "not brought forward" << app.errorOutput().constData();
+    EXPECT_TRUE(windowShown(pid, main));
+}
+
+// A minimised window comes back: the main window on the panel's click, the
+// approval window when another device asks to pair.
+TEST(StatusNotifier, MinimisedWindowsComeBackOnAClickOrAPairingRequest)
+{
+    SKIP_WITHOUT_X11();
+    PanelDesktop panel;
+    ASSERT_EQ(panel.start(), "");
+    AppUnderTest &app = panel.desktop.app;
+    const qint64 pid = app.processId();
+    const QString main = QStringLiteral("Brimtile");
+
+    panel.item->activate();
+    ASSERT_TRUE(waitUntil([&] { return windowFocused(pid, main); }, std::chrono::seconds(30)))
+        << app.errorOutput().constData();
+    ASSERT_TRUE(minimiseWindow(shownWindows(pid, main).constFirst()));
+    ASSERT_TRUE(waitUntil([&] { return !windowShown(pid, main); }, std::chrono::seconds(10)));
+    // Past the moment when a click would still count the window as in front.
+    QThread::sleep(2);
+    panel.item->activate();
+    EXPECT_TRUE(waitUntil([&] { return windowFocused(pid, main); }, std::chrono::seconds(20)))
+        << "the minimised main window did not come back";
+    // Restored, not only mapped again: in front, the next click hides it.
+    panel.item->activate();
+    EXPECT_TRUE(waitUntil([&] { return !windowShown(pid, main); }, std::chrono::seconds(20)))
+        << "the window still counts as minimised";
+
+    const auto askToPair = [&](const char *device) {
+        return brimtile::test::curl({QStringLiteral("-H"), QStringLiteral("Content-Type: application/json"),
+                                     QStringLiteral("--data-binary"),
+                                     QStringLiteral(R"({"deviceId":"%1","deviceName":"Tablet","platform":"android"})")
+                                         .arg(QLatin1String(device)),
+                                     app.baseURL() + QStringLiteral("/api/v1/pair")})
+            .status;
+    };
+    const QString approval = QStringLiteral("Pedido de conexão");
+    ASSERT_EQ(askToPair("tablet-1"), 202);
+    ASSERT_TRUE(waitUntil([&] { return windowShown(pid, approval); }, std::chrono::seconds(20)))
+        << app.errorOutput().constData();
+    ASSERT_TRUE(minimiseWindow(shownWindows(pid, approval).constFirst()));
+    ASSERT_TRUE(waitUntil([&] { return !windowShown(pid, approval); }, std::chrono::seconds(10)));
+    QThread::msleep(500);
+    ASSERT_EQ(askToPair("tablet-2"), 202);
+    EXPECT_TRUE(waitUntil([&] { return windowShown(pid, approval); }, std::chrono::seconds(20)))
+        << "the minimised approval window did not come back";
 }
 
 #include "test_statusnotifier.moc"

@@ -1,4 +1,4 @@
-// Closing a window the way a window manager's close button does, for the
+// Closing and minimising a window the way a window manager does, for the
 // X11 tests of the app: apart from the tests because Xlib's macros clash
 // with Qt's and moc's names.
 
@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 bool askWindowToClose(const QString &windowID)
 {
@@ -26,4 +27,23 @@ bool askWindowToClose(const QString &windowID)
     const bool sent = XSendEvent(display, window, False, NoEventMask, &event) != 0;
     XFlush(display);
     return sent;
+}
+
+bool minimiseWindow(const QString &windowID)
+{
+    auto *x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    Display *display = x11 ? x11->display() : nullptr;
+    bool ok = false;
+    const Window window = windowID.toULong(&ok);
+    if (!display || !ok)
+        return false;
+    // What a window manager does to iconify a window: unmap it and mark it
+    // iconic in its WM_STATE (ICCCM 4.1.3.1: state, icon window).
+    const Atom wmState = XInternAtom(display, "WM_STATE", False);
+    const long state[2] = {IconicState, None};
+    XUnmapWindow(display, window);
+    XChangeProperty(display, window, wmState, wmState, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char *>(state), 2);
+    XFlush(display);
+    return true;
 }

@@ -96,15 +96,14 @@ Popup {
 
                         SettingRow {
                             title: qsTr("Nome")
-                            TextField {
+                            BoundField {
                                 id: nameField
                                 objectName: "nameField"
                                 width: 280
-                                text: sheet.editor ? sheet.editor.label : ""
+                                value: sheet.editor ? sheet.editor.label : ""
                                 placeholderText: qsTr("Ex.: Começar a live")
-                                onTextEdited: sheet.editor.label = text
+                                onEdited: text => sheet.editor.label = text
                                 font.pixelSize: 13
-                                selectByMouse: true
                                 Accessible.name: qsTr("Nome")
                             }
                         }
@@ -121,18 +120,17 @@ Popup {
                                     onEdited: value => sheet.editor.usesEmoji = value
                                     Accessible.name: qsTr("Tipo de ícone")
                                 }
-                                TextField {
+                                BoundField {
                                     id: emojiField
                                     objectName: "emojiField"
                                     visible: sheet.editor ? sheet.editor.usesEmoji : false
                                     width: 44
                                     horizontalAlignment: TextInput.AlignHCenter
-                                    text: sheet.editor ? sheet.editor.emoji : ""
+                                    value: sheet.editor ? sheet.editor.emoji : ""
+                                    // The draft keeps one emoji of what is typed.
+                                    followsWhileFocused: true
                                     placeholderText: "🎮"
-                                    onTextEdited: {
-                                        sheet.editor.emoji = text
-                                        text = Qt.binding(() => sheet.editor ? sheet.editor.emoji : "")
-                                    }
+                                    onEdited: text => sheet.editor.emoji = text
                                     Accessible.name: qsTr("Emoji")
                                 }
                                 Button {
@@ -274,14 +272,13 @@ Popup {
                             visible: sheet.kindIs("link")
                             SettingRow {
                                 title: qsTr("Link")
-                                TextField {
+                                BoundField {
                                     objectName: "linkField"
                                     width: 280
-                                    text: sheet.editor ? sheet.editor.link : ""
+                                    value: sheet.editor ? sheet.editor.link : ""
                                     placeholderText: "youtube.com"
-                                    onTextEdited: sheet.editor.link = text
+                                    onEdited: text => sheet.editor.link = text
                                     font.pixelSize: 13
-                                    selectByMouse: true
                                     Accessible.name: qsTr("Link")
                                 }
                             }
@@ -309,14 +306,13 @@ Popup {
                             visible: sheet.kindIs("webhook")
                             SettingRow {
                                 title: qsTr("Endereço")
-                                TextField {
+                                BoundField {
                                     objectName: "webhookField"
                                     width: 280
-                                    text: sheet.editor ? sheet.editor.webhookURL : ""
+                                    value: sheet.editor ? sheet.editor.webhookURL : ""
                                     placeholderText: "https://…"
-                                    onTextEdited: sheet.editor.webhookURL = text
+                                    onEdited: text => sheet.editor.webhookURL = text
                                     font.pixelSize: 13
-                                    selectByMouse: true
                                     Accessible.name: qsTr("Endereço")
                                 }
                             }
@@ -602,12 +598,15 @@ Popup {
         TextArea {
             id: area
             objectName: field.objectName + "Input"
-            text: field.value
             placeholderText: field.placeholder
             wrapMode: TextEdit.Wrap
             font.pixelSize: 13
             selectByMouse: true
-            onTextChanged: if (text !== field.value) field.edited(text)
+            property FieldSync keeper: FieldSync {
+                input: area
+                value: field.value
+                onEdited: text => field.edited(text)
+            }
             Keys.onPressed: event => {
                 if ((event.key === Qt.Key_Return || event.key === Qt.Key_Enter) && (event.modifiers & Qt.ControlModifier)) {
                     event.accepted = true

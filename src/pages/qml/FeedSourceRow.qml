@@ -3,9 +3,10 @@ import QtQuick.Controls.Basic
 import Brimtile.Pages
 
 // One account that posts: its name, editable in place (stored on Return and
-// when the field loses the focus), when it last posted, and "Remover".
-// While the field has the focus the typed text stays, whatever the store
-// does; afterwards the field shows the stored name again.
+// when the field loses the focus, or at once when an assistive tool sets
+// it), when it last posted, and "Remover". While the field has the focus
+// the typed text stays, whatever the store does; afterwards the field shows
+// the stored name again.
 Item {
     id: root
     required property FeedAccountsModel accounts
@@ -14,8 +15,6 @@ Item {
     required property string lastPost
 
     implicitHeight: layout.implicitHeight + 14
-
-    onNameChanged: if (!field.activeFocus) field.text = root.name
 
     Row {
         id: layout
@@ -28,11 +27,11 @@ Item {
             spacing: 2
             anchors.verticalCenter: parent.verticalCenter
 
-            TextField {
+            BoundField {
                 id: field
                 objectName: "accountName"
                 width: parent.width
-                text: root.name
+                value: root.name
                 placeholderText: qsTr("Nome da conta")
                 font.pixelSize: 13
                 color: Styles.primary
@@ -45,12 +44,10 @@ Item {
                 background: Item {}
                 Accessible.role: Accessible.EditableText
                 Accessible.name: qsTr("Nome da conta")
-                onAccepted: root.accounts.rename(root.sourceId, text)
-                onActiveFocusChanged: {
-                    if (activeFocus)
-                        return
-                    root.accounts.rename(root.sourceId, text)
-                    text = root.name
+                onEditingFinished: root.accounts.rename(root.sourceId, text)
+                onEdited: text => {
+                    if (!activeFocus)
+                        root.accounts.rename(root.sourceId, text)
                 }
             }
             Text {

@@ -8,7 +8,9 @@ import Brimtile.Pages
 // Left, or the arrow button) goes up. "Escolher" (or Return) reports the
 // highlighted item, file or folder, with chosen(path), or the folder shown
 // when nothing is highlighted; "Cancelar", Escape or a click outside close
-// it with nothing chosen (canceled()). Open it with open().
+// it with nothing chosen (canceled()). A path typed in the path field opens
+// that folder or chooses that file on Return; "Mostrar itens ocultos" (or
+// Ctrl+H) lists hidden items too. Open it with open().
 Popup {
     id: root
     required property FileChooserModel model
@@ -41,6 +43,28 @@ Popup {
     function goUp() {
         if (root.model.goUp())
             list.currentIndex = -1
+    }
+    // Opens the folder or chooses the item the typed path names.
+    function takeTyped(typed) {
+        const path = root.model.resolve(typed)
+        pathProblem.visible = path === ""
+        if (path === "")
+            return
+        pathField.text = ""
+        if (root.model.setFolder(path)) {
+            list.currentIndex = -1
+            list.forceActiveFocus()
+            return
+        }
+        picked = true
+        root.chosen(path)
+        root.close()
+    }
+
+    Shortcut {
+        sequence: "Ctrl+H"
+        enabled: root.opened
+        onActivated: root.model.showsHidden = !root.model.showsHidden
     }
 
 
@@ -86,6 +110,26 @@ Popup {
                 Accessible.role: Accessible.StaticText
                 Accessible.name: text
             }
+        }
+        SearchField {
+            id: pathField
+            objectName: "typedPath"
+            width: parent.width
+            title: qsTr("Caminho")
+            placeholderText: qsTr("Digite um caminho, como ~/Documentos")
+            onAccepted: root.takeTyped(text)
+            onTextChanged: pathProblem.visible = false
+        }
+        Text {
+            id: pathProblem
+            objectName: "typedPathProblem"
+            visible: false
+            width: parent.width
+            text: qsTr("Não há nada nesse caminho.")
+            font.pixelSize: 12
+            color: Styles.secondary
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
         }
         Rectangle {
             width: parent.width
@@ -167,8 +211,30 @@ Popup {
                 color: Styles.secondary
             }
         }
-        Row {
+        Item {
             id: buttons
+            width: parent.width
+            height: Math.max(hiddenRow.height, buttonRow.height)
+            Row {
+                id: hiddenRow
+                anchors.verticalCenter: parent.verticalCenter
+                spacing: 8
+                RowToggle {
+                    objectName: "showHidden"
+                    anchors.verticalCenter: parent.verticalCenter
+                    label: qsTr("Mostrar itens ocultos")
+                    isOn: root.model.showsHidden
+                    onEdited: on => root.model.showsHidden = on
+                }
+                Text {
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: qsTr("Mostrar itens ocultos")
+                    font.pixelSize: 12
+                    color: Styles.secondary
+                }
+            }
+        Row {
+            id: buttonRow
             anchors.right: parent.right
             spacing: 8
             PlainButton {
@@ -181,6 +247,7 @@ Popup {
                 text: qsTr("Escolher")
                 onClicked: root.choose()
             }
+        }
         }
     }
 }

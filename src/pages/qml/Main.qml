@@ -15,7 +15,8 @@ Window {
     // The settings command: the app brings this window forward.
     signal settingsRequested()
 
-    // Whether the sidebar column shows; kept for the life of the window.
+    // Whether the sidebar column shows; the app keeps it while the window
+    // is dropped.
     property bool sidebarShown: true
     // The section whose page is built; set only while no page exists, so a
     // change builds one page, not two.
@@ -30,12 +31,6 @@ Window {
     minimumWidth: 760
     minimumHeight: 480
     color: Styles.dark ? Colors.windowBackground : Styles.lightDetailBackground
-
-    Binding {
-        target: Styles
-        property: "dark"
-        value: window.appearance.dark
-    }
 
     Shortcut {
         sequence: "Ctrl+,"

@@ -4,7 +4,8 @@ import Brimtile.Pages
 // Records a keyboard shortcut: a click starts recording, the next key with
 // its modifiers is reported with recorded() and ends it; Escape alone, a
 // second click or the recorder leaving the screen end it with nothing
-// recorded. While recording every key goes to the recorder only.
+// recorded. While recording every key goes to the recorder only; a key that
+// cannot be recorded is named as such and recording goes on.
 PlainButton {
     id: root
     // The draft's shortcut as people read it ("" when it has none).
@@ -16,7 +17,8 @@ PlainButton {
 
     minimumWidth: 110
     monospaced: !recording && keyDisplay !== ""
-    text: recording ? qsTr("Aperte as teclas…") : (keyDisplay !== "" ? keyDisplay : qsTr("Gravar atalho"))
+    text: recording ? (recorder.refusal !== "" ? recorder.refusal : qsTr("Aperte as teclas…"))
+                    : (keyDisplay !== "" ? keyDisplay : qsTr("Gravar atalho"))
     onClicked: recorder.toggle()
     onVisibleChanged: if (!visible) recorder.stop()
     Component.onDestruction: recorder.stop()

@@ -1,8 +1,8 @@
 pragma Singleton
 import QtQuick
 
-// The look's colours that follow the colour scheme; the main window sets
-// dark from its appearance. (Text sizes are written where they are used:
+// The look's colours that follow the colour scheme; each window's engine
+// sets dark from its appearance. (Text sizes are written where they are used:
 // body 13, subheadline 11, caption 10.)
 QtObject {
     property bool dark: false

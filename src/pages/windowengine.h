@@ -1,0 +1,58 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+
+#include <QObject>
+#include <QString>
+#include <QUrl>
+#include <QVariantMap>
+
+class QQmlEngine;
+
+namespace brimtile {
+
+class Appearance;
+
+// The QML engine behind one of the app's windows, set up one way for every
+// window: the Brimtile.Pages module, the app's language, the image
+// providers the pages read ("icon", "qr", "appicon") and an Appearance whose
+// colour scheme the module's Styles follow. A window makes one when it is
+// built and drops it with the window.
+class WindowEngine final : public QObject {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(WindowEngine)
+public:
+    struct Options {
+        // Where the icon catalogue's SVGs are; nothing draws no icons.
+        std::optional<QString> iconFolder;
+        // The app's language ("pt-BR"), for the engine and the app icons'
+        // names.
+        QString language = QStringLiteral("pt-BR");
+        // Whether to ask the desktop for its animation setting.
+        bool readDesktopMotion = true;
+    };
+
+    explicit WindowEngine(const Options &options, QObject *parent = nullptr);
+    ~WindowEngine() override;
+
+    QQmlEngine &engine() { return *m_engine; }
+    Appearance &appearance() { return *m_appearance; }
+
+    // Makes the object of the QML file at url with properties as its initial
+    // properties; nothing, with the reason in error, when it cannot be made.
+    // The caller owns what is made.
+    QObject *create(const QUrl &url, const QVariantMap &properties, QString *error);
+
+    // Makes the module's Styles of this engine follow the appearance's
+    // scheme; made is an object made here from a file that imports the
+    // module.
+    void followScheme(QObject &made);
+
+private:
+    std::unique_ptr<QQmlEngine> m_engine;
+    Appearance *m_appearance = nullptr;
+    QObject *m_styles = nullptr;
+};
+
+} // namespace brimtile
