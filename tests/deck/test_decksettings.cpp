@@ -7,7 +7,7 @@
 #include <QTemporaryDir>
 
 #include "deck/decksettings.h"
-#include "pages/widgetspagemodel.h"
+#include "widgetspagemodel.h"
 #include "support/testsupport.h"
 
 using namespace brimtile;
