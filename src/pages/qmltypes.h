@@ -13,7 +13,7 @@
 #include "appearance.h"
 #include "claudecodepage.h"
 #include "claudeconnectpagemodel.h"
-#include "claudewatchpagemodel.h"
+#include "claudenoticespagemodel.h"
 #include "approval.h"
 #include "buttoneditor.h"
 #include "buttonspagemodel.h"

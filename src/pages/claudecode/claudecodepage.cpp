@@ -10,7 +10,7 @@
 #include "core/appcore.h"
 #include "feeds/feedstore.h"
 #include "claudeconnectpagemodel.h"
-#include "claudewatchpagemodel.h"
+#include "claudenoticespagemodel.h"
 #include "relativetime.h"
 #include "textarguments.h"
 

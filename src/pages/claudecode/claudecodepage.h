@@ -15,7 +15,7 @@
 #include "deck/decksettings.h"
 #include "claudeconnectpagemodel.h"
 #include "claudesheetholder.h"
-#include "claudewatchpagemodel.h"
+#include "claudenoticespagemodel.h"
 
 namespace brimtile {
 

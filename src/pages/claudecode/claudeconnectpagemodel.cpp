@@ -3,7 +3,7 @@
 #include <QGuiApplication>
 
 #include "claude/claudecodescripts.h"
-#include "claudewatchpagemodel.h"
+#include "claudenoticespagemodel.h"
 #include "platform/clipboard.h"
 
 namespace brimtile {
@@ -33,7 +33,7 @@ QVariantList ClaudeConnectPageModel::places() const
 {
     QVariantList list;
     for (const ClaudeConnectSheet::Place &place : m_sheet.places()) {
-        QVariantMap map = ClaudeWatchPageModel::toVariant(place);
+        QVariantMap map = claudePlaceMap(place);
         map.insert(QStringLiteral("accounts"), m_sheet.accountLines(place));
         map.insert(QStringLiteral("plan"), m_sheet.planLines(place));
         if (place.folders.size() > 1)

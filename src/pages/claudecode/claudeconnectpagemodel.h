@@ -36,7 +36,7 @@ public:
     explicit ClaudeConnectPageModel(ClaudeConnectSheet &sheet, Clipboard *clipboard = nullptr,
                                     QObject *parent = nullptr);
 
-    // One map per place: those of ClaudeWatchPageModel::toVariant and
+    // One map per place: those of claudePlaceMap and
     // accounts, plan and (for a file shared by several folders) sharedLine.
     QVariantList places() const;
     // The ticked settings paths, sorted.

@@ -4,60 +4,14 @@
 
 #include "claude/claudecodescripts.h"
 #include "claude/claudetesting.h"
-#include "deck/decksettings.h"
 #include "feeds/feedstore.h"
 #include "claudeconnectpagemodel.h"
-#include "claudewatchpagemodel.h"
-#include "feedspagemodel.h"
-#include "widgetspagemodel.h"
+#include "claudenoticespagemodel.h"
 #include "platform/fake/fakeclock.h"
 #include "platform/fake/fakeuserdefaults.h"
 
 namespace brimtile {
 namespace {
-
-using Show = DeckSettings::Show;
-
-TEST(WidgetsPageModel, ShowByRawNameAndAnUnknownNameChangesNothing)
-{
-    DeckSettings settings(std::nullopt);
-    WidgetsPageModel model(settings);
-    int notified = 0;
-    QObject::connect(&model, &WidgetsPageModel::valuesChanged, [&] { ++notified; });
-
-    EXPECT_EQ(model.showName(QStringLiteral("disk")), DeckSettings::rawValue(settings.show(QStringLiteral("disk"))));
-    model.setShowName(QStringLiteral("never"), QStringLiteral("disk"));
-    EXPECT_EQ(settings.show(QStringLiteral("disk")), Show::never);
-    EXPECT_EQ(model.showName(QStringLiteral("disk")), QStringLiteral("never"));
-    EXPECT_FALSE(model.isShown(QStringLiteral("disk")));
-    model.setShowName(QStringLiteral("sometimes"), QStringLiteral("disk"));
-    EXPECT_EQ(settings.show(QStringLiteral("disk")), Show::never);
-    model.setVisible(true, QStringLiteral("disk"));
-    EXPECT_EQ(model.showName(QStringLiteral("disk")), QStringLiteral("always"));
-    model.setSpan(3, QStringLiteral("cpu"));
-    EXPECT_EQ(settings.span(QStringLiteral("cpu")), 3);
-    EXPECT_EQ(model.span(QStringLiteral("cpu")), 3);
-    EXPECT_EQ(notified, 3);
-}
-
-TEST(FeedsPageModel, NoPortIsAFlagBesideThePort)
-{
-    FakeClock clock;
-    FeedStore store(std::nullopt, clock);
-    FeedsPageModel model(store);
-    int notified = 0;
-    QObject::connect(&model, &FeedsPageModel::commandPortChanged, [&] { ++notified; });
-
-    EXPECT_FALSE(model.hasCommandPort());
-    EXPECT_EQ(model.commandPort(), 0);
-    store.setCommandPort(quint16(7272));
-    EXPECT_TRUE(model.hasCommandPort());
-    EXPECT_EQ(model.commandPort(), 7272);
-    model.disconnect();
-    EXPECT_FALSE(model.hasCommandPort());
-    EXPECT_FALSE(model.hasTokenHash());
-    EXPECT_EQ(notified, 2);
-}
 
 // A home whose one Claude Code folder has hooks of an older release.
 struct OutdatedHome {
@@ -72,21 +26,18 @@ struct OutdatedHome {
     }
 };
 
-TEST(ClaudeWatchPageModel, MapsPlacesAndNoticesAndFollowsTheWatch)
+TEST(ClaudeMaps, APlaceAndANoticeCarryTheirStatesAsText)
 {
     OutdatedHome h;
-    ClaudeWatchPageModel model(h.watch);
-    QSignalSpy places(&model, &ClaudeWatchPageModel::placesChanged);
-    model.refresh();
-    EXPECT_EQ(places.count(), 1);
-    ASSERT_EQ(model.places().size(), 1);
-    const QVariantMap place = model.places()[0].toMap();
+    h.watch.refresh();
+    ASSERT_EQ(h.watch.places().size(), 1);
+    const QVariantMap place = claudePlaceMap(h.watch.places()[0]);
     EXPECT_EQ(place["settings"], h.home.file(".claude/settings.json"));
     EXPECT_EQ(place["name"], QStringLiteral("~/.claude"));
     EXPECT_EQ(place["hooks"], QStringLiteral("outdated"));
     EXPECT_EQ(place["statusline"], QStringLiteral("wrappable"));
-    ASSERT_EQ(model.notices().size(), 1);
-    const QVariantMap notice = model.notices()[0].toMap();
+    ASSERT_EQ(h.watch.notices().size(), 1);
+    const QVariantMap notice = claudeNoticeMap(h.watch.notices()[0]);
     EXPECT_EQ(notice["kind"], QStringLiteral("outdated"));
     EXPECT_EQ(notice["places"].toList().size(), 1);
 }

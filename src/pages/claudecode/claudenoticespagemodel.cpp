@@ -1,4 +1,4 @@
-#include "claudewatchpagemodel.h"
+#include "claudenoticespagemodel.h"
 
 namespace brimtile {
 
@@ -47,16 +47,7 @@ QString kindName(ClaudeCodeWatch::Notice::Kind kind)
 
 } // namespace
 
-ClaudeWatchPageModel::ClaudeWatchPageModel(ClaudeCodeWatch &watch, QObject *parent)
-    : QObject(parent)
-    , m_watch(watch)
-{
-    connect(&m_watch, &ClaudeCodeWatch::placesChanged, this, &ClaudeWatchPageModel::placesChanged);
-    connect(&m_watch, &ClaudeCodeWatch::noticesChanged, this, &ClaudeWatchPageModel::noticesChanged);
-    connect(&m_watch, &ClaudeCodeWatch::hasJQChanged, this, &ClaudeWatchPageModel::hasJQChanged);
-}
-
-QVariantMap ClaudeWatchPageModel::toVariant(const ClaudeCodeWatch::Place &place)
+QVariantMap claudePlaceMap(const ClaudeCodeWatch::Place &place)
 {
     return {
         {QStringLiteral("settings"), place.settings},
@@ -70,11 +61,11 @@ QVariantMap ClaudeWatchPageModel::toVariant(const ClaudeCodeWatch::Place &place)
     };
 }
 
-QVariantMap ClaudeWatchPageModel::toVariant(const ClaudeCodeWatch::Notice &notice)
+QVariantMap claudeNoticeMap(const ClaudeCodeWatch::Notice &notice)
 {
     QVariantList places;
     for (const ClaudeCodeWatch::Place &place : notice.places)
-        places.append(toVariant(place));
+        places.append(claudePlaceMap(place));
     return {
         {QStringLiteral("id"), notice.id()},
         {QStringLiteral("kind"), kindName(notice.kind)},
@@ -83,22 +74,6 @@ QVariantMap ClaudeWatchPageModel::toVariant(const ClaudeCodeWatch::Notice &notic
         {QStringLiteral("limits"), notice.limits},
         {QStringLiteral("sessions"), notice.sessions},
     };
-}
-
-QVariantList ClaudeWatchPageModel::places() const
-{
-    QVariantList list;
-    for (const ClaudeCodeWatch::Place &place : m_watch.places())
-        list.append(toVariant(place));
-    return list;
-}
-
-QVariantList ClaudeWatchPageModel::notices() const
-{
-    QVariantList list;
-    for (const ClaudeCodeWatch::Notice &notice : m_watch.notices())
-        list.append(toVariant(notice));
-    return list;
 }
 
 ClaudeNoticesPageModel::ClaudeNoticesPageModel(ClaudeCodeNotices &notices, QObject *parent)
@@ -115,7 +90,7 @@ QVariantList ClaudeNoticesPageModel::rows() const
 {
     QVariantList list;
     for (const auto &notice : m_notices.shown()) {
-        QVariantMap row = ClaudeWatchPageModel::toVariant(notice);
+        QVariantMap row = claudeNoticeMap(notice);
         row.insert(QStringLiteral("title"), m_notices.title(notice));
         row.insert(QStringLiteral("detail"), m_notices.secondaryLine(notice));
         row.insert(QStringLiteral("action"), m_notices.actionText(notice));
