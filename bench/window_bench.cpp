@@ -25,7 +25,7 @@
 #include <QSignalSpy>
 #include <QtQml/qqmlextensionplugin.h>
 
-#include "pages/mainwindow.h"
+#include "mainwindow.h"
 #include "pages/pagesdeck.h"
 
 Q_IMPORT_QML_PLUGIN(Brimtile_PagesPlugin)

@@ -8,7 +8,7 @@
 #include <QString>
 #include <QWindow>
 
-#include "pages/windowsection.h"
+#include "windowsection.h"
 
 class QMenu;
 class QSystemTrayIcon;

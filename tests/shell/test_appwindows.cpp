@@ -16,9 +16,9 @@
 #include <QTest>
 
 #include "http/netsupport.h"
-#include "pages/appearance.h"
-#include "pages/approvalwindow.h"
-#include "pages/mainwindow.h"
+#include "appearance.h"
+#include "approvalwindow.h"
+#include "mainwindow.h"
 #include "pages/pagesdeck.h"
 #include "pages/pagestesting.h"
 #include "platform/fake/fakeuserdefaults.h"

@@ -2,12 +2,10 @@
 # Run inside a private session bus (dbus-run-session) with DISPLAY set:
 # starts the accessibility bus, then the app with a home of its own, and
 # prints what a screen reader reads of its window (atspi_tree.py), pressing
-# the node named by the third argument or running the steps given after the
-# port (see atspi_tree.py).
-# Usage: screen-reader-tree.sh <brimtile executable> <scratch folder> <node to press> <first port> [<step>...]
+# the node named by the third argument.
+# Usage: screen-reader-tree.sh <brimtile executable> <scratch folder> <node to press> <first port>
 set -u
 app=$1 root=$2 press=$3 port=$4
-shift 4
 mkdir -p "$root"/home "$root"/config "$root"/data "$root"/cache "$root"/runtime
 chmod 700 "$root"/runtime
 /usr/libexec/at-spi-bus-launcher --launch-immediately >/dev/null 2>&1 &
@@ -16,7 +14,7 @@ HOME=$root/home XDG_CONFIG_HOME=$root/config XDG_DATA_HOME=$root/data XDG_CACHE_
 XDG_RUNTIME_DIR=$root/runtime QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 QT_QPA_PLATFORM=xcb \
 BRIMTILE_FIRST_PORT=$port AVAHI_COMPAT_NOWARN=1 "$app" >"$root"/app.log 2>&1 &
 brimtile=$!
-/usr/bin/python3 "$(dirname "$0")"/atspi_tree.py Brimtile "$press" "$@"
+/usr/bin/python3 "$(dirname "$0")"/atspi_tree.py Brimtile "$press"
 status=$?
 kill "$brimtile" "$bus" 2>/dev/null
 wait "$brimtile" 2>/dev/null

@@ -1,0 +1,126 @@
+// The button editor's text fields in the real main window, offscreen, over a
+// real deck server: the draft follows a field's text however the text
+// changes (typed, or set whole, as an assistive tool sets it through the
+// accessibility interface), and a change of the draft does not replace what
+// the user is typing.
+
+#include <gtest/gtest.h>
+
+#include <QQuickItem>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "buttoneditor.h"
+#include "buttonspagemodel.h"
+#include "mainwindow.h"
+#include "pages/pagesdeck.h"
+#include "pages/pagestesting.h"
+#include "support/testsupport.h"
+
+namespace brimtile {
+namespace {
+
+using test::findItem;
+
+// The main window on the buttons page with the editor of a new button open.
+struct EditorWindow {
+    test::PagesDeck deck;
+    test::PagesModels models{deck};
+    MainWindow window{models.window, deck.core->pairing(), models.defaults,
+                      {QStringLiteral(BRIMTILE_ICON_FOLDER), false, QStringLiteral("pt-BR"), &models.pages}};
+    ButtonsPageModel *page = nullptr;
+    ButtonEditorModel *editor = nullptr;
+
+    EditorWindow()
+    {
+        models.window.setSection(WindowSection::buttons);
+        QSignalSpy frames(&window, &MainWindow::shownFrame);
+        window.show();
+        EXPECT_TRUE(frames.count() > 0 || frames.wait(5000));
+        QQuickItem *view = findItem(window.window()->contentItem(), QStringLiteral("page"));
+        view = view ? view->property("item").value<QQuickItem *>() : nullptr;
+        page = view ? view->property("page").value<ButtonsPageModel *>() : nullptr;
+        if (!page)
+            return;
+        page->newButton();
+        editor = page->editor();
+        test::waitUntil([&] { return item("nameField") != nullptr; });
+    }
+
+    QQuickItem *item(const char *name) const
+    {
+        return findItem(window.window()->contentItem(), QLatin1String(name));
+    }
+};
+
+TEST(EditorFields, TextSetWholeReachesTheDraftAndItsPreview)
+{
+    EditorWindow w;
+    ASSERT_NE(w.editor, nullptr);
+    QQuickItem *name = w.item("nameField");
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(w.item("problemText")->property("text").toString(), QStringLiteral("Dê um nome ao botão."));
+    EXPECT_FALSE(w.item("saveButton")->isEnabled());
+
+    // Set whole without the focus, as an assistive tool does.
+    w.item("sidebar")->forceActiveFocus();
+    ASSERT_FALSE(name->hasActiveFocus());
+    name->setProperty("text", QStringLiteral("Live de domingo"));
+    EXPECT_EQ(w.editor->label(), QStringLiteral("Live de domingo"));
+    EXPECT_EQ(w.item("editorPreview")->property("draft").toMap().value(QStringLiteral("label")).toString(),
+              QStringLiteral("Live de domingo"));
+    EXPECT_NE(w.item("problemText")->property("text").toString(), QStringLiteral("Dê um nome ao botão."));
+    EXPECT_EQ(name->property("text").toString(), QStringLiteral("Live de domingo"));
+
+    // The other fields of the kinds, the same way.
+    struct Field {
+        const char *kind;
+        const char *item;
+        QString (ButtonEditorModel::*read)() const;
+    };
+    const Field fields[] = {
+        {"link", "linkField", &ButtonEditorModel::link},
+        {"webhook", "webhookField", &ButtonEditorModel::webhookURL},
+        {"text", "textAreaInput", &ButtonEditorModel::text},
+    };
+    for (const Field &field : fields) {
+        SCOPED_TRACE(field.item);
+        w.editor->setKind(QString::fromLatin1(field.kind));
+        QQuickItem *input = w.item(field.item);
+        ASSERT_NE(input, nullptr);
+        input->setProperty("text", QStringLiteral("https://example.org/x"));
+        EXPECT_EQ((w.editor->*field.read)(), QStringLiteral("https://example.org/x"));
+    }
+    // A text button with a name and a text: nothing is missing, "Criar" works.
+    EXPECT_EQ(w.item("problemText")->property("text").toString(), QString());
+    EXPECT_TRUE(w.item("saveButton")->isEnabled());
+}
+
+TEST(EditorFields, ADraftChangeLeavesWhatTheUserTypes)
+{
+    EditorWindow w;
+    ASSERT_NE(w.editor, nullptr);
+    QQuickItem *name = w.item("nameField");
+    ASSERT_NE(name, nullptr);
+    name->forceActiveFocus();
+    for (const char key : std::string("Liv"))
+        QTest::keyClick(w.window.window(), key);
+    EXPECT_EQ(w.editor->label(), QStringLiteral("Liv"));
+
+    // The draft changes while the field has the focus: the typed text stays,
+    // and typing goes on from it.
+    w.editor->setLabel(QStringLiteral("Outro"));
+    EXPECT_EQ(name->property("text").toString(), QStringLiteral("Liv"));
+    QTest::keyClick(w.window.window(), 'e');
+    EXPECT_EQ(w.editor->label(), QStringLiteral("Live"));
+
+    // Without the focus, the field shows the draft again.
+    w.editor->setLabel(QStringLiteral("Outro"));
+    w.item("saveButton")->forceActiveFocus();
+    EXPECT_EQ(name->property("text").toString(), QStringLiteral("Outro"));
+    w.editor->setLabel(QStringLiteral("Mais um"));
+    EXPECT_EQ(name->property("text").toString(), QStringLiteral("Mais um"));
+}
+
+} // namespace
+} // namespace brimtile

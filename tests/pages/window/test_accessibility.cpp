@@ -1,0 +1,81 @@
+// The main window as a screen reader reads it: the real app on the X server
+// of the test, with the desktop's accessibility bus, read and driven through
+// AT-SPI by tests/pages/data/atspi_tree.py.
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <nlohmann/json.hpp>
+
+using Json = nlohmann::json;
+
+namespace {
+
+const Json *node(const Json &tree, const std::string &role, const std::string &name)
+{
+    for (const Json &entry : tree) {
+        if (entry.at("role") == role && entry.at("name") == name)
+            return &entry;
+    }
+    return nullptr;
+}
+
+std::vector<std::string> selectedNames(const Json &tree)
+{
+    std::vector<std::string> names;
+    for (const Json &entry : tree) {
+        if (entry.at("selected").get<bool>())
+            names.push_back(entry.at("name").get<std::string>());
+    }
+    return names;
+}
+
+} // namespace
+
+TEST(ScreenReader, ReadsTheSidebarAndPressesARow)
+{
+    if (!qEnvironmentVariableIsEmpty("BRIMTILE_NO_X11"))
+        GTEST_SKIP() << qPrintable(qEnvironmentVariable("BRIMTILE_NO_X11"));
+    if (QStandardPaths::findExecutable(QStringLiteral("dbus-run-session")).isEmpty()
+        || !QFile::exists(QStringLiteral("/usr/libexec/at-spi-bus-launcher")))
+        GTEST_SKIP() << "no accessibility bus (dbus, at-spi2-core)";
+    QTemporaryDir scratch;
+    QProcess reader;
+    reader.setProgram(QStringLiteral("dbus-run-session"));
+    reader.setArguments({QStringLiteral("--"), QStringLiteral(BRIMTILE_TESTS_DIR "/pages/data/screen-reader-tree.sh"),
+                         QStringLiteral(BRIMTILE_APP_EXECUTABLE), scratch.path(), QStringLiteral("Geral"),
+                         QString::number(40000 + (QCoreApplication::applicationPid() % 20000))});
+    reader.start();
+    ASSERT_TRUE(reader.waitForFinished(120000));
+    const QByteArray output = reader.readAllStandardOutput();
+    ASSERT_EQ(reader.exitCode(), 0) << output.constData() << reader.readAllStandardError().constData();
+    const Json result = Json::parse(output.constData());
+    const Json &before = result.at("before");
+    const Json &after = result.at("after");
+
+    // Every page of the sidebar is a list item that can be pressed; with no
+    // device paired yet the app opens on the devices page.
+    for (const char *title : {"Geral", "Aparelhos", "Botões", "Widgets", "Claude Code", "OBS", "Tocando agora",
+                              "YouTube", "Twitch", "Instagram"}) {
+        const Json *row = node(before, "list item", title);
+        ASSERT_NE(row, nullptr) << title;
+        EXPECT_NE(std::find(row->at("actions").begin(), row->at("actions").end(), "Press"), row->at("actions").end())
+            << title;
+        EXPECT_TRUE(row->at("focusable").get<bool>()) << title;
+    }
+    EXPECT_EQ(selectedNames(before), std::vector<std::string>{"Aparelhos"});
+    EXPECT_NE(node(before, "heading", "Aparelhos"), nullptr);
+    EXPECT_NE(node(before, "heading", "Em breve"), nullptr);
+    EXPECT_NE(node(before, "push button", "Mostrar ou esconder a barra lateral"), nullptr);
+    EXPECT_NE(node(before, "image", "Brimtile"), nullptr);
+
+    // Pressed through the screen reader, "Geral" becomes the chosen page.
+    EXPECT_EQ(selectedNames(after), std::vector<std::string>{"Geral"});
+    EXPECT_NE(node(after, "heading", "Geral"), nullptr);
+    EXPECT_EQ(node(after, "heading", "Aparelhos"), nullptr);
+}
