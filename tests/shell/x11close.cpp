@@ -8,13 +8,26 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
-bool askWindowToClose(const QString &windowID)
+namespace {
+
+// The test's X connection and the window of that X id; false when there is
+// no connection or the id is not a number.
+bool reach(const QString &windowID, Display **display, Window *window)
 {
     auto *x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
-    Display *display = x11 ? x11->display() : nullptr;
+    *display = x11 ? x11->display() : nullptr;
     bool ok = false;
-    const Window window = windowID.toULong(&ok);
-    if (!display || !ok)
+    *window = windowID.toULong(&ok);
+    return *display && ok;
+}
+
+} // namespace
+
+bool askWindowToClose(const QString &windowID)
+{
+    Display *display = nullptr;
+    Window window = 0;
+    if (!reach(windowID, &display, &window))
         return false;
     // The WM_DELETE_WINDOW message of the window's protocols.
     XEvent event{};
@@ -31,11 +44,9 @@ bool askWindowToClose(const QString &windowID)
 
 bool minimiseWindow(const QString &windowID)
 {
-    auto *x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
-    Display *display = x11 ? x11->display() : nullptr;
-    bool ok = false;
-    const Window window = windowID.toULong(&ok);
-    if (!display || !ok)
+    Display *display = nullptr;
+    Window window = 0;
+    if (!reach(windowID, &display, &window))
         return false;
     // What a window manager does to iconify a window: unmap it and mark it
     // iconic in its WM_STATE (ICCCM 4.1.3.1: state, icon window).

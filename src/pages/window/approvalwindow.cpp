@@ -19,6 +19,7 @@ ApprovalWindow::ApprovalWindow(ApprovalModel &model, Options options, QObject *p
     : QObject(parent)
     , m_model(model)
     , m_options(std::move(options))
+    , m_drop(m_options.clock, kReleaseDelay, this, [this] { release(); })
 {
     connect(&m_model, &ApprovalModel::presentRequested, this, &ApprovalWindow::present);
     connect(&m_model, &ApprovalModel::dismissRequested, this, &ApprovalWindow::dismiss);
@@ -36,7 +37,7 @@ ApprovalWindow::~ApprovalWindow()
 
 void ApprovalWindow::present()
 {
-    ++m_closes;
+    m_drop.shown();
     if (!m_view && !make())
         return;
     showInFront(*m_view);
@@ -54,15 +55,6 @@ void ApprovalWindow::release()
     Q_EMIT released();
 }
 
-void ApprovalWindow::scheduleRelease()
-{
-    if (!m_options.clock)
-        return;
-    m_options.clock->schedule(kReleaseDelay, this, [this, close = ++m_closes] {
-        if (close == m_closes)
-            release();
-    });
-}
 
 void ApprovalWindow::dismiss()
 {
@@ -87,7 +79,7 @@ bool ApprovalWindow::make()
     m_view = view;
     connect(m_view, &QWindow::visibleChanged, this, [this](bool visible) {
         if (!visible)
-            scheduleRelease();
+            m_drop.hidden();
     });
     m_view->setTitle(m_model.title());
     m_view->setIcon(QIcon(QStringLiteral(":/Brimtile/Pages/brand/brimtile.svg")));

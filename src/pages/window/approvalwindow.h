@@ -8,6 +8,7 @@
 #include <QQuickView>
 
 #include "windowengine.h"
+#include "windowupkeep.h"
 
 namespace brimtile {
 
@@ -57,13 +58,12 @@ private:
     void present();
     void dismiss();
     bool make();
-    void scheduleRelease();
 
     ApprovalModel &m_model;
     Options m_options;
     std::unique_ptr<WindowEngine> m_engine;
     QPointer<QQuickView> m_view;
-    quint64 m_closes = 0;
+    DropWhenHidden m_drop;
 };
 
 } // namespace brimtile

@@ -27,6 +27,7 @@ MainWindow::MainWindow(WindowModel &model, Pairing &pairing, UserDefaults &defau
     , m_pairing(pairing)
     , m_defaults(defaults)
     , m_options(std::move(options))
+    , m_drop(m_options.clock, kReleaseDelay, this, [this] { release(); })
 {
 }
 
@@ -48,7 +49,7 @@ Appearance *MainWindow::appearance() const
 void MainWindow::show()
 {
     m_showTimer.start();
-    ++m_hides;
+    m_drop.shown();
     if (!m_window && !make())
         return;
     m_waitingForFrame = true;
@@ -68,15 +69,6 @@ void MainWindow::release()
     Q_EMIT released();
 }
 
-void MainWindow::scheduleRelease()
-{
-    if (!m_options.clock)
-        return;
-    m_options.clock->schedule(kReleaseDelay, this, [this, hide = ++m_hides] {
-        if (hide == m_hides)
-            release();
-    });
-}
 
 bool MainWindow::make()
 {
@@ -119,7 +111,7 @@ bool MainWindow::make()
         if (visible)
             refreshClaude();
         else
-            scheduleRelease();
+            m_drop.hidden();
     });
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state == Qt::ApplicationActive && m_window && m_window->isVisible())

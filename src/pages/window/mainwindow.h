@@ -11,6 +11,8 @@
 #include <QRect>
 #include <QString>
 
+#include "windowupkeep.h"
+
 class QQmlEngine;
 
 
@@ -93,7 +95,6 @@ private:
     bool make();
     void saveFrame();
     void refreshClaude();
-    void scheduleRelease();
 
     WindowModel &m_model;
     Pairing &m_pairing;
@@ -102,9 +103,7 @@ private:
     std::unique_ptr<WindowEngine> m_engine;
     QPointer<QQuickWindow> m_window;
     std::unique_ptr<SidebarModel> m_sidebar;
-    // Counts hides, so that a drop scheduled before the window was shown
-    // again does nothing.
-    quint64 m_hides = 0;
+    DropWhenHidden m_drop;
     // The sidebar column's state, kept while the window is dropped.
     bool m_sidebarShown = true;
     QElapsedTimer m_showTimer;

@@ -4,6 +4,8 @@
 
 #include <QWindow>
 
+#include "base/clock.h"
+
 namespace brimtile {
 
 void showInFront(QWindow &window)
@@ -15,6 +17,25 @@ void showInFront(QWindow &window)
     window.setVisible(true);
     window.raise();
     window.requestActivate();
+}
+
+DropWhenHidden::DropWhenHidden(Clock *clock, std::chrono::milliseconds delay, const QObject *guard,
+                               std::function<void()> drop)
+    : m_clock(clock)
+    , m_delay(delay)
+    , m_guard(guard)
+    , m_drop(std::move(drop))
+{
+}
+
+void DropWhenHidden::hidden()
+{
+    if (!m_clock)
+        return;
+    m_clock->schedule(m_delay, m_guard, [this, change = ++m_changes] {
+        if (change == m_changes)
+            m_drop();
+    });
 }
 
 void returnFreedMemory()
