@@ -5,6 +5,11 @@
 #   login-item-without-window   started as a login item: tray only, no
 #                               window, so no QML engine
 #   normal-start-with-window    started normally: the main window shown
+#   opened-from-the-tray-...    started as a login item, then the panel's
+#                               click opens the main window and a second one
+#                               closes it: resident memory at rest, with the
+#                               window open, and a minute after it closed
+#                               (the app drops a window closed that long)
 # Needs a display; runs one under Xvfb when DISPLAY is unset.
 # Usage: bash bench/app_memory.sh [build folder]
 # Another case is one more `run <name> [VARIABLE=value...]` line at the end.
@@ -42,7 +47,8 @@ shown() {
   printf ' (%s windows shown)' "$(xdotool search --onlyvisible --pid "$1" 2>/dev/null | wc -l)"
 }
 
-run() { # name, extra environment...
+# Starts the app as case name, with the extra environment given; sets pid.
+start() { # name, extra environment...
   local name=$1; shift
   local home="$scratch/$name"
   mkdir -p "$home/config" "$home/data" "$home/runtime"
@@ -50,11 +56,47 @@ run() { # name, extra environment...
   env HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" XDG_RUNTIME_DIR="$home/runtime" \
       QT_QPA_PLATFORM=xcb AVAHI_COMPAT_NOWARN=1 BRIMTILE_FIRST_PORT=$((41000 + RANDOM % 2000)) "$@" \
       "$app" >"$home/log" 2>&1 &
-  local pid=$!
+  pid=$!
   sleep 4
-  printf '%-34s %s%s\n' "$name:" "$(rss $pid)" "$(shown $pid)"
-  kill "$pid"; wait "$pid" 2>/dev/null || true
+}
+measure() { printf '%-34s %s%s\n' "$1:" "$(rss $pid)" "$(shown $pid)"; }
+stop() { kill "$pid"; wait "$pid" 2>/dev/null || true; }
+
+run() { # name, extra environment...
+  start "$@"
+  measure "$1"
+  stop
+}
+
+# The panel's click on the app's tray item (StatusNotifierItem Activate):
+# the item the app registered with the panel, a bus name with or without
+# its object path.
+click_tray() {
+  local item service path=/StatusNotifierItem
+  item=$(gdbus call --session --dest org.kde.StatusNotifierWatcher --object-path /StatusNotifierWatcher \
+           --method org.freedesktop.DBus.Properties.Get org.kde.StatusNotifierWatcher RegisteredStatusNotifierItems |
+         grep -o "'[^']*'" | tail -n1 | tr -d "'")
+  service=${item%%/*}
+  [ "$service" != "$item" ] && path=/${item#*/}
+  gdbus call --session --dest "$service" --object-path "$path" \
+    --method org.kde.StatusNotifierItem.Activate 0 0 >/dev/null
+}
+# Waits until the app shows that many windows (at most 20 s).
+wait_shown() {
+  for _ in $(seq 100); do
+    [ "$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | wc -l)" -eq "$1" ] && return 0
+    sleep 0.2
+  done
 }
 
 run login-item-without-window BRIMTILE_LOGIN_START=1
 run normal-start-with-window
+
+start opened-from-the-tray BRIMTILE_LOGIN_START=1
+measure "login start, at rest"
+click_tray; wait_shown 1; sleep 3
+measure "window opened from the tray"
+click_tray; wait_shown 0
+sleep "${BRIMTILE_CLOSED_WAIT:-65}"
+measure "a minute after closing it"
+stop
