@@ -11,6 +11,7 @@
 #include <QTcpSocket>
 
 #include "base/clock.h"
+#include "base/translations.h"
 
 Q_LOGGING_CATEGORY(lcConnection, "marlo.brimtile.net")
 
@@ -19,9 +20,10 @@ namespace brimtile {
 namespace {
 std::atomic<quint64> nextConnectionID {1};
 
-QString text(const char *source)
+// An answer's message in the user's language (the Portuguese text is its key).
+QString text(const char *portuguese)
 {
-    return QCoreApplication::translate("brimtile", source);
+    return Translations::localized(QString::fromUtf8(portuguese));
 }
 } // namespace
 
