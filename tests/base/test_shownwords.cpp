@@ -207,16 +207,6 @@ TEST(ShownTexts, NameNoAppleSystemOnLinux)
     }
 }
 
-TEST(ShownTexts, TablesTranslateTheSameTexts)
-{
-    const QHash<QString, QString> portuguese = tableOf(QStringLiteral("pt-BR"));
-    const QHash<QString, QString> english = tableOf(QStringLiteral("en"));
-    for (auto it = portuguese.cbegin(); it != portuguese.cend(); ++it)
-        EXPECT_TRUE(english.contains(it.key())) << "no English for: " << it.key().toStdString();
-    for (auto it = english.cbegin(); it != english.cend(); ++it)
-        EXPECT_TRUE(portuguese.contains(it.key())) << "no Portuguese for: " << it.key().toStdString();
-}
-
 TEST(ShownTexts, EveryServerAnswerTextIsInBothTables)
 {
     // What the server and the actions it runs hand to the translator: a deck

@@ -127,7 +127,7 @@ TEST(Screenshots, ClaudeCodePageLayoutsAndSheet)
     QTest::mouseClick(s.window.get(), Qt::LeftButton, {},
                       copy->mapToScene(QPointF(copy->width() / 2, copy->height() / 2)).toPoint());
     EXPECT_TRUE(test::waitUntil([&] { return s.deck.clipboard.text == command->property("text").toString(); }))
-        << s.deck.clipboard.text.toStdString();
+        << s.deck.clipboard.text.value_or(QString()).toStdString();
     s.page.closeSheet();
 
     // Connected, with limits, a labelled session and two accounts.
