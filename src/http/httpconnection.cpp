@@ -12,6 +12,7 @@
 
 #include "http/localnetwork.h"
 #include "base/clock.h"
+#include "base/translations.h"
 
 Q_LOGGING_CATEGORY(lcConnection, "marlo.brimtile.net")
 
@@ -20,9 +21,10 @@ namespace brimtile {
 namespace {
 std::atomic<quint64> nextConnectionID {1};
 
-QString text(const char *source)
+// An answer's message in the user's language (the Portuguese text is its key).
+QString text(const char *portuguese)
 {
-    return QCoreApplication::translate("brimtile", source);
+    return Translations::localized(QString::fromUtf8(portuguese));
 }
 } // namespace
 

@@ -76,8 +76,9 @@ QList<TrayMenuItem> TrayMenu::items() const
     settings.shortcut = QStringLiteral("Ctrl+,");
     items.append(settings);
 
-    items.append(command(m_updates.checkTitle(), TrayMenuItem::Action::CheckForUpdates,
-                         m_updates.canCheck()));
+    // Where a package manager installs new versions there is nothing to check.
+    if (m_updates.updatesItself())
+        items.append(command(m_updates.checkTitle(), TrayMenuItem::Action::CheckForUpdates, m_updates.canCheck()));
 
     TrayMenuItem quit = command(tr("Sair do Brimtile"), TrayMenuItem::Action::Quit);
     quit.shortcut = QStringLiteral("Ctrl+Q");

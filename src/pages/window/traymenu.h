@@ -42,8 +42,8 @@ struct TrayMenuItem {
 // that moment: the status line (and "Copiar o link do deck" while the deck
 // has an address), "Manter acordado" with its check mark, a separator,
 // "Ajustes…" (the main window; a desktop whose tray opens the menu on every
-// click reaches the window there), the updates command and "Sair do
-// Brimtile". It runs the items' actions too.
+// click reaches the window there), the updates command (only where the app
+// updates itself) and "Sair do Brimtile". It runs the items' actions too.
 class TrayMenu final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(TrayMenu)

@@ -7,6 +7,7 @@
 #include "traymenu.h"
 #include "updatesmodel.h"
 #include "platform/fake/fakeupdater.h"
+#include "platform/linux/packagemanagerupdater.h"
 #include "support/testsupport.h"
 
 using namespace brimtile;
@@ -96,6 +97,18 @@ TEST(TrayMenu, ItemsFollowTheServerKeepAwakeAndUpdatesWhenBuilt)
     const QStringList now = describe(runningMenu.items());
     EXPECT_EQ(now[2], QStringLiteral("Manter acordado|on|checked|2"));
     EXPECT_EQ(now[5], QStringLiteral("Buscar atualizações…|on|-|3"));
+}
+
+TEST(TrayMenu, LeavesOutTheUpdatesCommandWhereThePackageManagerInstallsNewVersions)
+{
+    PagesDeck deck;
+    PackageManagerUpdater updater;
+    UpdatesModel updates(updater, QStringLiteral("brimtile.example"));
+    updates.start();
+    TrayMenu menu(*deck.core, deck.clipboard, updates);
+    EXPECT_EQ(describe(menu.items()),
+              (QStringList{QStringLiteral("Deck em mesa.local:%1|off|-|0").arg(deck.port()), kCopy,
+                           QStringLiteral("Manter acordado|on|unchecked|2"), kSeparator, kSettings, kQuit}));
 }
 
 TEST(TrayMenu, ActionsCopyToggleCheckShowSettingsAndQuit)
