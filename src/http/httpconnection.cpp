@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QTcpSocket>
 
+#include "http/localnetwork.h"
 #include "base/clock.h"
 #include "base/translations.h"
 
@@ -187,9 +188,7 @@ void HTTPConnection::respond(const HTTPRequest &request)
     m_phase = Phase::Responding;
     if (m_peer.isNull()) {
         // A peer the socket cannot name is never taken for a local one.
-        writeResponse(HTTPResponse::error(QStringLiteral("forbidden_network"),
-                                          text("O Brimtile só atende aparelhos da rede local."), 403),
-                      false);
+        writeResponse(LocalNetwork::refusal(), false);
         return;
     }
     if (!m_responder) {

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
+#include <QtQml/qqml.h>
 
 #include "claude/claudeconnectsheet.h"
 
@@ -15,6 +16,8 @@ class Clipboard;
 // ticked ones, the outcomes once connected, and the operations it calls.
 class ClaudeConnectPageModel final : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the Claude Code page")
     Q_DISABLE_COPY_MOVE(ClaudeConnectPageModel)
     Q_PROPERTY(QVariantList places READ places NOTIFY placesChanged FINAL)
     Q_PROPERTY(QStringList chosen READ chosen NOTIFY chosenChanged FINAL)

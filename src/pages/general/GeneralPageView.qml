@@ -9,7 +9,7 @@ import Brimtile.Pages
 // two switches, and the version with software updates and quitting.
 Column {
     id: root
-    required property GeneralPageModel page
+    required property GeneralPage page
     required property UpdatesModel updates
     spacing: 16
 

@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QtQml/qqml.h>
 
 namespace brimtile {
 
@@ -15,6 +16,8 @@ class Updater;
 // leave out the check command and the switch.
 class UpdatesModel final : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the app")
     Q_DISABLE_COPY_MOVE(UpdatesModel)
     Q_PROPERTY(bool canCheck READ canCheck NOTIFY canCheckChanged FINAL)
     Q_PROPERTY(bool checksAutomatically READ checksAutomatically WRITE setChecksAutomatically NOTIFY checksAutomaticallyChanged FINAL)

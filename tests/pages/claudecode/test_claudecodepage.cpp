@@ -33,7 +33,8 @@ struct ClaudePage {
     explicit ClaudePage(PagesDeck &d, std::optional<QString> jq = ClaudeCodeSetup::findJQ())
         : deck(d)
         , watch(defaults, [this, jq] { return ClaudeCodeSetup(home.path(), jq); })
-        , page(*d.core, watch, d.clock, d.clipboard, QStringLiteral("pt-BR"))
+        , page({d.core->server(), d.core->feeds(), d.core->settings()}, watch, d.clock, d.clipboard,
+               QStringLiteral("pt-BR"))
     {
     }
 

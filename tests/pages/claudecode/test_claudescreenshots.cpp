@@ -38,7 +38,7 @@ struct ClaudeShots {
     test::TempHome home;
     FakeUserDefaults defaults;
     ClaudeCodeWatch watch{defaults, [this] { return ClaudeCodeSetup(home.path(), std::nullopt); }};
-    ClaudeCodePage page{*deck.core, watch, deck.clock, deck.clipboard, QStringLiteral("pt-BR")};
+    ClaudeCodePage page{{deck.core->server(), deck.core->feeds(), deck.core->settings()}, watch, deck.clock, deck.clipboard, QStringLiteral("pt-BR")};
     QQmlEngine engine;
     std::unique_ptr<QQuickWindow> window;
 
