@@ -112,7 +112,7 @@ TEST(Translations, BundledTablesCoverEveryBuiltInText)
     ASSERT_TRUE(en);
     EXPECT_EQ(pt->keys().size(), en->keys().size());
     for (auto it = pt->cbegin(); it != pt->cend(); ++it) {
-        EXPECT_EQ(it.key(), it.value());
+        EXPECT_FALSE(it.value().isEmpty()) << it.key().toStdString();
         EXPECT_TRUE(en->contains(it.key())) << it.key().toStdString();
         EXPECT_NE(en->value(it.key()), it.key()) << it.key().toStdString();
     }
