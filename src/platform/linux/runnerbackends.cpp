@@ -8,18 +8,26 @@
 #include "platform/linux/giolauncher.h"
 #include "platform/linux/i2cddcdisplays.h"
 #include "platform/linux/mprisplayers.h"
+#include "platform/linux/portalremotekeyboard.h"
 #include "platform/linux/pulseaudiooutput.h"
 #include "platform/linux/qtclipboard.h"
 #include "platform/linux/xtestkeyinjector.h"
 
 namespace brimtile {
 
-ActionRunner::Backends ActionRunner::linuxBackends()
+ActionRunner::Backends ActionRunner::linuxBackends(UserDefaults &defaults)
 {
+    const bool wayland = isWaylandSession();
     Backends backends;
     backends.launcher = std::make_shared<GioLauncher>();
-    backends.clipboard = std::make_shared<QtClipboard>();
+    // A deck's copy button runs while another app has the focus: on Wayland
+    // nothing it sets reaches that app.
+    backends.clipboard = std::make_shared<QtClipboard>(!wayland);
     backends.keys = std::make_shared<XTestKeyInjector>();
+    // On Wayland, XTest reaches only the X clients under Xwayland: shortcuts
+    // go through the desktop's remote-control portal.
+    if (wayland)
+        backends.remoteKeys = std::make_shared<PortalRemoteKeyboard>(QDBusConnection::sessionBus(), &defaults);
     backends.players = std::make_shared<MprisPlayers>(QDBusConnection::sessionBus());
     backends.audio = std::make_shared<PulseAudioOutput>();
     backends.displays = std::make_shared<I2cDdcDisplays>();
