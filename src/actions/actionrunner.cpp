@@ -45,8 +45,8 @@ QString ActionRunner::noAppForLinkMessage() { return localized("Nenhum app deste
 QString ActionRunner::copyFailedMessage() { return localized("Não foi possível copiar o texto neste computador."); }
 QString ActionRunner::copyNotOnThisDesktopMessage()
 {
-    return localized("Este desktop não deixa um app em segundo plano copiar texto para os outros apps, então o texto não "
-                     "foi copiado.");
+    return localized(
+        "Este desktop não deixa um app em segundo plano copiar texto para os outros apps, então o texto não foi copiado.");
 }
 QString ActionRunner::invalidWebhookMessage() { return localized("O endereço desta ação é inválido."); }
 QString ActionRunner::webhookUnreachableMessage() { return localized("Não foi possível falar com o endereço desta ação."); }

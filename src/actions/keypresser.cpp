@@ -49,8 +49,8 @@ QString KeyPresser::noPermissionMessage()
 
 QString KeyPresser::impossibleMessage()
 {
-    return Translations::localized(
-        QStringLiteral("Este desktop não deixa apps apertarem teclas, então o Brimtile não consegue apertar este atalho."));
+    // On one line, so that the check of the English table finds it.
+    return Translations::localized(QStringLiteral("Este desktop não deixa apps apertarem teclas, então o Brimtile não consegue apertar este atalho."));
 }
 
 QString KeyPresser::failedMessage()

@@ -15,7 +15,7 @@ set(_sources
   claudeconnectpagemodel.cpp claudewatchpagemodel.cpp copyfeedback.cpp deckgeometry.cpp devicespage.cpp feedspagemodel.cpp generalpage.cpp
   iconimageprovider.cpp mainwindow.cpp pagemodels.cpp pageslogging.cpp palette.cpp qrimage.cpp relativetime.cpp
   sidebarmodel.cpp trayicon.cpp traymenu.cpp updatesmodel.cpp windowmodel.cpp windowsection.cpp
-  widgetspagemodel.cpp windowtoggle.cpp
+  widgetspagemodel.cpp windowfront.cpp windowtoggle.cpp
   shortcutrecordermodel.cpp iconpickermodel.cpp editorkit.cpp appchoosermodel.cpp editorrowmodels.cpp filechoosermodel.cpp
   claudeexamples.cpp widgetcards.cpp)
 list(APPEND _sources claudecodepage.cpp claudesheetholder.cpp)

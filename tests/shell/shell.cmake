@@ -10,6 +10,7 @@ add_executable(test_shell_x11
   ${PROJECT_SOURCE_DIR}/tests/actions/x11main.cpp
   ${PROJECT_SOURCE_DIR}/tests/support/testsupport.cpp
   ${CMAKE_CURRENT_LIST_DIR}/apptesting.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/statusnotifierwatcher.h
   ${CMAKE_CURRENT_LIST_DIR}/test_statusnotifier.cpp
   ${CMAKE_CURRENT_LIST_DIR}/x11close.cpp)
 set_target_properties(test_shell_x11 PROPERTIES AUTOMOC ON)
@@ -35,7 +36,7 @@ gtest_discover_tests(test_shell_x11
 add_executable(brimtile_typing_window ${CMAKE_CURRENT_LIST_DIR}/wayland/typingwindow.cpp)
 target_link_libraries(brimtile_typing_window PRIVATE Qt6::Widgets)
 brimtile_test(test_shell_wayland
-  SOURCES apptesting.cpp wayland/waylanddesktop.cpp wayland/test_wayland.cpp
+  SOURCES apptesting.cpp statusnotifierwatcher.h wayland/waylanddesktop.cpp wayland/test_wayland.cpp
   LIBS brimtile_pairing brimtile_base Qt6::DBus Qt6::Network
   LABELS wayland
   TIMEOUT 180)

@@ -9,6 +9,8 @@
 
 #include <memory>
 
+#include <QDBusConnection>
+#include <QDBusMessage>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QJsonDocument>
@@ -16,6 +18,7 @@
 #include <QProcess>
 
 #include "shell/apptesting.h"
+#include "shell/statusnotifierwatcher.h"
 #include "shell/wayland/waylanddesktop.h"
 #include "support/testsupport.h"
 
@@ -41,12 +44,26 @@ protected:
             return;
         }
         s_desktop = new WaylandDesktop();
-        if (!s_desktop->start())
+        if (!s_desktop->start()) {
             s_problem = new QString(s_desktop->problem());
+            return;
+        }
+        // The test plays the desktop's panel, which holds tray items.
+        s_watcher = new StatusNotifierWatcher();
+        QDBusConnection panel = QDBusConnection::connectToBus(
+            s_desktop->environment().value(QStringLiteral("DBUS_SESSION_BUS_ADDRESS")), kPanel);
+        if (!panel.registerObject(QStringLiteral("/StatusNotifierWatcher"), s_watcher,
+                                  QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals
+                                      | QDBusConnection::ExportAllProperties)
+            || !panel.registerService(QStringLiteral("org.kde.StatusNotifierWatcher")))
+            s_problem = new QString(QStringLiteral("the panel could not take its name"));
     }
 
     static void TearDownTestSuite()
     {
+        QDBusConnection::disconnectFromBus(kPanel);
+        delete s_watcher;
+        s_watcher = nullptr;
         delete s_desktop;
         s_desktop = nullptr;
         delete s_skip;
@@ -72,19 +89,14 @@ protected:
             app.environment().insert(QString::fromLatin1(key), session.value(QString::fromLatin1(key)));
         app.environment().insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
         app.environment().insert(QStringLiteral("LANGUAGE"), QStringLiteral("pt_BR"));
+        app.environment().insert(QStringLiteral("BRIMTILE_LOGIN_START"), QStringLiteral("1"));
         token = seedDevice(app);
         writeFile(app.dataFolder() + QStringLiteral("/actions.json"), kActions);
         ASSERT_TRUE(app.start()) << app.errorOutput().toStdString();
-        // With no tray on this desktop the app opens its main window, which
-        // takes the focus once it is drawn; the field's window opens after
-        // that, so that it has the focus as the newest window.
-        ASSERT_TRUE(app.waitForLog("showing the main window on", 1, std::chrono::seconds(10)));
+        // Started at login with a tray to hold its item, the app stays in the
+        // background with no window, as it does on a desktop.
+        ASSERT_TRUE(app.waitForLog("started at login")) << app.errorOutput().toStdString();
         openField();
-        if (field->waitFor(QStringLiteral("inactive"), 10000)) {
-            window->kill();
-            window->waitForFinished(3000);
-            openField();
-        }
     }
 
     void openField()
@@ -150,7 +162,9 @@ protected:
         return text;
     }
 
+    static inline const QString kPanel = QStringLiteral("wayland-test-panel");
     static WaylandDesktop *s_desktop;
+    static StatusNotifierWatcher *s_watcher;
     static QString *s_skip;
     static QString *s_problem;
 
@@ -161,6 +175,7 @@ protected:
 };
 
 WaylandDesktop *WaylandApp::s_desktop = nullptr;
+StatusNotifierWatcher *WaylandApp::s_watcher = nullptr;
 QString *WaylandApp::s_skip = nullptr;
 QString *WaylandApp::s_problem = nullptr;
 
@@ -215,6 +230,33 @@ TEST_F(WaylandApp, ARefusedConsentAnswersUnavailableAndIsNotAskedAgain)
     EXPECT_LT(timer.elapsed(), 3000);
     spin(std::chrono::milliseconds(300));
     EXPECT_EQ(fieldText(), QString()) << "keys arrived without consent";
+}
+
+TEST_F(WaylandApp, AClickOnTheTrayItemBringsTheMainWindowForward)
+{
+    ASSERT_TRUE(waitUntil([&] { return !s_watcher->items.empty(); }, std::chrono::seconds(20)))
+        << app.errorOutput().toStdString();
+    const StatusNotifierWatcher::Item item = s_watcher->items.back();
+    QDBusMessage click = QDBusMessage::createMethodCall(item.service, item.path,
+                                                        QStringLiteral("org.kde.StatusNotifierItem"),
+                                                        QStringLiteral("Activate"));
+    click << 0 << 0;
+    const QDBusMessage answer = QDBusConnection(kPanel).call(click);
+    EXPECT_NE(answer.type(), QDBusMessage::ErrorMessage) << answer.errorMessage().toStdString();
+    // The main window takes the focus from the field's window.
+    EXPECT_TRUE(field->waitFor(QStringLiteral("inactive"))) << app.errorOutput().toStdString();
+    EXPECT_TRUE(app.waitForLog("showing the main window on"));
+}
+
+TEST_F(WaylandApp, APairingRequestBringsTheApprovalWindowForward)
+{
+    const CurlResult asked = curl({QStringLiteral("-H"), QStringLiteral("Content-Type: application/json"),
+                                   QStringLiteral("--data-binary"),
+                                   QStringLiteral(R"({"deviceId":"tablet-7","deviceName":"Tablet","platform":"android"})"),
+                                   app.baseURL() + QStringLiteral("/api/v1/pair")});
+    ASSERT_EQ(asked.status, 202) << asked.body.toStdString();
+    // The approval window takes the focus from the field's window.
+    EXPECT_TRUE(field->waitFor(QStringLiteral("inactive"))) << field->lines().join('\n').toStdString();
 }
 
 } // namespace
