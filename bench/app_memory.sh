@@ -1,18 +1,46 @@
 #!/usr/bin/env bash
-# Resident memory of the whole app: started as a login item (no window, so
-# no QML engine) and started normally (main window shown), each in a home of
-# its own. Needs a display; runs one under Xvfb when DISPLAY is unset.
+# Resident memory of the whole app, each case in a home of its own, on a
+# private session bus where bench/tray_host.py plays the desktop panel (so
+# the app finds a tray, as on a desktop):
+#   login-item-without-window   started as a login item: tray only, no
+#                               window, so no QML engine
+#   normal-start-with-window    started normally: the main window shown
+# Needs a display; runs one under Xvfb when DISPLAY is unset.
 # Usage: bash bench/app_memory.sh [build folder]
+# Another case is one more `run <name> [VARIABLE=value...]` line at the end.
 set -euo pipefail
 build=${1:-build}
 app=$(realpath "$build/brimtile")
-scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
+here=$(cd "$(dirname "$0")" && pwd)
 if [ -z "${DISPLAY:-}" ]; then
   exec xvfb-run -a -s "-screen 0 1280x900x24" bash "$0" "$@"
 fi
+scratch=$(mktemp -d)
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  rm -rf "$scratch"
+}
+trap cleanup EXIT
+
+# The private session bus and the panel on it.
+dbus-daemon --session --nofork --print-address=3 3>"$scratch/bus" 2>"$scratch/bus.log" &
+pids+=($!)
+for _ in $(seq 50); do [ -s "$scratch/bus" ] && break; sleep 0.1; done
+DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$scratch/bus")
+export DBUS_SESSION_BUS_ADDRESS
+/usr/bin/python3 "$here/tray_host.py" >"$scratch/tray" 2>&1 &
+pids+=($!)
+for _ in $(seq 50); do grep -q ready "$scratch/tray" 2>/dev/null && break; sleep 0.1; done
+grep -q ready "$scratch/tray" || { echo "the tray host did not start:" >&2; cat "$scratch/tray" >&2; exit 1; }
 
 rss() { awk '/VmRSS/ { printf "%.1f MB", $2 / 1024 }' "/proc/$1/status"; }
+# How many windows of the process are on screen (with xdotool), so that a
+# line says what it measured.
+shown() {
+  command -v xdotool >/dev/null || return 0
+  printf ' (%s windows shown)' "$(xdotool search --onlyvisible --pid "$1" 2>/dev/null | wc -l)"
+}
 
 run() { # name, extra environment...
   local name=$1; shift
@@ -24,7 +52,7 @@ run() { # name, extra environment...
       "$app" >"$home/log" 2>&1 &
   local pid=$!
   sleep 4
-  printf '%-34s %s\n' "$name:" "$(rss $pid)"
+  printf '%-34s %s%s\n' "$name:" "$(rss $pid)" "$(shown $pid)"
   kill "$pid"; wait "$pid" 2>/dev/null || true
 }
 

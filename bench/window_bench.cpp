@@ -16,8 +16,8 @@
 
 #include "claude/claudecodesetup.h"
 #include "measure.h"
-#include "pages/mainwindow.h"
-#include "pages/windowmodel.h"
+#include "mainwindow.h"
+#include "windowmodel.h"
 #include "base/clock.h"
 #include "platform/fake/fakeuserdefaults.h"
 #include "pairing/pairing.h"

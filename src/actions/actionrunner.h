@@ -105,9 +105,7 @@ public:
     // made without one).
     Launcher *launcher() const { return m_backends.launcher.get(); }
     KeyPresser &keyPresser() { return m_keyPresser; }
-    MediaController &mediaController() { return m_media; }
     MonitorInput &monitorInput() { return m_monitor; }
-    PowerPerformer &powerPerformer() { return *m_power; }
 
     // The request a webhook sends: "application/json" when the trimmed body
     // starts with "{" or "[", else "text/plain; charset=utf-8".

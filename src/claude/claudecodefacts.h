@@ -25,15 +25,6 @@ inline constexpr std::string_view kConfigFolderPrefix = ".claude";
 // The environment variable that selects the folder of a session.
 inline constexpr std::string_view kConfigDirVariable = "CLAUDE_CONFIG_DIR";
 
-// The folder of a running session: CLAUDE_CONFIG_DIR when set (non-empty),
-// else <home>/.claude.
-inline QString sessionConfigFolder(const QString &configDirVariable, const QString &home)
-{
-    if (!configDirVariable.isEmpty())
-        return configDirVariable;
-    return QDir(home).filePath(QStringLiteral(".claude"));
-}
-
 // settings.json of a configuration folder.
 inline constexpr std::string_view kSettingsFileName = "settings.json";
 namespace settings {
@@ -57,19 +48,6 @@ inline constexpr std::string_view kOAuthAccount = "oauthAccount";
 inline constexpr std::string_view kEmailAddress = "emailAddress";
 inline constexpr std::string_view kOrganizationName = "organizationName";
 } // namespace account
-
-// The candidate places of .claude.json for one configuration folder, in the
-// order they are tried.
-inline QStringList accountFileCandidates(const QString &configFolder, const QString &home)
-{
-    const QString name = QString::fromLatin1(kAccountFileName.data(), qsizetype(kAccountFileName.size()));
-    const QFileInfo folder(configFolder);
-    const bool isDefault = folder.fileName() == QLatin1String(".claude")
-        && QDir::cleanPath(folder.absolutePath()) == QDir::cleanPath(QDir(home).absolutePath());
-    if (isDefault)
-        return {QDir(home).filePath(name), QDir(configFolder).filePath(name)};
-    return {QDir(configFolder).filePath(name)};
-}
 
 // Hook events the app registers for, with their matchers, in order. Claude
 // Code runs each hook command in the background with the event's JSON on

@@ -84,7 +84,6 @@ public:
     ActionRunner &runner() { return *m_runner; }
     KeepAwake &keepAwake() { return m_runner->keepAwake(); }
     SystemMonitor &monitor() { return *m_monitor; }
-    StatsFeed &statsFeed() { return *m_stats; }
     FeedStore &feeds() { return *m_feeds; }
     DeckSettings &settings() { return *m_settings; }
     DeckVisibility &visibility() { return *m_visibility; }

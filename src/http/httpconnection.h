@@ -87,7 +87,6 @@ public:
     quint64 id() const { return m_id; }
     bool isFinished() const { return m_finished; }
     bool hasRequest() const { return m_hasRequest; }
-    bool isEventStream() const { return m_eventStream; }
     // The peer's address as captured at accept (IPv4-mapped given as IPv4);
     // null when the socket could not tell.
     QHostAddress peerAddress() const { return m_peer; }

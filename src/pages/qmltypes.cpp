@@ -1,14 +1,14 @@
-#include "pages/qmltypes.h"
+#include "qmltypes.h"
 
 #include <QJSValue>
 #include <QQmlEngine>
 
 #include "actions/buttondraft.h"
 #include "base/translations.h"
-#include "pages/claudeexamples.h"
-#include "pages/deckgeometry.h"
-#include "pages/iconimageprovider.h"
-#include "pages/palette.h"
+#include "claudeexamples.h"
+#include "deckgeometry.h"
+#include "iconimageprovider.h"
+#include "palette.h"
 
 namespace brimtile {
 

@@ -25,7 +25,7 @@
 #include "pairing/computeridentity.h"
 #include "platform/networklink.h"
 #include "shell/appwindows.h"
-#include "pages/updatesmodel.h"
+#include "updatesmodel.h"
 #include "shell/shelllogging.h"
 
 namespace brimtile {

@@ -72,7 +72,6 @@ public:
 
     AppCore &core() { return *m_core; }
     AppWindows *windows() { return m_windows.get(); }
-    ClaudeAgents *claudeAgents() { return m_claudeAgents.get(); }
     bool storageDisabled() const { return m_storageDisabled; }
 
     static QString migrationFailedTitle();

@@ -6,7 +6,7 @@
 #include <QObject>
 #include <QString>
 
-#include "pages/windowsection.h"
+#include "windowsection.h"
 
 class QMenu;
 class QSystemTrayIcon;

@@ -7,7 +7,6 @@
 #include <QTemporaryDir>
 
 #include "deck/decksettings.h"
-#include "pages/widgetspagemodel.h"
 #include "support/testsupport.h"
 
 using namespace brimtile;
@@ -264,8 +263,6 @@ const SetterCase kSetterCases[] = {
      }},
     {"setVisibleTrue", [](DeckSettings &s) { s.setVisible(true, QStringLiteral("gpu")); },
      [](const auto &v) { return v.show.count(QStringLiteral("gpu")) && v.show.at(QStringLiteral("gpu")) == Show::always; }},
-    {"setShowName", [](DeckSettings &s) { WidgetsPageModel(s).setShowName(QStringLiteral("never"), QStringLiteral("disk")); },
-     [](const auto &v) { return v.show.count(QStringLiteral("disk")) && v.show.at(QStringLiteral("disk")) == Show::never; }},
     {"setSpanUnchecked", [](DeckSettings &s) { s.setSpan(-7, QStringLiteral("memory")); },
      [](const auto &v) { return v.span.count(QStringLiteral("memory")) && v.span.at(QStringLiteral("memory")) == -7; }},
     {"setSpanToItsDefault", [](DeckSettings &s) { s.setSpan(2, QStringLiteral("group:x")); },

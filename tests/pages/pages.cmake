@@ -8,31 +8,31 @@ find_package(Qt6 REQUIRED COMPONENTS QuickTest Test)
 find_program(BRIMTILE_ZBARIMG zbarimg)
 brimtile_test(test_pages
   SOURCES
-    test_approval.cpp
-    test_buttoneditor.cpp
-    test_buttonspage.cpp
-    test_claudecodepage.cpp
-    test_claudecodewindow.cpp
-    test_claudeexamples.cpp
-    test_devicespage.cpp
-    test_generalpage.cpp
-    test_look.cpp
-    test_mainwindow.cpp
-    test_pagemodels.cpp
-    test_pageviews.cpp
-    test_qrimage.cpp
-    test_quick.cpp
-    test_relativetime.cpp
-    test_shortcutrecorder.cpp
-    test_iconpicker.cpp
-    test_editorcontrols.cpp
+    buttons/test_buttoneditor.cpp
+    buttons/test_buttonspage.cpp
+    buttons/test_editorcontrols.cpp
+    buttons/test_iconpicker.cpp
+    buttons/test_shortcutrecorder.cpp
+    claudecode/test_claudecodepage.cpp
+    claudecode/test_claudecodewindow.cpp
+    claudecode/test_claudeexamples.cpp
+    devices/test_devicespage.cpp
+    devices/test_qrimage.cpp
+    general/test_generalpage.cpp
+    general/test_pageviews.cpp
+    general/test_updates.cpp
+    kit/test_look.cpp
+    kit/test_relativetime.cpp
+    widgets/test_widgetcards.cpp
+    widgets/test_widgetspage.cpp
+    window/test_approval.cpp
+    window/test_mainwindow.cpp
+    window/test_pagemodels.cpp
+    window/test_tray.cpp
+    window/test_windowmodel.cpp
+    window/test_windowtoggle.cpp
     quickcontrols.h
-    test_tray.cpp
-    test_updates.cpp
-    test_widgetcards.cpp
-    test_widgetspage.cpp
-    test_windowmodel.cpp
-    test_windowtoggle.cpp
+    test_quick.cpp
     pagesdeck.cpp
     ../http/netsupport.cpp
   LIBS brimtile_pages brimtile_pagesplugin brimtile_platform_fake Qt6::QuickTest Qt6::Test
@@ -51,12 +51,12 @@ add_executable(test_pages_x11
   ${PROJECT_SOURCE_DIR}/tests/actions/x11main.cpp
   ${PROJECT_SOURCE_DIR}/tests/support/testsupport.cpp
   ${CMAKE_CURRENT_LIST_DIR}/test_screenshots.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/test_buttonshots.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/test_accessibility.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/buttons/test_buttonshots.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/window/test_accessibility.cpp
   ${CMAKE_CURRENT_LIST_DIR}/pagesdeck.cpp
   ${PROJECT_SOURCE_DIR}/tests/http/netsupport.cpp
   ${CMAKE_CURRENT_LIST_DIR}/quickcontrols.h
-  ${CMAKE_CURRENT_LIST_DIR}/test_claudescreenshots.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/claudecode/test_claudescreenshots.cpp)
 target_include_directories(test_pages_x11 PRIVATE ${PROJECT_SOURCE_DIR}/tests)
 target_link_libraries(test_pages_x11 PRIVATE brimtile_pages brimtile_pagesplugin brimtile_platform_fake
                                              Qt6::Widgets Qt6::Test GTest::gtest nlohmann_json::nlohmann_json)

@@ -8,9 +8,9 @@
 #include <QTemporaryDir>
 
 #include "claude/claudetesting.h"
-#include "pages/pagemodels.h"
-#include "pages/updatesmodel.h"
-#include "pages/windowmodel.h"
+#include "pagemodels.h"
+#include "updatesmodel.h"
+#include "windowmodel.h"
 #include "platform/fake/fakeclipboard.h"
 #include "platform/fake/fakeuserdefaults.h"
 #include "platform/linux/packagemanagerupdater.h"

@@ -8,7 +8,7 @@
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtQuickTest>
 
-#include "pages/iconimageprovider.h"
+#include "iconimageprovider.h"
 #include "quickcontrols.h"
 
 Q_IMPORT_QML_PLUGIN(Brimtile_PagesPlugin)

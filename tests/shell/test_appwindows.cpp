@@ -15,8 +15,8 @@
 #include <QTest>
 
 #include "http/netsupport.h"
-#include "pages/approvalwindow.h"
-#include "pages/mainwindow.h"
+#include "approvalwindow.h"
+#include "mainwindow.h"
 #include "pages/pagesdeck.h"
 #include "pages/pagestesting.h"
 #include "platform/fake/fakeuserdefaults.h"

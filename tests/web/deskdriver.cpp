@@ -5,8 +5,8 @@
 #include <QTest>
 
 #include "core/appcore.h"
-#include "pages/mainwindow.h"
-#include "pages/windowsection.h"
+#include "mainwindow.h"
+#include "windowsection.h"
 #include "platform/fake/fakeclipboard.h"
 #include "platform/fake/fakeuserdefaults.h"
 #include "shell/appwindows.h"

@@ -1,0 +1,85 @@
+#include "appearance.h"
+
+#include <QEvent>
+#include <QGuiApplication>
+#include <QPalette>
+#include <QPointer>
+#include <QProcess>
+#include <QStandardPaths>
+
+namespace brimtile {
+
+Appearance::Appearance(QObject *parent)
+    : QObject(parent)
+{
+    if (qApp)
+        qApp->installEventFilter(this);
+    update();
+}
+
+void Appearance::setScheme(Scheme scheme)
+{
+    m_scheme = scheme;
+    update();
+}
+
+void Appearance::setReduceMotion(bool reduce)
+{
+    if (reduce == m_reduceMotion)
+        return;
+    m_reduceMotion = reduce;
+    Q_EMIT reduceMotionChanged();
+}
+
+bool Appearance::applyEnvironment()
+{
+    const QString scheme = qEnvironmentVariable("BRIMTILE_COLOR_SCHEME");
+    if (scheme == QLatin1String("dark"))
+        setScheme(Scheme::Dark);
+    else if (scheme == QLatin1String("light"))
+        setScheme(Scheme::Light);
+    if (!qEnvironmentVariableIsSet("BRIMTILE_REDUCE_MOTION"))
+        return false;
+    setReduceMotion(qEnvironmentVariable("BRIMTILE_REDUCE_MOTION") == QLatin1String("1"));
+    return true;
+}
+
+bool Appearance::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == qApp && event->type() == QEvent::ApplicationPaletteChange)
+        update();
+    return QObject::eventFilter(watched, event);
+}
+
+void Appearance::update()
+{
+    bool dark = m_scheme == Scheme::Dark;
+    if (m_scheme == Scheme::FollowDesktop)
+        dark = QGuiApplication::palette().color(QPalette::Window).lightness() < 128;
+    if (dark == m_dark)
+        return;
+    m_dark = dark;
+    Q_EMIT darkChanged();
+}
+
+void readDesktopMotion(Appearance &appearance)
+{
+    const QString gsettings = QStandardPaths::findExecutable(QStringLiteral("gsettings"));
+    if (gsettings.isEmpty())
+        return;
+    auto *process = new QProcess(&appearance);
+    QPointer<Appearance> target(&appearance);
+    QObject::connect(process, &QProcess::finished, process, [process, target](int code, QProcess::ExitStatus status) {
+        if (target && status == QProcess::NormalExit && code == 0)
+            target->setReduceMotion(process->readAllStandardOutput().trimmed() == "false");
+        process->deleteLater();
+    });
+    QObject::connect(process, &QProcess::errorOccurred, process, [process](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart)
+            process->deleteLater();
+    });
+    process->start(gsettings, {QStringLiteral("get"), QStringLiteral("org.gnome.desktop.interface"),
+                               QStringLiteral("enable-animations")});
+}
+
+} // namespace brimtile

@@ -1,7 +1,0 @@
-#include "pages/pageslogging.h"
-
-namespace brimtile {
-
-Q_LOGGING_CATEGORY(lcPages, "brimtile.pages")
-
-} // namespace brimtile

@@ -1,0 +1,78 @@
+#include "approvalwindow.h"
+
+#include <QGuiApplication>
+#include <QIcon>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QScreen>
+#include <QtMath>
+
+#include "approval.h"
+#include "pageslogging.h"
+#include "windowfront.h"
+
+namespace brimtile {
+
+ApprovalWindow::ApprovalWindow(ApprovalModel &model, QObject *parent)
+    : QObject(parent)
+    , m_model(model)
+{
+    connect(&m_model, &ApprovalModel::presentRequested, this, &ApprovalWindow::present);
+    connect(&m_model, &ApprovalModel::dismissRequested, this, &ApprovalWindow::dismiss);
+}
+
+ApprovalWindow::~ApprovalWindow()
+{
+    delete m_view;
+}
+
+void ApprovalWindow::present()
+{
+    if (!m_view && !make())
+        return;
+    bringToFront(*m_view);
+    Q_EMIT presented();
+}
+
+void ApprovalWindow::dismiss()
+{
+    if (m_view)
+        m_view->close();
+}
+
+bool ApprovalWindow::make()
+{
+    m_engine = std::make_unique<QQmlEngine>();
+    m_engine->addImportPath(QStringLiteral("qrc:/"));
+    auto *view = new QQuickView(m_engine.get(), nullptr);
+    view->setInitialProperties({{QStringLiteral("approval"), QVariant::fromValue(&m_model)}});
+    view->setResizeMode(QQuickView::SizeViewToRootObject);
+    view->setSource(QUrl(QStringLiteral("qrc:/Brimtile/Pages/ApprovalView.qml")));
+    if (view->status() != QQuickView::Ready || !view->rootObject()) {
+        qCCritical(lcPages).noquote() << "the approval window could not be made:" << view->errors();
+        delete view;
+        return false;
+    }
+    m_view = view;
+    m_view->setTitle(m_model.title());
+    m_view->setIcon(QIcon(QStringLiteral(":/Brimtile/Pages/brand/brimtile.svg")));
+    // Titled, closable and minimisable, above normal windows, not resizable.
+    m_view->setFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint
+                     | Qt::WindowStaysOnTopHint);
+    const auto fixSize = [view = m_view.data()] {
+        const QSize size(kWidth, qMax(1, qCeil(view->rootObject()->height())));
+        view->setMinimumSize(size);
+        view->setMaximumSize(size);
+        view->resize(size);
+    };
+    fixSize();
+    connect(m_view->rootObject(), &QQuickItem::heightChanged, m_view, fixSize);
+    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+        QRect frame(QPoint(), m_view->size());
+        frame.moveCenter(screen->availableGeometry().center());
+        m_view->setPosition(frame.topLeft());
+    }
+    return true;
+}
+
+} // namespace brimtile

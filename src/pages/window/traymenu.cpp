@@ -1,0 +1,125 @@
+#include "traymenu.h"
+
+#include "textarguments.h"
+#include "updatesmodel.h"
+#include "platform/clipboard.h"
+#include "core/appcore.h"
+
+namespace brimtile {
+
+QString busyPortsText(QString text)
+{
+    // The app's range, whatever range a test server was given.
+    const Server::Options range;
+    return withArguments(std::move(text), {QString::number(range.firstPort), QString::number(range.lastPort)});
+}
+
+namespace {
+
+TrayMenuItem command(QString title, TrayMenuItem::Action action, bool enabled = true)
+{
+    TrayMenuItem item;
+    item.title = std::move(title);
+    item.enabled = enabled;
+    item.action = action;
+    return item;
+}
+
+TrayMenuItem label(QString title)
+{
+    return command(std::move(title), TrayMenuItem::Action::None, false);
+}
+
+} // namespace
+
+TrayMenu::TrayMenu(AppCore &core, Clipboard &clipboard, UpdatesModel &updates, QObject *parent)
+    : QObject(parent)
+    , m_core(core)
+    , m_clipboard(clipboard)
+    , m_updates(updates)
+{
+    connect(&m_core.keepAwake(), &KeepAwake::isActiveChanged, this, &TrayMenu::keepAwakeChanged);
+}
+
+QList<TrayMenuItem> TrayMenu::items() const
+{
+    QList<TrayMenuItem> items;
+    const ServerStatus status = m_core.server().status();
+    switch (status.kind) {
+    case ServerStatus::Kind::Stopped:
+    case ServerStatus::Kind::Starting:
+        items.append(label(tr("Iniciando…")));
+        break;
+    case ServerStatus::Kind::Failed:
+        items.append(label(busyPortsText(tr("As portas %@–%@ estão ocupadas"))));
+        break;
+    case ServerStatus::Kind::Running:
+        if (const auto url = m_core.identity().deckURL(status.port)) {
+            items.append(label(withArguments(tr("Deck em %@:%@"), {url->host(), QString::number(status.port)})));
+            items.append(command(tr("Copiar o link do deck"), TrayMenuItem::Action::CopyDeckLink));
+        }
+        break;
+    }
+
+    TrayMenuItem keepAwakeItem = command(tr("Manter acordado"), TrayMenuItem::Action::ToggleKeepAwake);
+    keepAwakeItem.checkable = true;
+    keepAwakeItem.checked = keepAwake();
+    items.append(keepAwakeItem);
+
+    TrayMenuItem separator;
+    separator.separator = true;
+    items.append(separator);
+
+    TrayMenuItem settings = command(tr("Ajustes…"), TrayMenuItem::Action::ShowSettings);
+    settings.shortcut = QStringLiteral("Ctrl+,");
+    items.append(settings);
+
+    items.append(command(m_updates.checkTitle(), TrayMenuItem::Action::CheckForUpdates,
+                         m_updates.canCheck()));
+
+    TrayMenuItem quit = command(tr("Sair do Brimtile"), TrayMenuItem::Action::Quit);
+    quit.shortcut = QStringLiteral("Ctrl+Q");
+    items.append(quit);
+    return items;
+}
+
+bool TrayMenu::keepAwake() const
+{
+    return m_core.keepAwake().isActive();
+}
+
+QString TrayMenu::toolTip() const
+{
+    return keepAwake() ? tr("Brimtile, mantendo o Mac acordado") : QStringLiteral("Brimtile");
+}
+
+void TrayMenu::trigger(TrayMenuItem::Action action)
+{
+    switch (action) {
+    case TrayMenuItem::Action::None:
+        break;
+    case TrayMenuItem::Action::CopyDeckLink: {
+        const ServerStatus status = m_core.server().status();
+        if (!status.isRunning())
+            break;
+        if (const auto url = m_core.identity().deckURL(status.port))
+            m_clipboard.setText(url->toString());
+        break;
+    }
+    case TrayMenuItem::Action::ToggleKeepAwake:
+        // A refused switch changes nothing; the menu and icon follow the state.
+        m_core.keepAwake().toggle();
+        break;
+    case TrayMenuItem::Action::CheckForUpdates:
+        m_updates.checkNow();
+        break;
+    case TrayMenuItem::Action::Quit:
+        Q_EMIT quitRequested();
+        break;
+    case TrayMenuItem::Action::ShowSettings:
+        Q_EMIT settingsRequested();
+        break;
+    }
+}
+
+} // namespace brimtile

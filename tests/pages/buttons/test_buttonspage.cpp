@@ -1,0 +1,256 @@
+// The buttons page's model over the app's real action store and deck
+// settings: grouping, subtitles, creating, editing and deleting.
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include "actions/actionstore.h"
+#include "actions/filebookmark.h"
+#include "deck/decksettings.h"
+#include "buttonspagemodel.h"
+#include "pages/pagesdeck.h"
+
+using namespace brimtile;
+using test::PagesDeck;
+using Kind = Action::Kind;
+
+namespace {
+
+Action make(const QString &id, const QString &label, Kind kind)
+{
+    return Action{id, label, Action::Icon::withGlyph(QStringLiteral("star")), QStringLiteral("blue"), std::move(kind)};
+}
+
+QStringList column(const ButtonRowsModel &rows, int role)
+{
+    QStringList out;
+    for (int i = 0; i < rows.rowCount(); ++i)
+        out.append(rows.data(rows.index(i), role).toString());
+    return out;
+}
+
+// A page over a deck whose store holds only the built-ins and the given actions.
+struct Page {
+    PagesDeck deck{QStringLiteral("mesa.local"), false};
+    ActionStore &store = deck.core->actions();
+    std::unique_ptr<ButtonsPageModel> page;
+
+    explicit Page(const QList<Action> &user = {}, ButtonsPageModel::AppNameLookup apps = {})
+    {
+        for (const Action &a : QList<Action>(store.actions())) {
+            if (!ButtonsPageModel::isBuiltIn(a))
+                store.remove(a.id);
+        }
+        for (const Action &a : user)
+            store.add(a);
+        if (!apps)
+            apps = [](const QString &id) -> std::optional<QString> {
+                if (id == QLatin1String("org.gnome.Calculator"))
+                    return QStringLiteral("Calculadora");
+                return std::nullopt;
+            };
+        page = std::make_unique<ButtonsPageModel>(store, deck.core->settings(), apps);
+    }
+};
+
+} // namespace
+
+TEST(ButtonsPage, UserButtonsGroupByKindAndBuiltInsKeepStoreOrder)
+{
+    Page p({make(QStringLiteral("t1"), QStringLiteral("Texto"), Kind::copyText(QStringLiteral("x"))),
+            make(QStringLiteral("w1"), QStringLiteral("Luz"), Kind::webhook(QStringLiteral("http://h/"), QStringLiteral("GET"))),
+            make(QStringLiteral("l1"), QStringLiteral("Site"), Kind::openURL(QStringLiteral("https://a.org"))),
+            make(QStringLiteral("a1"), QStringLiteral("Calc"), Kind::openApp(QStringLiteral("org.gnome.Calculator"))),
+            make(QStringLiteral("l2"), QStringLiteral("Outro"), Kind::openURL(QStringLiteral("https://b.org"))),
+            make(QStringLiteral("f1"), QStringLiteral("Pasta"), Kind::openFile(QByteArray("/"), QStringLiteral("raiz")))});
+    ButtonRowsModel &user = *p.page->userButtons();
+    EXPECT_EQ(column(user, ButtonRowsModel::IdRole),
+              (QStringList{"a1", "l1", "l2", "f1", "t1", "w1"}));
+    EXPECT_EQ(column(user, ButtonRowsModel::HasAvailabilityRole),
+              (QStringList{"true", "false", "false", "true", "false", "false"}));
+
+    QStringList builtIns;
+    for (const Action &a : p.store.actions()) {
+        if (ButtonsPageModel::isBuiltIn(a))
+            builtIns.append(a.id);
+    }
+    ASSERT_EQ(builtIns.size(), 11);
+    EXPECT_EQ(column(*p.page->builtInButtons(), ButtonRowsModel::IdRole), builtIns);
+    for (const QString &id : builtIns)
+        EXPECT_FALSE(column(user, ButtonRowsModel::IdRole).contains(id));
+
+    // Deleting the last user button empties the group; a built-in is never deleted.
+    QSignalSpy counted(&user, &ButtonRowsModel::countChanged);
+    for (const QString &id : column(user, ButtonRowsModel::IdRole))
+        p.page->remove(id);
+    EXPECT_EQ(user.count(), 0);
+    EXPECT_GE(counted.count(), 1);
+    p.page->askDelete(builtIns.first());
+    EXPECT_FALSE(p.page->confirmingDelete());
+    p.page->remove(builtIns.first());
+    EXPECT_EQ(p.page->builtInButtons()->count(), 11);
+}
+
+TEST(ButtonsPage, SubtitlesByKind)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("notas.txt"));
+    QFile(file).open(QIODevice::WriteOnly);
+    const QByteArray bookmark = *FileBookmark::make(file);
+    const QString longLine = QString(100, QLatin1Char('x'));
+    struct Row {
+        Action action;
+        const char *subtitle;
+    };
+    const std::vector<Row> rows = {
+        {make("a", "Calculadora", Kind::openApp("org.gnome.Calculator")), "Abrir app"},
+        {make("a", "Contas", Kind::openApp("org.gnome.Calculator")), "Calculadora"},
+        {make("a", "Sumiu", Kind::openApp("org.nowhere.App")), "Não instalado neste Mac"},
+        {make("l", "Site", Kind::openURL("\n\nhttps://a.org/x\nsegunda")), "https://a.org/x"},
+        {make("t", "Texto", Kind::copyText("\r\n\r\n" + longLine)), nullptr},
+        {make("t", "Texto", Kind::copyText(QStringLiteral("um\u2028dois"))), "“um”"},
+        {make("t", "Texto", Kind::copyText(QStringLiteral("\u0085três\u2029"))), "“três”"},
+        {make("w", "Luz", Kind::webhook("https://casa.local:8123/api/x", "POST")), "POST casa.local"},
+        {make("w", "Luz", Kind::webhook("sem host\noutra", "GET")), "GET sem host"},
+        {make("f", "Notas", Kind::openFile(bookmark, "notas.txt")), "notas.txt"},
+        {make("f", "Notas", Kind::openFile(QByteArray("/nao/existe"), "sumido.txt")), "Não encontrado: sumido.txt"},
+        {make("s", "Copiar", Kind::shortcut(8, 0x100000, QStringLiteral("⌘C"))), "⌘C"},
+        {make("volume-mute", "Tirar e pôr o som", Kind::media("mute")), "Mídia e volume"},
+        {make("m", "Silêncio", Kind::media("mute")), "Tirar e pôr o som"},
+        {make("m", "Estranho", Kind::media("nothing")), "Mídia e volume"},
+        {make("power-restart", "Reiniciar", Kind::power("restart")), "O deck pergunta antes"},
+        {make("power-restart", "Boot", Kind::power("restart")), "Reiniciar · o deck pergunta antes"},
+        {make("p", "Estranho", Kind::power("nothing")), "Desligar, reiniciar ou repouso"},
+        {make("monitor-input", "Monitor", Kind::monitorInput(15, 18)), "DisplayPort 1 ⇄ HDMI 2"},
+        {make("keep-awake", "Acordado", Kind::keepAwake()), "Ligar e desligar"},
+    };
+    for (const Row &row : rows) {
+        const bool builtIn = ButtonsPageModel::isBuiltIn(row.action);
+        Page p(builtIn ? QList<Action>() : QList<Action>{row.action});
+        if (builtIn)
+            p.store.update(row.action);
+        ButtonRowsModel &group = builtIn ? *p.page->builtInButtons() : *p.page->userButtons();
+        const int at = static_cast<int>(column(group, ButtonRowsModel::IdRole).indexOf(row.action.id));
+        ASSERT_GE(at, 0) << qPrintable(row.action.id);
+        ASSERT_EQ(p.store.action(row.action.id), row.action);
+        const QString subtitle = group.data(group.index(at), ButtonRowsModel::SubtitleRole).toString();
+        const QString expected = row.subtitle ? QString::fromUtf8(row.subtitle)
+                                              : QStringLiteral("“") + QString(59, QLatin1Char('x')) + QStringLiteral("…”");
+        EXPECT_EQ(subtitle.toStdString(), expected.toStdString()) << qPrintable(row.action.label);
+    }
+    EXPECT_EQ(ButtonsPageModel::firstLine(QStringLiteral("\v\f") + QString(60, QLatin1Char('y'))), QString(60, QLatin1Char('y')));
+    EXPECT_EQ(ButtonsPageModel::firstLine(QString()), QString());
+}
+
+TEST(ButtonsPage, FileRowsFollowTheirFileOnRedraw)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("plano.md"));
+    QFile(file).open(QIODevice::WriteOnly);
+    Page p({make("f", "Plano", Kind::openFile(*FileBookmark::make(file), "plano.md")),
+            make("l", "Site", Kind::openURL("https://a.org"))});
+    ButtonRowsModel &user = *p.page->userButtons();
+    const auto subtitle = [&] { return user.data(user.index(1), ButtonRowsModel::SubtitleRole).toString(); };
+    ASSERT_EQ(user.data(user.index(1), ButtonRowsModel::IdRole).toString(), QStringLiteral("f"));
+    EXPECT_EQ(subtitle(), QStringLiteral("plano.md"));
+
+    QSignalSpy redrawn(&user, &QAbstractItemModel::dataChanged);
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral(".Trash")));
+    ASSERT_TRUE(QFile::rename(file, dir.filePath(QStringLiteral(".Trash/plano.md"))));
+    p.page->redrawFiles();
+    ASSERT_EQ(redrawn.count(), 1) << "only the open-file row";
+    EXPECT_EQ(redrawn.first().at(0).value<QModelIndex>().row(), 1);
+    EXPECT_EQ(subtitle(), QStringLiteral("Não encontrado: plano.md"));
+}
+
+TEST(ButtonsPage, CreateEditAndDeleteGoThroughTheStore)
+{
+    Page p;
+    DeckSettings &settings = p.deck.core->settings();
+    const qint64 revision = p.store.revision();
+
+    // A new button.
+    p.page->newButton();
+    ButtonEditorModel *editor = p.page->editor();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_TRUE(editor->isNew());
+    EXPECT_EQ(editor->draft(), ButtonsPageModel::newDraft());
+    const QString id = p.page->editingId();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9a-f]{8}$")).match(id).hasMatch()) << qPrintable(id);
+    editor->setKind(QStringLiteral("webhook"));
+    EXPECT_EQ(editor->glyph(), QStringLiteral("webhook"));
+    editor->setLabel(QStringLiteral("  Luz  "));
+    editor->setWebhookURL(QStringLiteral("http://127.0.0.1:9/luz"));
+    QSignalSpy editorChanged(p.page.get(), &ButtonsPageModel::editorChanged);
+    editor->save();
+    EXPECT_EQ(p.page->editor(), nullptr);
+    EXPECT_EQ(editorChanged.count(), 1);
+    EXPECT_EQ(p.store.revision(), revision + 1);
+    const auto stored = p.store.action(id);
+    ASSERT_TRUE(stored.has_value());
+    EXPECT_EQ(stored->label, QStringLiteral("Luz"));
+    EXPECT_EQ(stored->kind, Kind::webhook(QStringLiteral("http://127.0.0.1:9/luz"), QStringLiteral("POST")));
+    EXPECT_EQ(column(*p.page->userButtons(), ButtonRowsModel::IdRole), QStringList{id});
+
+    // Saving without a change leaves the revision.
+    p.page->edit(id);
+    ASSERT_NE(p.page->editor(), nullptr);
+    EXPECT_FALSE(p.page->editor()->isNew());
+    EXPECT_TRUE(p.page->editor()->canDelete());
+    p.page->editor()->save();
+    EXPECT_EQ(p.store.revision(), revision + 1);
+
+    // A new button whose id got taken meanwhile gets a fresh one.
+    p.page->newButton();
+    const QString taken = p.page->editingId();
+    p.store.add(make(taken, QStringLiteral("Outro"), Kind::openURL(QStringLiteral("https://o.org"))));
+    p.page->editor()->setKind(QStringLiteral("text"));
+    p.page->editor()->setLabel(QStringLiteral("Copiar"));
+    p.page->editor()->setText(QStringLiteral("oi"));
+    p.page->editor()->save();
+    EXPECT_EQ(p.store.action(taken)->label, QStringLiteral("Outro")) << "the other button is untouched";
+    const auto copies = std::count_if(p.store.actions().begin(), p.store.actions().end(),
+                                      [](const Action &a) { return a.label == QLatin1String("Copiar"); });
+    EXPECT_EQ(copies, 1);
+
+    // Built-in buttons open without delete and keep their kind at save.
+    p.page->edit(QStringLiteral("keep-awake"));
+    ASSERT_NE(p.page->editor(), nullptr);
+    EXPECT_FALSE(p.page->editor()->canDelete());
+    p.page->editor()->cancel();
+    EXPECT_EQ(p.page->editor(), nullptr);
+    ButtonDraft forged(*p.store.action(QStringLiteral("volume-mute")));
+    forged.kind = ButtonDraft::Kind::text;
+    forged.text = QStringLiteral("x");
+    p.page->save(forged, QStringLiteral("volume-mute"), false);
+    EXPECT_TRUE(p.store.action(QStringLiteral("volume-mute"))->kind.is(Kind::Case::media));
+
+    // Visibility, then deleting through the confirmation drops it.
+    p.page->setShow(id, QStringLiteral("never"));
+    EXPECT_EQ(settings.show(DeckSettings::kActionPrefix + id), DeckSettings::Show::never);
+    const QStringList ids = column(*p.page->userButtons(), ButtonRowsModel::IdRole);
+    EXPECT_EQ(column(*p.page->userButtons(), ButtonRowsModel::ShowRole).at(ids.indexOf(id)), QStringLiteral("never"));
+    p.page->askDelete(id);
+    EXPECT_TRUE(p.page->confirmingDelete());
+    EXPECT_EQ(p.page->deleteTitle().toStdString(), "Apagar “Luz”?");
+    p.page->cancelDelete();
+    EXPECT_TRUE(p.store.action(id).has_value());
+    p.page->askDelete(id);
+    p.page->confirmDelete();
+    EXPECT_FALSE(p.store.action(id).has_value());
+    EXPECT_FALSE(settings.values().show.count(DeckSettings::kActionPrefix + id));
+
+    // Deleting from the editor does the same.
+    const QString copyId = std::find_if(p.store.actions().begin(), p.store.actions().end(), [](const Action &a) {
+                               return a.label == QLatin1String("Copiar");
+                           })->id;
+    p.page->setShow(copyId, QStringLiteral("never"));
+    p.page->edit(copyId);
+    p.page->editor()->deleteConfirmed();
+    EXPECT_FALSE(p.store.action(copyId).has_value());
+    EXPECT_FALSE(settings.values().show.count(DeckSettings::kActionPrefix + copyId));
+}

@@ -1,0 +1,199 @@
+#include <gtest/gtest.h>
+
+#include <QTcpServer>
+
+#include "pages/pagesdeck.h"
+#include "trayicon.h"
+#include "traymenu.h"
+#include "updatesmodel.h"
+#include "platform/fake/fakeupdater.h"
+#include "support/testsupport.h"
+
+using namespace brimtile;
+using test::PagesDeck;
+using MenuAction = TrayMenuItem::Action;
+
+namespace {
+
+// An updater that runs but cannot check until the test says so.
+struct Updates {
+    FakeUpdater updater;
+    UpdatesModel model{updater, QStringLiteral("brimtile.example")};
+    Updates()
+    {
+        updater.checkAllowed = false;
+        model.start();
+    }
+    void allowChecks()
+    {
+        updater.changeFlags(true);
+        EXPECT_TRUE(test::waitUntil([&] { return model.canCheck(); }));
+    }
+};
+
+// "title|enabled|checked|action" per item, "---" for a separator.
+QStringList describe(const QList<TrayMenuItem> &items)
+{
+    QStringList lines;
+    for (const TrayMenuItem &item : items) {
+        if (item.separator) {
+            lines << QStringLiteral("---");
+            continue;
+        }
+        lines << QStringLiteral("%1|%2|%3|%4")
+                     .arg(item.title, item.enabled ? "on" : "off",
+                          item.checkable ? (item.checked ? "checked" : "unchecked") : "-")
+                     .arg(static_cast<int>(item.action));
+    }
+    return lines;
+}
+
+const QString kCopy = QStringLiteral("Copiar o link do deck|on|-|1");
+const QString kSeparator = QStringLiteral("---");
+const QString kSettings = QStringLiteral("Ajustes…|on|-|5");
+const QString kQuit = QStringLiteral("Sair do Brimtile|on|-|4");
+
+} // namespace
+
+TEST(TrayMenu, ItemsFollowTheServerKeepAwakeAndUpdatesWhenBuilt)
+{
+    QTcpServer busy;
+    ASSERT_TRUE(busy.listen(QHostAddress::LocalHost));
+    PagesDeck starting(QStringLiteral("mesa.local"), false);
+    PagesDeck failed(QStringLiteral("mesa.local"), true, busy.serverPort());
+    PagesDeck running;
+    PagesDeck withoutHost(std::nullopt);
+    ASSERT_TRUE(test::waitUntil([&] { return failed.core->server().status().kind == ServerStatus::Kind::Failed; }));
+
+    Updates updates;
+    TrayMenu startingMenu(*starting.core, starting.clipboard, updates.model);
+    TrayMenu failedMenu(*failed.core, failed.clipboard, updates.model);
+    TrayMenu runningMenu(*running.core, running.clipboard, updates.model);
+    TrayMenu localhostMenu(*withoutHost.core, withoutHost.clipboard, updates.model);
+    const QString keepAwakeOff = QStringLiteral("Manter acordado|on|unchecked|2");
+    const QString updatesOff = QStringLiteral("Buscar atualizações…|off|-|3");
+
+    EXPECT_EQ(describe(startingMenu.items()),
+              (QStringList{"Iniciando…|off|-|0", keepAwakeOff, kSeparator, kSettings, updatesOff, kQuit}));
+    EXPECT_EQ(describe(failedMenu.items()),
+              (QStringList{"As portas 7272–7292 estão ocupadas|off|-|0", keepAwakeOff, kSeparator, kSettings, updatesOff, kQuit}));
+    EXPECT_EQ(describe(runningMenu.items()),
+              (QStringList{QStringLiteral("Deck em mesa.local:%1|off|-|0").arg(running.port()), kCopy, keepAwakeOff,
+                           kSeparator, kSettings, updatesOff, kQuit}));
+    EXPECT_EQ(describe(localhostMenu.items()).first(), QStringLiteral("Deck em localhost:%1|off|-|0").arg(withoutHost.port()));
+    EXPECT_EQ(runningMenu.items().last().shortcut, QStringLiteral("Ctrl+Q"));
+    EXPECT_EQ(runningMenu.items()[4].shortcut, QStringLiteral("Ctrl+,"));
+
+    // Built anew at each opening: what changed since shows.
+    updates.allowChecks();
+    runningMenu.trigger(MenuAction::ToggleKeepAwake);
+    const QStringList now = describe(runningMenu.items());
+    EXPECT_EQ(now[2], QStringLiteral("Manter acordado|on|checked|2"));
+    EXPECT_EQ(now[5], QStringLiteral("Buscar atualizações…|on|-|3"));
+}
+
+TEST(TrayMenu, ActionsCopyToggleCheckShowSettingsAndQuit)
+{
+    PagesDeck deck;
+    Updates updates;
+    TrayMenu menu(*deck.core, deck.clipboard, updates.model);
+    int quits = 0;
+    int settings = 0;
+    QObject::connect(&menu, &TrayMenu::quitRequested, [&] { ++quits; });
+    QObject::connect(&menu, &TrayMenu::settingsRequested, [&] { ++settings; });
+
+    menu.trigger(MenuAction::CopyDeckLink);
+    EXPECT_EQ(deck.clipboard.text, QStringLiteral("http://mesa.local:%1/").arg(deck.port()));
+
+    EXPECT_EQ(menu.toolTip().toStdString(), "Brimtile");
+    menu.trigger(MenuAction::ToggleKeepAwake);
+    EXPECT_TRUE(deck.core->keepAwake().isActive());
+    EXPECT_EQ(menu.toolTip().toStdString(), "Brimtile, mantendo o Mac acordado");
+    menu.trigger(MenuAction::ToggleKeepAwake);
+    EXPECT_FALSE(deck.core->keepAwake().isActive());
+    deck.inhibitor->refuseInhibit = true;
+    menu.trigger(MenuAction::ToggleKeepAwake);
+    EXPECT_FALSE(menu.keepAwake()) << "a refused switch changes nothing";
+
+    menu.trigger(MenuAction::CheckForUpdates);
+    EXPECT_EQ(updates.updater.checks, 1);
+    menu.trigger(MenuAction::ShowSettings);
+    EXPECT_EQ(settings, 1);
+    EXPECT_EQ(quits, 0);
+    menu.trigger(MenuAction::Quit);
+    EXPECT_EQ(quits, 1);
+
+    PagesDeck stopped(QStringLiteral("mesa.local"), false);
+    TrayMenu stoppedMenu(*stopped.core, stopped.clipboard, updates.model);
+    stoppedMenu.trigger(MenuAction::CopyDeckLink);
+    EXPECT_FALSE(stopped.clipboard.text.has_value()) << "no deck running, nothing copied";
+}
+
+TEST(TrayMenu, KeepAwakeSwitchedByADeckReachesTheIcon)
+{
+    PagesDeck deck;
+    Updates updates;
+    TrayMenu menu(*deck.core, deck.clipboard, updates.model);
+    int changes = 0;
+    QObject::connect(&menu, &TrayMenu::keepAwakeChanged, [&] { ++changes; });
+    const QString token = deck.core->pairing().addDevice(QStringLiteral("phone"), QStringLiteral("Telefone"), QStringLiteral("ios"));
+    const auto run = deck.request("POST", "/api/v1/actions/keep-awake/run?token=" + token.toUtf8(), "");
+    EXPECT_EQ(run.status, 200);
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(menu.toolTip().toStdString(), "Brimtile, mantendo o Mac acordado");
+    EXPECT_EQ(describe(menu.items())[2], QStringLiteral("Manter acordado|on|checked|2"));
+}
+
+TEST(TrayIcon, GlyphTakesThePanelColourAndTheBadgeIsCutIntoTheCorner)
+{
+    const QSize size(36, 36);
+    const QImage light = trayGlyph(trayGlyphPath(), size, PanelTone::Light);
+    const QImage dark = trayGlyph(trayGlyphPath(), size, PanelTone::Dark);
+    ASSERT_EQ(light.size(), size);
+    // A key of the glyph's top row, and the gap between the rows.
+    const QPoint key(7, 10);
+    const QPoint gap(7, 17);
+    EXPECT_EQ(light.pixelColor(key), QColor(Qt::black));
+    EXPECT_EQ(dark.pixelColor(key), QColor(Qt::white));
+    EXPECT_EQ(light.pixelColor(gap).alpha(), 0);
+    EXPECT_EQ(trayGlyph(QStringLiteral("/nonexistent.svg"), size, PanelTone::Light).pixelColor(key).alpha(), 0);
+
+    // On a fully opaque grey base of 36 pixels (2 pixels per unit): a 12-pixel
+    // dot in the top-right corner, a 3-pixel clear ring around it, the rest
+    // untouched.
+    QImage base(size, QImage::Format_ARGB32_Premultiplied);
+    base.fill(QColor(128, 128, 128));
+    for (const PanelTone tone : {PanelTone::Light, PanelTone::Dark}) {
+        const QImage badged = keepAwakeIcon(base, tone);
+        const QColor ink = tone == PanelTone::Dark ? QColor(Qt::white) : QColor(Qt::black);
+        EXPECT_EQ(badged.pixelColor(30, 6), ink) << "dot centre";
+        EXPECT_EQ(badged.pixelColor(34, 6), ink) << "the dot reaches the right edge";
+        EXPECT_EQ(badged.pixelColor(30, 1), ink) << "and the top edge";
+        EXPECT_EQ(badged.pixelColor(22, 6).alpha(), 0) << "ring left of the dot";
+        EXPECT_EQ(badged.pixelColor(30, 13).alpha(), 0) << "ring below the dot";
+        EXPECT_EQ(badged.pixelColor(19, 6), QColor(128, 128, 128)) << "outside the ring";
+        EXPECT_EQ(badged.pixelColor(5, 30), QColor(128, 128, 128));
+    }
+}
+
+TEST(TrayIcon, IconsComeInEveryTraySizeForEachToneAndStateAndAreDrawnOnce)
+{
+    EXPECT_EQ(panelToneOf(QColor(32, 32, 34)), PanelTone::Dark);
+    EXPECT_EQ(panelToneOf(QColor(240, 240, 240)), PanelTone::Light);
+
+    TrayIcons icons;
+    const QIcon plain = icons.icon(PanelTone::Dark, false);
+    const QIcon badged = icons.icon(PanelTone::Dark, true);
+    EXPECT_EQ(plain.availableSizes().size(), std::size(TrayIcons::kSizes));
+    EXPECT_EQ(icons.icon(PanelTone::Dark, true).cacheKey(), badged.cacheKey()) << "kept, not drawn again";
+    EXPECT_NE(icons.icon(PanelTone::Light, true).cacheKey(), badged.cacheKey());
+
+    // At 32 pixels the ring around the dot cuts into the glyph's top-right
+    // key; the dot itself is white on a dark panel.
+    const QImage plainImage = plain.pixmap(QSize(32, 32)).toImage();
+    const QImage badgedImage = badged.pixmap(QSize(32, 32)).toImage();
+    ASSERT_EQ(plainImage.size(), QSize(32, 32));
+    EXPECT_EQ(badgedImage.pixelColor(29, 4), QColor(Qt::white));
+    EXPECT_EQ(plainImage.pixelColor(22, 10).alpha(), 255) << "a glyph key pixel";
+    EXPECT_EQ(badgedImage.pixelColor(22, 10).alpha(), 0) << "cut out by the ring";
+}
