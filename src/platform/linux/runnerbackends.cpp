@@ -23,11 +23,14 @@ ActionRunner::Backends ActionRunner::linuxBackends(UserDefaults &defaults)
     // A deck's copy button runs while another app has the focus: on Wayland
     // nothing it sets reaches that app.
     backends.clipboard = std::make_shared<QtClipboard>(!wayland);
-    backends.keys = std::make_shared<XTestKeyInjector>();
-    // On Wayland, XTest reaches only the X clients under Xwayland: shortcuts
-    // go through the desktop's remote-control portal.
+    // On Wayland, XTest reaches only the X clients under Xwayland, never the
+    // native window that has the focus, and would report keys nobody got:
+    // shortcuts go through the desktop's remote-control portal there, and
+    // media keys only to players over MPRIS.
     if (wayland)
         backends.remoteKeys = std::make_shared<PortalRemoteKeyboard>(QDBusConnection::sessionBus(), &defaults);
+    else
+        backends.keys = std::make_shared<XTestKeyInjector>();
     backends.players = std::make_shared<MprisPlayers>(QDBusConnection::sessionBus());
     backends.audio = std::make_shared<PulseAudioOutput>();
     backends.displays = std::make_shared<I2cDdcDisplays>();
