@@ -140,8 +140,7 @@ HTTPResponse Router::errorResponse(const Error &error)
 void Router::handle(const HTTPRequest &request, const std::optional<LocalNetwork::Host> &peer, Reply reply) const
 {
     if (peer && !LocalNetwork::isLocal(*peer)) {
-        reply(errorResponse({Error::Kind::Forbidden, tr("O Brimtile só atende aparelhos da rede local."),
-                             QStringLiteral("forbidden_network")}));
+        reply(LocalNetwork::refusal());
         return;
     }
     const HTTPResponse foreignOrigin = errorResponse(

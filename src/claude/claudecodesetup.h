@@ -120,9 +120,12 @@ public:
     const QString &home() const { return m_home; }
     const std::optional<QString> &jq() const { return m_jq; }
 
-    // The first executable jq of /usr/bin/jq, /opt/homebrew/bin/jq,
-    // /usr/local/bin/jq, then (on Linux) along PATH.
+    // The first executable jq of /usr/bin/jq (where Debian's jq package
+    // puts it), /opt/homebrew/bin/jq, /usr/local/bin/jq, then along PATH.
     static std::optional<QString> findJQ();
+    // The command that installs jq on this system, as the jq notices and the
+    // connect sheet give it.
+    static constexpr const char *kInstallJQCommand = "sudo apt install jq";
 
     // ---- Looking ----
 

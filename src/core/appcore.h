@@ -77,6 +77,9 @@ public:
     bool isDeckWatching() const { return m_server->events().hasStreams(); }
 
     const ComputerIdentity &identity() const { return m_identity; }
+    // The app's language ("pt-BR"): the one the stores, the pages and the
+    // windows speak.
+    const QString &language() const { return m_env.language; }
     Pairing &pairing() { return *m_pairing; }
     ActionStore &actions() { return *m_actions; }
     const IconCatalog &icons() const { return m_icons; }

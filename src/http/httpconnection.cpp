@@ -10,7 +10,9 @@
 #include <QPointer>
 #include <QTcpSocket>
 
+#include "http/localnetwork.h"
 #include "base/clock.h"
+#include "base/translations.h"
 
 Q_LOGGING_CATEGORY(lcConnection, "marlo.brimtile.net")
 
@@ -19,9 +21,10 @@ namespace brimtile {
 namespace {
 std::atomic<quint64> nextConnectionID {1};
 
-QString text(const char *source)
+// An answer's message in the user's language (the Portuguese text is its key).
+QString text(const char *portuguese)
 {
-    return QCoreApplication::translate("brimtile", source);
+    return Translations::localized(QString::fromUtf8(portuguese));
 }
 } // namespace
 
@@ -185,9 +188,7 @@ void HTTPConnection::respond(const HTTPRequest &request)
     m_phase = Phase::Responding;
     if (m_peer.isNull()) {
         // A peer the socket cannot name is never taken for a local one.
-        writeResponse(HTTPResponse::error(QStringLiteral("forbidden_network"),
-                                          text("O Brimtile só atende aparelhos da rede local."), 403),
-                      false);
+        writeResponse(LocalNetwork::refusal(), false);
         return;
     }
     if (!m_responder) {

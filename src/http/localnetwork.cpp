@@ -4,6 +4,7 @@
 
 #include <arpa/inet.h>
 
+#include <QCoreApplication>
 #include <QStringList>
 
 #include "http/httprequest.h"
@@ -324,6 +325,13 @@ bool LocalNetwork::isLocalOrigin(const QString &origin)
     if (!url->host)
         return false;
     return isLocalHost(*url->host);
+}
+
+HTTPResponse LocalNetwork::refusal()
+{
+    return HTTPResponse::error(QStringLiteral("forbidden_network"),
+                               QCoreApplication::translate("brimtile", "O Brimtile só atende aparelhos da rede local."),
+                               403);
 }
 
 } // namespace brimtile

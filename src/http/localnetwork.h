@@ -6,6 +6,8 @@
 #include <QHostAddress>
 #include <QString>
 
+#include "http/httpresponse.h"
+
 namespace brimtile {
 
 // The tests that keep the deck server to the local network: the peer's
@@ -50,6 +52,11 @@ struct LocalNetwork final {
     // address, ::1, fe80::/10, fc00::/7, or an IPv4-mapped private address.
     // A host name is never local here.
     static bool isLocal(const Host &host);
+
+    // The answer to a peer that is not on the local network, or that the
+    // socket cannot name: 403 "forbidden_network", "O Brimtile só atende
+    // aparelhos da rede local."
+    static HTTPResponse refusal();
 
     // The host of a Host header, without its port.
     static QString hostPart(const QString &hostHeader);

@@ -49,5 +49,5 @@ qt_add_qml_module(brimtile_pages
   OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/qml/Brimtile/Pages
   RESOURCE_PREFIX /
   QML_FILES ${_qml_paths}
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/qmltypes.h ${CMAKE_CURRENT_LIST_DIR}/qmltypes.cpp
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/qmltypes.h
   RESOURCES ${_assets})

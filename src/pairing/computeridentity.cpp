@@ -2,6 +2,7 @@
 
 #include <QUuid>
 
+#include "base/translations.h"
 #include "platform/hostnames.h"
 #include "platform/userdefaults.h"
 
@@ -22,7 +23,7 @@ QString storedOrNewID(UserDefaults &defaults)
 
 ComputerIdentity::ComputerIdentity(UserDefaults &defaults, const HostNames &hostNames)
     : id(storedOrNewID(defaults))
-    , name(hostNames.computerName().value_or(QStringLiteral("Mac")))
+    , name(hostNames.computerName().value_or(Translations::localized(QStringLiteral("Mac"))))
 {
     if (auto local = hostNames.localHostName())
         localHostName = *local + QStringLiteral(".local");

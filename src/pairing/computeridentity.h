@@ -23,7 +23,7 @@ struct ComputerIdentity {
     ComputerIdentity(QString id, QString name, std::optional<QString> localHostName);
 
     QString id;
-    QString name;                         // "Mac" when the system has none
+    QString name;                         // "Mac" (translated) when the system has none
     std::optional<QString> localHostName; // "<host>.local", or nothing
 
     // "http://<localHostName or localhost>:<port>/", or nothing when that

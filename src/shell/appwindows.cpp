@@ -35,12 +35,12 @@ AppWindows::AppWindows(AppCore &core, UserDefaults &defaults, Clock &clock, Clip
     , m_updates(std::make_unique<UpdatesModel>(*m_updater, QString::fromLatin1(kUpdateSite)))
     , m_pages(std::make_unique<PageModels>(PageModels::Services{
           core, *m_model, clock, clipboard, *core.runner().launcher(), defaults, *m_updates,
-          core.actions().language(), QCoreApplication::applicationVersion(),
+          core.language(), QCoreApplication::applicationVersion(),
           [] { return std::make_unique<LaunchAtLogin>(); }}))
     , m_mainWindow(std::make_unique<MainWindow>(
           *m_model, core.pairing(), defaults,
-          MainWindow::Options{core.icons().folder(), true, core.actions().language(), m_pages.get()}))
-    , m_trayModel(std::make_unique<TrayMenu>(core, clipboard, *m_updates))
+          MainWindow::Options{core.icons().folder(), true, core.language(), m_pages.get()}))
+    , m_trayModel(std::make_unique<TrayMenu>(TrayMenu::Deck{core.server(), core.keepAwake(), core.identity()}, clipboard, *m_updates))
     , m_trayIcons(std::make_unique<TrayIcons>())
     , m_toggle(std::make_unique<MainWindowToggle>(clock))
     , m_approval(std::make_unique<ApprovalModel>(core.pairing()))

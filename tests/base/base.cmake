@@ -9,3 +9,9 @@ brimtile_test(test_base
     test_tokens.cpp
   LIBS brimtile_base
   ENV BRIMTILE_TEST_FIRST=one BRIMTILE_TEST_SECOND=two=2)
+
+# The words the app shows, read from the sources and the translation tables.
+brimtile_test(test_shownwords
+  SOURCES test_shownwords.cpp
+  LIBS brimtile_base)
+target_compile_definitions(test_shownwords PRIVATE BRIMTILE_SOURCE_DIR="${PROJECT_SOURCE_DIR}")

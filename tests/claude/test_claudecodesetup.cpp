@@ -14,6 +14,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 
 #include "claude/claudecodescripts.h"
 #include "claude/claudecodesetup.h"
@@ -230,6 +231,31 @@ TEST(ClaudeCodeSetup, NamesAccountsFromTheirFiles)
     };
     for (const auto &[folder, label] : cases)
         EXPECT_EQ(setup.accountName(folder), label) << folder;
+}
+
+TEST(ClaudeCodeSetup, FindsTheJqThatItsInstallCommandBrings)
+{
+    // The command the jq notices give names the system's package last; the
+    // jq that package installs is found without help from PATH.
+    const QStringList words = QString::fromLatin1(Cs::kInstallJQCommand).split(QLatin1Char(' '));
+    ASSERT_EQ(words.mid(0, 3), (QStringList{"sudo", "apt", "install"}));
+    QProcess dpkg;
+    dpkg.start(QStringLiteral("dpkg"), {QStringLiteral("-L"), words.last()});
+    if (!dpkg.waitForFinished(10000) || dpkg.exitStatus() != QProcess::NormalExit || dpkg.exitCode() != 0)
+        GTEST_SKIP() << "the package " << words.last().toStdString() << " is not installed here";
+    QString installed;
+    for (const QString &line : QString::fromUtf8(dpkg.readAllStandardOutput()).split(QLatin1Char('\n'))) {
+        const QFileInfo file(line.trimmed());
+        if (file.fileName() == QLatin1String("jq") && file.isFile() && file.isExecutable())
+            installed = file.filePath();
+    }
+    ASSERT_FALSE(installed.isEmpty()) << "the package holds no jq program";
+
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", "");
+    const auto found = Cs::findJQ();
+    qputenv("PATH", path);
+    EXPECT_EQ(found, std::optional<QString>(installed));
 }
 
 TEST(ClaudeCodeSetup, KeyIsTheStartOfTheSettingsPathsDigest)

@@ -11,11 +11,15 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTimer>
 
 #include "netsupport.h"
 #include "base/clock.h"
+#include "base/resources.h"
+#include "base/translations.h"
 #include "platform/fake/fakeclock.h"
 #include "http/server.h"
 #include "support/testsupport.h"
@@ -266,6 +270,109 @@ TEST(PeerAddress, AConnectionWhosePeerCannotBeNamedIsRefusedAsNonLocal)
                                             QStringLiteral("O Brimtile só atende aparelhos da rede local."), 403)
                             .serialized());
 }
+
+// ---------------------------------------------------------------------------
+// The connection's own answers in the user's language, as the router's are.
+
+struct FramingCase {
+    const char *name;
+    QByteArray request;
+    bool namedPeer; // a loopback peer; otherwise one the socket cannot name
+    int status;
+    const char *code;
+    const char *english;
+};
+
+void PrintTo(const FramingCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class FramingAnswers : public ::testing::TestWithParam<FramingCase> {};
+
+// What a connection over a socket of the given kind answers to request; the
+// responder, when asked, answers with an event stream that is not admitted.
+QByteArray framingAnswer(const FramingCase &c)
+{
+    FakeClock clock;
+    QTcpServer listener;
+    QTcpSocket client;
+    int fds[2] = {-1, -1};
+    QTcpSocket *socket = nullptr;
+    if (c.namedPeer) {
+        if (!listener.listen(QHostAddress::LocalHost))
+            return {};
+        client.connectToHost(QHostAddress::LocalHost, listener.serverPort());
+        if (!test::waitUntil([&] { return listener.hasPendingConnections(); }))
+            return {};
+        socket = listener.nextPendingConnection();
+        socket->setParent(nullptr);
+    } else {
+        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0)
+            return {};
+        socket = new QTcpSocket;
+        if (!socket->setSocketDescriptor(fds[0])) {
+            delete socket;
+            ::close(fds[0]);
+            ::close(fds[1]);
+            return {};
+        }
+    }
+    bool closed = false;
+    HTTPConnection connection(socket, clock, HTTPConnection::Limits {});
+    connection.setResponder([](const HTTPRequest &, const QHostAddress &, HTTPConnection::Reply reply) {
+        HTTPResponse stream = HTTPResponse::noContent();
+        stream.eventStreamDeviceID = QStringLiteral("phone-1");
+        reply(stream);
+    });
+    connection.setStreamAdmission([](const QString &) { return false; });
+    connection.setOnClose([&](HTTPConnection *) { closed = true; });
+    connection.start();
+
+    QByteArray received;
+    if (c.namedPeer) {
+        client.write(c.request);
+        test::waitUntil([&] {
+            received += client.readAll();
+            return closed && client.state() != QAbstractSocket::ConnectedState;
+        });
+        received += client.readAll();
+    } else {
+        if (::write(fds[1], c.request.constData(), size_t(c.request.size())) == c.request.size()) {
+            test::waitUntil([&] { return closed; });
+            QByteArray buffer(8192, '\0');
+            const auto n = ::read(fds[1], buffer.data(), size_t(buffer.size()));
+            received = buffer.left(std::max<qsizetype>(n, 0));
+        }
+        ::close(fds[1]);
+    }
+    return received;
+}
+
+TEST_P(FramingAnswers, FollowTheInstalledTranslator)
+{
+    const FramingCase &c = GetParam();
+    Translator english(QStringLiteral("en"), resourcesDir());
+    ASSERT_FALSE(english.isEmpty());
+    ASSERT_TRUE(QCoreApplication::installTranslator(&english));
+    const QByteArray received = framingAnswer(c);
+    QCoreApplication::removeTranslator(&english);
+    if (received.isEmpty() && !c.namedPeer)
+        GTEST_SKIP() << "Qt does not take a local socket here";
+    EXPECT_EQ(received, HTTPResponse::error(QString::fromLatin1(c.code), QString::fromUtf8(c.english), c.status).serialized());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    English, FramingAnswers,
+    ::testing::Values(
+        FramingCase {"badRequest", "GET / HTTP/2\r\n\r\n", true, 400, "bad_request", "Invalid request."},
+        FramingCase {"tooLarge", "GET / HTTP/1.1\r\nX-Filler: " + QByteArray(16400, 'a'), true, 413, "too_large",
+                     "Request too large."},
+        FramingCase {"notLocal", "GET /api/v1/info HTTP/1.1\r\n\r\n", false, 403, "forbidden_network",
+                     "Brimtile only answers devices on the local network."},
+        FramingCase {"tooManyDecks", "GET /api/v1/events HTTP/1.1\r\n\r\n", true, 503, "unavailable",
+                     "Brimtile is already serving too many decks. Try again in a moment."}),
+    [](const ::testing::TestParamInfo<FramingCase> &info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------
 // Timing, on the injected clock.

@@ -2,6 +2,8 @@
 // as PNGs for people to look at. The checks are on item geometry and a few
 // pixels, never on whole images.
 
+#include <memory>
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -32,6 +34,8 @@
 #include "pages/pagestesting.h"
 #include "quickcontrols.h"
 #include "support/testsupport.h"
+#include "base/resources.h"
+#include "base/translations.h"
 
 Q_IMPORT_QML_PLUGIN(Brimtile_PagesPlugin)
 
@@ -39,6 +43,26 @@ using namespace brimtile;
 using brimtile::test::findItem;
 
 namespace {
+
+// The pages in the words the app shows on a Portuguese desktop: its
+// translator, installed as the app installs it.
+class AppWords final : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        m_translator = std::make_unique<Translator>(QString::fromLatin1(Translations::kDevelopmentLanguage), resourcesDir());
+        QCoreApplication::installTranslator(m_translator.get());
+    }
+    void TearDown() override
+    {
+        QCoreApplication::removeTranslator(m_translator.get());
+        m_translator.reset();
+    }
+
+private:
+    std::unique_ptr<Translator> m_translator;
+};
+[[maybe_unused]] ::testing::Environment *const kAppWords = ::testing::AddGlobalTestEnvironment(new AppWords);
 
 #define SKIP_WITHOUT_X11()                                                                                            \
     if (!qEnvironmentVariableIsEmpty("BRIMTILE_NO_X11"))                                                              \

@@ -31,8 +31,9 @@ quint16 probeFirstPort()
     return 0;
 }
 
-AppUnderTest::AppUnderTest()
-    : m_firstPort(probeFirstPort())
+AppUnderTest::AppUnderTest(QString executable)
+    : m_executable(std::move(executable))
+    , m_firstPort(probeFirstPort())
 {
     for (const char *sub : {"home", "data", "config", "cache", "runtime"})
         QDir(m_root.path()).mkpath(QString::fromLatin1(sub));
@@ -64,7 +65,7 @@ bool AppUnderTest::start()
     m_process = std::make_unique<QProcess>();
     m_process->setProcessEnvironment(m_env);
     m_process->setWorkingDirectory(home());
-    m_process->start(QStringLiteral(BRIMTILE_APP_EXECUTABLE), {});
+    m_process->start(m_executable, {});
     if (!m_process->waitForStarted(5000))
         return false;
     static const QRegularExpression listening(QStringLiteral("deck server listening on port (\\d+)"));
@@ -83,7 +84,7 @@ std::optional<int> AppUnderTest::startSecond(QByteArray *err)
 {
     QProcess second;
     second.setProcessEnvironment(m_env);
-    second.start(QStringLiteral(BRIMTILE_APP_EXECUTABLE), {});
+    second.start(m_executable, {});
     if (!second.waitForStarted(5000))
         return std::nullopt;
     // The first process answers from its event loop, so keep it turning.

@@ -24,7 +24,8 @@ quint16 probeFirstPort();
 // config and runtime folders under one temporary folder.
 class AppUnderTest {
 public:
-    AppUnderTest();
+    // executable: the program to start, the build's brimtile by default.
+    explicit AppUnderTest(QString executable = QStringLiteral(BRIMTILE_APP_EXECUTABLE));
     ~AppUnderTest();
 
     QString home() const { return m_root.filePath(QStringLiteral("home")); }
@@ -62,6 +63,7 @@ public:
     bool breakListener(quint16 port);
 
 private:
+    QString m_executable;
     QTemporaryDir m_root;
     QProcessEnvironment m_env;
     quint16 m_firstPort = 0;

@@ -178,9 +178,8 @@ TEST(AppWindows, TrayMenuIsRebuiltFromTheTrayModelAtEachOpening)
     Q_EMIT menu.aboutToShow();
     EXPECT_EQ(titles(), (QStringList{QStringLiteral("Deck em mesa.local:%1").arg(d.deck.port()),
                                      QStringLiteral("Copiar o link do deck"), QStringLiteral("Manter acordado"),
-                                     QStringLiteral("---"), QStringLiteral("Ajustes…"), QStringLiteral("Buscar atualizações…"),
-                                     QStringLiteral("Sair do Brimtile")}));
-    EXPECT_FALSE(find(QStringLiteral("Buscar atualizações…"))->isEnabled());
+                                     QStringLiteral("---"), QStringLiteral("Ajustes…"), QStringLiteral("Sair do Brimtile")}))
+        << "no updates command where the package manager installs new versions";
     EXPECT_EQ(find(QStringLiteral("Sair do Brimtile"))->shortcut(), QKeySequence(QStringLiteral("Ctrl+Q")));
     EXPECT_EQ(d.windows.trayIcon().toolTip().toStdString(), "Brimtile");
 

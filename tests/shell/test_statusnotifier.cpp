@@ -388,7 +388,6 @@ TEST(StatusNotifier, ItemRegistersAndItsMenuAndClickDriveTheApp)
         {QStringLiteral("Manter acordado"), true, "checkmark"},
         {QString(), true, ""},
         {QStringLiteral("Ajustes…"), true, ""},
-        {QStringLiteral("Buscar atualizações…"), false, ""},
         {QStringLiteral("Sair do Brimtile"), true, ""},
     };
     ASSERT_EQ(menu->children.size(), std::size(expected));
@@ -425,7 +424,7 @@ TEST(StatusNotifier, ItemRegistersAndItsMenuAndClickDriveTheApp)
             return keepAwake && keepAwake->toggleState() == 1;
         },
         std::chrono::seconds(10)));
-    EXPECT_TRUE(waitUntil([&] { return item.toolTipTitle() == QStringLiteral("Brimtile, mantendo o Mac acordado"); },
+    EXPECT_TRUE(waitUntil([&] { return item.toolTipTitle() == QStringLiteral("Brimtile, mantendo o computador acordado"); },
                           std::chrono::seconds(10)))
         << item.toolTipTitle().toStdString();
     EXPECT_TRUE(waitUntil([&] { return item.iconPixels() != plainIcon; }, std::chrono::seconds(10)));

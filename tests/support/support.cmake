@@ -13,11 +13,11 @@ target_link_libraries(brimtile_testmain_gui PUBLIC Qt6::Widgets)
 target_compile_definitions(brimtile_testmain_gui PRIVATE BRIMTILE_TEST_GUI)
 
 # brimtile_test(<name> SOURCES <files...> [LIBS <targets...>] [LABELS <labels...>]
-#               [ENV <VAR=value...>] [TIMEOUT <seconds>] [GUI])
+#               [ENV <VAR=value...>] [TIMEOUT <seconds>] [FIXTURES <fixtures...>] [GUI])
 # Sources are relative to the calling file's folder. Each test case becomes one
 # CTest test. GUI runs the cases inside a QApplication.
 function(brimtile_test name)
-  cmake_parse_arguments(ARG "GUI" "TIMEOUT" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
+  cmake_parse_arguments(ARG "GUI" "TIMEOUT" "SOURCES;LIBS;LABELS;ENV;FIXTURES" ${ARGN})
   set(_dir ${CMAKE_CURRENT_LIST_DIR})
   set(_srcs)
   foreach(s IN LISTS ARG_SOURCES)
@@ -45,6 +45,9 @@ function(brimtile_test name)
   set(_props TIMEOUT ${ARG_TIMEOUT})
   if(ARG_LABELS)
     list(APPEND _props LABELS "${ARG_LABELS}")
+  endif()
+  if(ARG_FIXTURES)
+    list(APPEND _props FIXTURES_REQUIRED "${ARG_FIXTURES}")
   endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST

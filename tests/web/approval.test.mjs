@@ -24,7 +24,7 @@ describe('pairing approved on the desktop', () => {
     await page.goto(desktop.url);
     await page.locator('#pair-name').fill(name);
     await page.getByRole('button', { name: 'Pedir conexão' }).click();
-    await page.getByRole('heading', { name: 'Esperando a aprovação no Mac' }).waitFor();
+    await page.getByRole('heading', { name: 'Esperando a aprovação no computador' }).waitFor();
   }
 
   const paired = async (page) => {
@@ -39,7 +39,7 @@ describe('pairing approved on the desktop', () => {
     await screenshot(page, 'approval-paired');
   };
   const refused = async (page) => {
-    const text = 'O Mac recusou a conexão. Peça de novo se foi engano.';
+    const text = 'O computador recusou a conexão. Peça de novo se foi engano.';
     const message = page.locator('[data-pair-message]');
     await message.filter({ hasText: text }).waitFor();
     assert.equal(await message.innerText(), text);
@@ -63,7 +63,7 @@ describe('pairing approved on the desktop', () => {
         const texts = await decision.decide();
         if (texts) {
           assert.ok(texts.includes(`Permitir que “${decision.device}” use o Brimtile?`), JSON.stringify(texts));
-          assert.ok(texts.some((t) => t.endsWith('O pedido veio deste Mac.')), JSON.stringify(texts));
+          assert.ok(texts.some((t) => t.endsWith('O pedido veio deste computador.')), JSON.stringify(texts));
         }
         await decision.check(page);
         // With nothing left waiting, the approval window closes.

@@ -22,7 +22,7 @@ describe('buttons', () => {
   const tile = (id) => page.locator(`[data-action="${id}"]`);
   const runsOf = async (id) => (await server.send('runs')).runs.filter((r) => r === id).length;
 
-  it('shows feedback on touch-down before the Mac answers, then the result', async () => {
+  it('shows feedback on touch-down before the computer answers, then the result', async () => {
     await server.send('actionResult', { actionId: 'media-play-pause', delayMs: 700 });
     // Touch-down marks the tile in the same task, with no round trip in between.
     const pressedAtOnce = await tile('media-play-pause').evaluate((el) => {
@@ -34,7 +34,7 @@ describe('buttons', () => {
 
     await tile('media-play-pause').tap();
     await page.locator('[data-action="media-play-pause"].running').waitFor();
-    assert.equal(await runsOf('media-play-pause'), 0, 'still running on the Mac');
+    assert.equal(await runsOf('media-play-pause'), 0, 'still running on the computer');
     await page.locator('[data-action="media-play-pause"].ok').waitFor();
     assert.equal(await runsOf('media-play-pause'), 1);
     assert.equal(await page.locator('#toast').isVisible(), false);
@@ -43,10 +43,10 @@ describe('buttons', () => {
 
   const failures = [
     { kind: 'unavailable', message: 'O Brimtile precisa da permissão de Acessibilidade para apertar teclas.', title: 'Indisponível' },
-    { kind: 'failed', message: 'O Mac não deixou fazer isso agora.', title: 'Não deu certo' },
+    { kind: 'failed', message: 'O computador não deixou fazer isso agora.', title: 'Não deu certo' },
   ];
   for (const failure of failures) {
-    it(`shows the Mac's message for a ${failure.kind} action`, async () => {
+    it(`shows the computer's message for a ${failure.kind} action`, async () => {
       await server.send('actionResult', { actionId: 'volume-up', failure: { kind: failure.kind, message: failure.message } });
       await tile('volume-up').tap();
       const toast = page.locator(`#toast.toast-${failure.kind}`);
@@ -72,8 +72,8 @@ describe('buttons', () => {
     await tile('power-shutdown').tap();
     const dialog = page.getByRole('alertdialog');
     await dialog.waitFor();
-    assert.equal(await dialog.locator('h2').innerText(), 'Desligar o Mac?');
-    assert.equal(await dialog.locator('p').innerText(), 'Os apps abertos podem pedir para salvar antes; se algum não deixar, o Mac não desliga.');
+    assert.equal(await dialog.locator('h2').innerText(), 'Desligar o computador?');
+    assert.equal(await dialog.locator('p').innerText(), 'Os apps abertos podem fechar sem pedir para salvar; se algum app impedir, o computador não desliga.');
     await screenshot(page, 'power-confirm');
     await dialog.getByRole('button', { name: 'Cancelar' }).click();
     await dialog.waitFor({ state: 'detached' });

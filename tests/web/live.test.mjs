@@ -123,34 +123,34 @@ describe('live deck', () => {
     assert.equal(await page.locator('.tile.placeholder[data-key="battery"]').boundingBox(), null, 'but takes no cell');
   });
 
-  it('returns to pairing when the Mac revokes the device', async () => {
+  it('returns to pairing when the computer revokes the device', async () => {
     const { devices } = await server.send('devices');
     await server.send('removeDevice', { deviceId: devices[0].id });
     const message = page.locator('[data-pair-message]');
     await message.waitFor();
-    assert.equal(await message.innerText(), 'Este aparelho foi desconectado no Mac. Conecte de novo para usar o deck.');
+    assert.equal(await message.innerText(), 'Este aparelho foi desconectado no computador. Conecte de novo para usar o deck.');
     assert.equal(await page.evaluate(() => localStorage.getItem('brimtile.token')), null);
     await screenshot(page, 'revoked');
   });
 
-  it('returns to pairing when the Mac no longer knows the token', async () => {
+  it('returns to pairing when the computer no longer knows the token', async () => {
     await page.evaluate(() => localStorage.setItem('brimtile.token', 'not-a-token-of-this-mac'));
     await page.reload();
     const message = page.locator('[data-pair-message]');
     await message.waitFor();
-    assert.equal(await message.innerText(), 'Este aparelho não está mais conectado a este Mac. Conecte de novo.');
+    assert.equal(await message.innerText(), 'Este aparelho não está mais conectado a este computador. Conecte de novo.');
     assert.equal(await page.evaluate(() => localStorage.getItem('brimtile.token')), null);
     assert.ok(await page.evaluate(() => localStorage.getItem('brimtile.deviceId')), 'the device id is kept');
   });
 
-  it('shows the offline banner while the Mac is away and resynchronises when it is back', async () => {
+  it('shows the offline banner while the computer is away and resynchronises when it is back', async () => {
     await server.send('keepAwake', { active: true });
     await page.locator('[data-action="keep-awake"][aria-pressed="true"]').waitFor();
     const { port, dataDir } = server;
     await server.stop();
     const banner = page.locator('#offline');
     await banner.waitFor();
-    assert.equal(await banner.innerText(), 'Sem conexão com o Mac. Tentando de novo…');
+    assert.equal(await banner.innerText(), 'Sem conexão com o computador. Tentando de novo…');
     await screenshot(page, 'offline');
 
     server = await startServer({ port, dataDir });

@@ -12,7 +12,7 @@ describe('pairing', () => {
     await page.goto(server.url);
     await page.locator('#pair-name').fill(name);
     await page.getByRole('button', { name: 'Pedir conexão' }).click();
-    await page.getByRole('heading', { name: 'Esperando a aprovação no Mac' }).waitFor();
+    await page.getByRole('heading', { name: 'Esperando a aprovação no computador' }).waitFor();
     const { requests } = await eventually(async () => {
       const reply = await server.send('requests');
       return reply.requests.some((r) => r.status === 'pending') && reply;
@@ -20,7 +20,7 @@ describe('pairing', () => {
     return requests.find((r) => r.status === 'pending');
   }
 
-  it('pairs by request once the Mac approves, and keeps the device id and token', async () => {
+  it('pairs by request once the computer approves, and keeps the device id and token', async () => {
     const server = await startServer();
     const page = await phonePage(browser);
     try {
@@ -51,8 +51,8 @@ describe('pairing', () => {
   });
 
   const endings = [
-    { name: 'denied', decide: (server, r) => server.send('deny', { requestId: r.id }), text: 'O Mac recusou a conexão. Peça de novo se foi engano.' },
-    { name: 'expired', decide: (server) => server.send('advanceClock', { seconds: 121 }), text: 'O pedido venceu antes de ser aprovado no Mac. Peça de novo.' },
+    { name: 'denied', decide: (server, r) => server.send('deny', { requestId: r.id }), text: 'O computador recusou a conexão. Peça de novo se foi engano.' },
+    { name: 'expired', decide: (server) => server.send('advanceClock', { seconds: 121 }), text: 'O pedido venceu antes de ser aprovado no computador. Peça de novo.' },
   ];
   for (const ending of endings) {
     it(`tells a ${ending.name} request apart and offers to ask again`, async () => {
@@ -88,7 +88,7 @@ describe('pairing', () => {
       await second.goto(`${server.url}#pair=${encodeURIComponent(code)}`);
       const message = second.locator('[data-pair-message]');
       await message.filter({ hasText: 'Este código já foi usado ou venceu.' }).waitFor();
-      assert.match(await message.innerText(), /^Este código já foi usado ou venceu\. Abra um novo no Mac\./);
+      assert.match(await message.innerText(), /^Este código já foi usado ou venceu\. Abra um novo no computador\./);
       assert.equal(await second.evaluate(() => localStorage.getItem('brimtile.token')), null);
       assert.equal((await server.send('devices')).devices.length, 1);
       await screenshot(second, 'pair-code-used');

@@ -32,7 +32,9 @@
 #include "platform/fake/fakemediaplayers.h"
 #include "platform/systemreaders.h"
 #include "core/appcore.h"
+#include "base/resources.h"
 #include "base/tokens.h"
+#include "base/translations.h"
 #include "shell/quitsignals.h"
 #include "deskdriver.h"
 #include "shiftableclock.h"
@@ -532,6 +534,9 @@ int main(int argc, char **argv)
                                                          : std::make_unique<QCoreApplication>(argc, argv);
     QCoreApplication &app = *application;
     QCoreApplication::setApplicationName(QStringLiteral("brimtile-testdeck"));
+    // The deck's answers in the words the app gives a Portuguese desktop.
+    Translator translator(QString::fromLatin1(Translations::kDevelopmentLanguage), resourcesDir());
+    QCoreApplication::installTranslator(&translator);
     QString web;
     QString data;
     quint16 port = 0;

@@ -92,14 +92,6 @@ Column {
         }
     }
 
-    // Open-file rows follow their files.
-    Timer {
-        interval: 5000
-        running: true
-        repeat: true
-        onTriggered: root.page.redrawFiles()
-    }
-
     Loader {
         objectName: "editorLoader"
         active: root.page.editor !== null

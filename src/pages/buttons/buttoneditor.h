@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QVariantList>
 #include <QVariantMap>
+#include <QtQml/qqml.h>
 
 #include "actions/buttondraft.h"
 
@@ -20,6 +21,8 @@ namespace brimtile {
 // handed. Nothing reaches the store until save().
 class ButtonEditorModel final : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the buttons page")
     Q_DISABLE_COPY_MOVE(ButtonEditorModel)
     Q_PROPERTY(bool isNew READ isNew CONSTANT FINAL)
     Q_PROPERTY(bool canDelete READ canDelete CONSTANT FINAL)

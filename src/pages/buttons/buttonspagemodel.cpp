@@ -5,6 +5,7 @@
 #include <QTextBoundaryFinder>
 #include <QUrl>
 
+#include "base/clock.h"
 #include "actions/actionstore.h"
 #include "actions/filebookmark.h"
 #include "actions/monitorinput.h"
@@ -119,10 +120,11 @@ void ButtonRowsModel::redraw(const QList<int> &roles, const std::function<bool(c
 
 // ---- ButtonsPageModel ----
 
-ButtonsPageModel::ButtonsPageModel(ActionStore &store, DeckSettings &settings, AppNameLookup appName,
+ButtonsPageModel::ButtonsPageModel(ActionStore &store, DeckSettings &settings, Clock &clock, AppNameLookup appName,
                                    QObject *parent)
     : QObject(parent)
     , m_store(store)
+    , m_clock(clock)
     , m_settings(&settings)
     , m_appName(appName ? std::move(appName)
                         : AppNameLookup([](const QString &id) { return ButtonDraft::appNameFor(id); }))
@@ -137,10 +139,12 @@ ButtonsPageModel::ButtonsPageModel(ActionStore &store, DeckSettings &settings, A
         m_builtIn.redraw({ButtonRowsModel::ShowRole, ButtonRowsModel::SubtitleRole}, all);
     });
     reload();
+    scheduleFileRedraw();
 }
 
-ButtonsPageModel::ButtonsPageModel(ActionStore &store, DeckSettings &settings, Controls controls, QObject *parent)
-    : ButtonsPageModel(store, settings, AppNameLookup(), parent)
+ButtonsPageModel::ButtonsPageModel(ActionStore &store, DeckSettings &settings, Clock &clock, Controls controls,
+                                   QObject *parent)
+    : ButtonsPageModel(store, settings, clock, AppNameLookup(), parent)
 {
     m_controls = std::move(controls);
     m_apps = new InstalledApps(m_controls.appFolders, m_controls.language, this);
@@ -227,6 +231,14 @@ void ButtonsPageModel::setShow(const QString &id, const QString &show)
 void ButtonsPageModel::appeared()
 {
     m_store.refreshBookmarks();
+}
+
+void ButtonsPageModel::scheduleFileRedraw()
+{
+    m_clock.schedule(std::chrono::milliseconds(kRedrawFilesMs), this, [this] {
+        redrawFiles();
+        scheduleFileRedraw();
+    });
 }
 
 void ButtonsPageModel::redrawFiles()

@@ -8,11 +8,14 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QtQml/qqml.h>
 
 #include "actions/action.h"
 #include "buttoneditor.h"
 
 namespace brimtile {
+
+class Clock;
 
 class ActionStore;
 class AppChooserModel;
@@ -47,6 +50,8 @@ class ButtonsPageModel;
 // an app or a file is looked up again whenever the row is redrawn.
 class ButtonRowsModel final : public QAbstractListModel {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the buttons page")
     Q_DISABLE_COPY_MOVE(ButtonRowsModel)
     Q_PROPERTY(int count READ count NOTIFY countChanged FINAL)
 public:
@@ -95,6 +100,8 @@ private:
 // is in progress `editor` holds the editor's form.
 class ButtonsPageModel final : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the page models")
     Q_DISABLE_COPY_MOVE(ButtonsPageModel)
     Q_PROPERTY(brimtile::ButtonRowsModel *userButtons READ userButtons CONSTANT FINAL)
     Q_PROPERTY(brimtile::ButtonRowsModel *builtInButtons READ builtInButtons CONSTANT FINAL)
@@ -132,12 +139,17 @@ public:
 
     // store and settings are not owned and must outlive the page. appName:
     // the app lookup of the subtitles (the desktop's apps by default).
-    ButtonsPageModel(ActionStore &store, DeckSettings &settings, AppNameLookup appName = {},
+    // The rows of open-file buttons are redrawn every kRedrawFilesMs on
+    // clock, for as long as the model lives (its page is shown).
+    ButtonsPageModel(ActionStore &store, DeckSettings &settings, Clock &clock, AppNameLookup appName = {},
                      QObject *parent = nullptr);
     // With the editor's controls; the apps' names come from the
     // application folders, read again whenever one changes.
-    ButtonsPageModel(ActionStore &store, DeckSettings &settings, Controls controls, QObject *parent = nullptr);
+    ButtonsPageModel(ActionStore &store, DeckSettings &settings, Clock &clock, Controls controls,
+                     QObject *parent = nullptr);
     ~ButtonsPageModel() override;
+
+    static constexpr int kRedrawFilesMs = 5000;
 
     ButtonRowsModel *userButtons() { return &m_user; }
     ButtonRowsModel *builtInButtons() { return &m_builtIn; }
@@ -164,7 +176,7 @@ public:
     // The page came on screen: stale file bookmarks are renewed.
     Q_INVOKABLE void appeared();
     // The open-file rows read their files again (every 5 s while shown).
-    Q_INVOKABLE void redrawFiles();
+    void redrawFiles();
 
     // The models of the editor's controls, owned by the editor being shown
     // (nullptr without the controls or without an editor).
@@ -196,7 +208,10 @@ private:
     void openEditor(ButtonDraft draft, const QString &id, bool isNew);
     void closeEditor();
 
+    void scheduleFileRedraw();
+
     ActionStore &m_store;
+    Clock &m_clock;
     QPointer<DeckSettings> m_settings;
     Controls m_controls;
     InstalledApps *m_apps = nullptr;

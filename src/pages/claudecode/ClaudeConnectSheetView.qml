@@ -93,8 +93,9 @@ FocusScope {
             Row {
                 spacing: 8
                 TextEdit {
+                    objectName: "installJQCommand"
                     anchors.verticalCenter: parent.verticalCenter
-                    text: "brew install jq"
+                    text: root.sheet.installJQCommand
                     textFormat: TextEdit.PlainText
                     readOnly: true
                     selectByMouse: true

@@ -7,7 +7,8 @@
 
 #include "base/clock.h"
 #include "claude/claudeconnectsheet.h"
-#include "core/appcore.h"
+#include "deck/decksettings.h"
+#include "http/server.h"
 #include "feeds/feedstore.h"
 #include "claudeconnectpagemodel.h"
 #include "claudenoticespagemodel.h"
@@ -144,27 +145,27 @@ void FeedAccountsModel::remove(const QString &sourceId)
     m_feeds.remove(sourceId);
 }
 
-ClaudeCodePage::ClaudeCodePage(AppCore &core, ClaudeCodeWatch &watch, Clock &clock, Clipboard &clipboard,
+ClaudeCodePage::ClaudeCodePage(Deck deck, ClaudeCodeWatch &watch, Clock &clock, Clipboard &clipboard,
                                QString language, QObject *parent)
     : QObject(parent)
-    , m_core(core)
+    , m_deck(deck)
     , m_watch(watch)
     , m_clock(clock)
     , m_clipboard(clipboard)
     , m_language(std::move(language))
-    , m_accounts(std::make_unique<FeedAccountsModel>(core.feeds(), clock, m_language))
+    , m_accounts(std::make_unique<FeedAccountsModel>(deck.feeds, clock, m_language))
     , m_notices(std::make_unique<ClaudeCodeNotices>(watch, watch.makeSetup()))
     , m_noticesModel(std::make_unique<ClaudeNoticesPageModel>(*m_notices))
-    , m_sheet(core, watch, clipboard)
+    , m_sheet({deck.server, deck.feeds}, watch, clipboard)
 {
     connect(&m_sheet, &ClaudeSheetHolder::sheetChanged, this, &ClaudeCodePage::sheetChanged);
     m_view = compute();
-    FeedStore &feeds = core.feeds();
+    FeedStore &feeds = deck.feeds;
     connect(&feeds, &FeedStore::sourcesChanged, this, &ClaudeCodePage::redraw);
     connect(&feeds, &FeedStore::tokenHashChanged, this, &ClaudeCodePage::redraw);
     connect(&feeds, &FeedStore::pendingHashChanged, this, &ClaudeCodePage::redraw);
-    connect(&core.server(), &Server::statusChanged, this, &ClaudeCodePage::redraw);
-    connect(&core.settings(), &DeckSettings::valuesChanged, this, &ClaudeCodePage::redraw);
+    connect(&deck.server, &Server::statusChanged, this, &ClaudeCodePage::redraw);
+    connect(&deck.settings, &DeckSettings::valuesChanged, this, &ClaudeCodePage::redraw);
     connect(&watch, &ClaudeCodeWatch::placesChanged, this, &ClaudeCodePage::redraw);
     m_clock.schedule(std::chrono::milliseconds(kRedrawMs), this, [this] { tick(); });
 }
@@ -214,8 +215,8 @@ QStringList ClaudeCodePage::sampleLines()
 
 ClaudeCodePage::View ClaudeCodePage::compute() const
 {
-    const FeedStore &feeds = m_core.feeds();
-    const DeckSettings &settings = m_core.settings();
+    const FeedStore &feeds = m_deck.feeds;
+    const DeckSettings &settings = m_deck.settings;
     const QList<FeedSource> group = feeds.sources(kGroup);
     const QList<FeedItem> items = feeds.items(kGroup);
     QStringList itemIds;
@@ -334,24 +335,24 @@ void ClaudeCodePage::setWantsSessions(bool on)
 void ClaudeCodePage::setShow(const QString &raw)
 {
     if (const auto show = DeckSettings::showFromRawValue(raw))
-        m_core.settings().setShow(*show, kGroupKey);
+        m_deck.settings.setShow(*show, kGroupKey);
 }
 
 void ClaudeCodePage::setGroupSpan(int span)
 {
-    m_core.settings().setSpan(span, kGroupKey);
+    m_deck.settings.setSpan(span, kGroupKey);
 }
 
 void ClaudeCodePage::setSessionsSpan(int span)
 {
-    m_core.settings().setSpan(span, kSessionsKey);
+    m_deck.settings.setSpan(span, kSessionsKey);
 }
 
 void ClaudeCodePage::editGroupOptions(const std::function<void(DeckSettings::GroupOptions &)> &edit)
 {
-    DeckSettings::GroupOptions options = m_core.settings().groupOptions(kGroup);
+    DeckSettings::GroupOptions options = m_deck.settings.groupOptions(kGroup);
     edit(options);
-    m_core.settings().setGroupOptions(options, kGroup);
+    m_deck.settings.setGroupOptions(options, kGroup);
 }
 
 void ClaudeCodePage::setStaleMinutes(int minutes)
@@ -379,9 +380,9 @@ void ClaudeCodePage::setRed(int percent)
 void ClaudeCodePage::toggleLine(const QString &itemId)
 {
     QStringList itemIds;
-    for (const FeedItem &item : m_core.feeds().items(kGroup))
+    for (const FeedItem &item : m_deck.feeds.items(kGroup))
         itemIds.append(item.id);
-    QStringList chosen = m_core.settings().lines(kGroup, itemIds);
+    QStringList chosen = m_deck.settings.lines(kGroup, itemIds);
     if (chosen.contains(itemId))
         chosen.removeAll(itemId);
     else
@@ -440,14 +441,14 @@ void ClaudeCodePage::changeToken()
     const auto port = runningPort();
     if (!port)
         return;
-    m_tokenChanged = changeFeedToken(m_core.feeds(), port, m_watch.makeSetup()());
+    m_tokenChanged = changeFeedToken(m_deck.feeds, port, m_watch.makeSetup()());
     redraw();
 }
 
 void ClaudeCodePage::disconnect()
 {
     const QList<ClaudeCodeSetup::Place> places = m_watch.places();
-    const QList<ClaudeCodeSetup::Outcome> failed = disconnectClaudeCode(m_watch.makeSetup()(), m_core.feeds(), m_watch);
+    const QList<ClaudeCodeSetup::Outcome> failed = disconnectClaudeCode(m_watch.makeSetup()(), m_deck.feeds, m_watch);
     m_disconnectProblems.clear();
     for (const ClaudeCodeSetup::Outcome &outcome : failed) {
         QStringList folders;

@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <QVariantList>
 #include <QVariantMap>
+#include <QtQml/qqml.h>
 
 #include "claude/claudecodewatch.h"
 #include "deck/decksettings.h"
@@ -19,7 +20,9 @@
 
 namespace brimtile {
 
-class AppCore;
+class Server;
+class FeedStore;
+class DeckSettings;
 class Clipboard;
 class Clock;
 class FeedStore;
@@ -29,6 +32,8 @@ class FeedStore;
 // redrawn by refreshTimes().
 class FeedAccountsModel final : public QAbstractListModel {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the Claude Code page")
     Q_DISABLE_COPY_MOVE(FeedAccountsModel)
 public:
     enum Role {
@@ -74,6 +79,8 @@ private:
 // its own. The header and the accounts' times are redrawn every 30 s.
 class ClaudeCodePage final : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the page models")
     Q_DISABLE_COPY_MOVE(ClaudeCodePage)
     // Derived state, all notified by viewChanged when any of it really changes.
     Q_PROPERTY(bool connected READ connected NOTIFY viewChanged FINAL)
@@ -128,9 +135,16 @@ public:
     static constexpr int kRedrawMs = 30000;
     static constexpr int kMaxLines = 4;
 
+    // What the page reads and drives of the deck. None of it is owned.
+    struct Deck {
+        Server &server;
+        FeedStore &feeds;
+        DeckSettings &settings;
+    };
+
     // None of the references is owned; all must outlive the page.
     // language: the app's language, for the relative times.
-    ClaudeCodePage(AppCore &core, ClaudeCodeWatch &watch, Clock &clock, Clipboard &clipboard, QString language,
+    ClaudeCodePage(Deck deck, ClaudeCodeWatch &watch, Clock &clock, Clipboard &clipboard, QString language,
                    QObject *parent = nullptr);
     ~ClaudeCodePage() override;
 
@@ -252,7 +266,7 @@ private:
     void editGroupOptions(const std::function<void(DeckSettings::GroupOptions &)> &edit);
     std::optional<quint16> runningPort() const;
 
-    AppCore &m_core;
+    Deck m_deck;
     ClaudeCodeWatch &m_watch;
     Clock &m_clock;
     Clipboard &m_clipboard;

@@ -61,7 +61,7 @@ QString ClaudeConnectPageModel::copyTitle() const
 void ClaudeConnectPageModel::copyJQ()
 {
     if (m_clipboard)
-        m_clipboard->setText(kInstallJQ);
+        m_clipboard->setText(installJQCommand());
     if (!m_copied) {
         m_copied = true;
         Q_EMIT copiedChanged();

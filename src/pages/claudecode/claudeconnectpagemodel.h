@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
+#include <QtQml/qqml.h>
 
 #include "claude/claudeconnectsheet.h"
 
@@ -15,6 +16,8 @@ class Clipboard;
 // ticked ones, the outcomes once connected, and the operations it calls.
 class ClaudeConnectPageModel final : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the Claude Code page")
     Q_DISABLE_COPY_MOVE(ClaudeConnectPageModel)
     Q_PROPERTY(QVariantList places READ places NOTIFY placesChanged FINAL)
     Q_PROPERTY(QStringList chosen READ chosen NOTIFY chosenChanged FINAL)
@@ -26,9 +29,9 @@ class ClaudeConnectPageModel final : public QObject {
     Q_PROPERTY(bool connectEnabled READ canConnect NOTIFY connectEnabledChanged FINAL)
     // "Copiar", or "Copiado" once the jq install command was copied.
     Q_PROPERTY(QString copyTitle READ copyTitle NOTIFY copiedChanged FINAL)
+    // The command the jq panel shows and copies.
+    Q_PROPERTY(QString installJQCommand READ installJQCommand CONSTANT FINAL)
 public:
-    // The command the jq panel offers to copy.
-    static inline const QString kInstallJQ = QStringLiteral("brew install jq");
 
     // clipboard (not owned) takes the jq install command; none copies
     // nothing. The places are loaded again whenever the app becomes active,
@@ -52,6 +55,7 @@ public:
     Q_INVOKABLE bool canConnect() const { return m_sheet.canConnect(); }
     Q_INVOKABLE void connectChosen() { m_sheet.connectChosen(); }
     QString copyTitle() const;
+    QString installJQCommand() const { return QString::fromLatin1(ClaudeCodeSetup::kInstallJQCommand); }
     Q_INVOKABLE void copyJQ();
     // Tells QML when connectEnabled changed (also after the server's status did).
     void recheck();

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QVariantList>
 #include <QVariantMap>
+#include <QtQml/qqml.h>
 
 #include "claude/claudecodewatch.h"
 #include "claude/claudeconnectsheet.h"
@@ -23,6 +24,8 @@ QVariantMap claudeNoticeMap(const ClaudeCodeWatch::Notice &notice);
 // its problem text, and the requests its buttons make.
 class ClaudeNoticesPageModel final : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the Claude Code page")
     Q_DISABLE_COPY_MOVE(ClaudeNoticesPageModel)
     Q_PROPERTY(QString problem READ problem NOTIFY problemChanged FINAL)
     Q_PROPERTY(bool needsConnecting READ needsConnecting NOTIFY needsConnectingChanged FINAL)

@@ -3,14 +3,15 @@
 #include <QCoreApplication>
 
 #include "claude/claudeconnectsheet.h"
-#include "core/appcore.h"
+#include "feeds/feedstore.h"
+#include "http/server.h"
 #include "claudeconnectpagemodel.h"
 
 namespace brimtile {
 
-ClaudeSheetHolder::ClaudeSheetHolder(AppCore &core, ClaudeCodeWatch &watch, Clipboard &clipboard, QObject *parent)
+ClaudeSheetHolder::ClaudeSheetHolder(Deck deck, ClaudeCodeWatch &watch, Clipboard &clipboard, QObject *parent)
     : QObject(parent)
-    , m_core(core)
+    , m_deck(deck)
     , m_watch(watch)
     , m_clipboard(clipboard)
 {
@@ -20,7 +21,7 @@ ClaudeSheetHolder::~ClaudeSheetHolder() = default;
 
 std::optional<quint16> ClaudeSheetHolder::runningPort() const
 {
-    const ServerStatus status = m_core.server().status();
+    const ServerStatus status = m_deck.server.status();
     return status.isRunning() ? std::optional<quint16>(status.port) : std::nullopt;
 }
 
@@ -29,9 +30,9 @@ void ClaudeSheetHolder::open(const ClaudeConnectRequest &request)
     if (m_sheet)
         return;
     m_sheet = std::make_unique<ClaudeConnectSheet>(
-        m_core.feeds(), [this] { return runningPort(); }, request, m_watch, m_watch.makeSetup());
+        m_deck.feeds, [this] { return runningPort(); }, request, m_watch, m_watch.makeSetup());
     m_model = std::make_unique<ClaudeConnectPageModel>(*m_sheet, &m_clipboard);
-    connect(&m_core.server(), &Server::statusChanged, m_model.get(), &ClaudeConnectPageModel::recheck);
+    connect(&m_deck.server, &Server::statusChanged, m_model.get(), &ClaudeConnectPageModel::recheck);
     m_sheet->load();
     Q_EMIT sheetChanged();
 }
@@ -45,7 +46,7 @@ void ClaudeSheetHolder::close()
     ClaudeConnectPageModel *model = m_model.release();
     ClaudeConnectSheet *sheet = m_sheet.release();
     QObject::disconnect(QCoreApplication::instance(), nullptr, model, nullptr);
-    QObject::disconnect(&m_core.server(), nullptr, model, nullptr);
+    QObject::disconnect(&m_deck.server, nullptr, model, nullptr);
     model->setParent(this);
     sheet->setParent(this);
     Q_EMIT sheetChanged();

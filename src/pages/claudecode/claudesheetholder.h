@@ -9,7 +9,8 @@
 
 namespace brimtile {
 
-class AppCore;
+class Server;
+class FeedStore;
 class Clipboard;
 class ClaudeConnectPageModel;
 class ClaudeConnectSheet;
@@ -20,8 +21,14 @@ class ClaudeSheetHolder final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(ClaudeSheetHolder)
 public:
+    // What the sheet works on: the feed store it connects and the server whose port the scripts post to. None of it is owned.
+    struct Deck {
+        Server &server;
+        FeedStore &feeds;
+    };
+
     // None of the references is owned; all must outlive the holder.
-    ClaudeSheetHolder(AppCore &core, ClaudeCodeWatch &watch, Clipboard &clipboard, QObject *parent = nullptr);
+    ClaudeSheetHolder(Deck deck, ClaudeCodeWatch &watch, Clipboard &clipboard, QObject *parent = nullptr);
     ~ClaudeSheetHolder() override;
 
     // The open sheet's model, or null.
@@ -40,7 +47,7 @@ Q_SIGNALS:
     void sheetChanged();
 
 private:
-    AppCore &m_core;
+    Deck m_deck;
     ClaudeCodeWatch &m_watch;
     Clipboard &m_clipboard;
     std::unique_ptr<ClaudeConnectSheet> m_sheet;

@@ -9,7 +9,7 @@ import Brimtile.Pages
 // screen.
 Column {
     id: root
-    required property DevicesPageModel page
+    required property DevicesPage page
     spacing: 16
 
     // The page is shown while its window is on screen: a closed window

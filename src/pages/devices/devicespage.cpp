@@ -9,7 +9,9 @@
 #include "relativetime.h"
 #include "base/clock.h"
 #include "platform/launcher.h"
-#include "core/appcore.h"
+#include "http/server.h"
+#include "pairing/computeridentity.h"
+#include "pairing/pairing.h"
 
 namespace brimtile {
 
@@ -147,22 +149,22 @@ void PairedDevicesModel::reload()
 
 // ---- DevicesPage ----
 
-DevicesPage::DevicesPage(AppCore &core, Clock &clock, Clipboard &clipboard, Launcher &launcher, QString language,
+DevicesPage::DevicesPage(Deck deck, Clock &clock, Clipboard &clipboard, Launcher &launcher, QString language,
                          QObject *parent)
     : QObject(parent)
-    , m_core(core)
+    , m_deck(deck)
     , m_clock(clock)
     , m_launcher(launcher)
     , m_copy(clipboard, clock)
-    , m_requests(core.pairing())
-    , m_devices(core.pairing(), clock, std::move(language))
+    , m_requests(deck.pairing)
+    , m_devices(deck.pairing, clock, std::move(language))
     , m_key(currentKey())
 {
     updateAddress();
     connect(&m_copy, &CopyFeedback::copiedChanged, this, &DevicesPage::copiedChanged);
-    connect(&m_core.server(), &Server::statusChanged, this, &DevicesPage::keyMayHaveChanged);
-    connect(&m_core.pairing(), &Pairing::devicesChanged, this, &DevicesPage::keyMayHaveChanged);
-    connect(&m_core.pairing(), &Pairing::secretChanged, this, &DevicesPage::secretChanged);
+    connect(&m_deck.server, &Server::statusChanged, this, &DevicesPage::keyMayHaveChanged);
+    connect(&m_deck.pairing, &Pairing::devicesChanged, this, &DevicesPage::keyMayHaveChanged);
+    connect(&m_deck.pairing, &Pairing::secretChanged, this, &DevicesPage::secretChanged);
 }
 
 void DevicesPage::setShown(bool shown)
@@ -206,7 +208,7 @@ void DevicesPage::openAddress()
 
 DevicesPage::Key DevicesPage::currentKey() const
 {
-    return {m_core.server().status(), m_core.pairing().devices().size()};
+    return {m_deck.server.status(), m_deck.pairing.devices().size()};
 }
 
 void DevicesPage::keyMayHaveChanged()
@@ -231,7 +233,7 @@ void DevicesPage::secretChanged()
         this,
         [this] {
             m_secretCheckPending = false;
-            const auto &secret = m_core.pairing().secret();
+            const auto &secret = m_deck.pairing.secret();
             if (m_shown && !m_code.isEmpty() && (!secret || secret->value != m_code))
                 renew();
         },
@@ -241,9 +243,9 @@ void DevicesPage::secretChanged()
 void DevicesPage::updateAddress()
 {
     QString address;
-    const ServerStatus status = m_core.server().status();
+    const ServerStatus status = m_deck.server.status();
     if (status.isRunning()) {
-        if (const auto url = m_core.identity().deckURL(status.port))
+        if (const auto url = m_deck.identity.deckURL(status.port))
             address = url->toString();
     }
     if (address == m_address)
@@ -260,7 +262,7 @@ void DevicesPage::renew()
         setPairLink({});
     } else {
         m_renewing = true;
-        const Pairing::Secret secret = m_core.pairing().renewSecret();
+        const Pairing::Secret secret = m_deck.pairing.renewSecret();
         m_renewing = false;
         m_code = secret.value;
         m_expires = secret.expires;

@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QString>
 #include <QUrl>
+#include <QtQml/qqml.h>
 
 #include "copyfeedback.h"
 #include "pairing/pairing.h"
@@ -12,7 +13,9 @@
 
 namespace brimtile {
 
-class AppCore;
+class Server;
+class Pairing;
+class ComputerIdentity;
 class Clipboard;
 class Clock;
 class Launcher;
@@ -20,6 +23,8 @@ class Launcher;
 // The pairing requests that wait for the user, in arrival order.
 class PendingRequestsModel final : public QAbstractListModel {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the devices page")
     Q_DISABLE_COPY_MOVE(PendingRequestsModel)
     Q_PROPERTY(int count READ count NOTIFY countChanged FINAL)
 public:
@@ -53,6 +58,8 @@ private:
 // pairing order), each with its picture and when it was last used.
 class PairedDevicesModel final : public QAbstractListModel {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the devices page")
     Q_DISABLE_COPY_MOVE(PairedDevicesModel)
     Q_PROPERTY(int count READ count NOTIFY countChanged FINAL)
 public:
@@ -108,6 +115,8 @@ private:
 // and the earlier one stays valid until its expiry.
 class DevicesPage final : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the page models")
     Q_DISABLE_COPY_MOVE(DevicesPage)
     Q_PROPERTY(bool shown READ isShown WRITE setShown NOTIFY shownChanged FINAL)
     Q_PROPERTY(bool running READ isRunning NOTIFY addressChanged FINAL)
@@ -124,9 +133,16 @@ public:
     // How often a shown page looks at the time left.
     static constexpr qint64 kCheckMs = 10'000;
 
+    // What the page reads and drives of the deck. None of it is owned.
+    struct Deck {
+        Server &server;
+        Pairing &pairing;
+        const ComputerIdentity &identity;
+    };
+
     // None of the arguments is owned; all must outlive the page. language:
     // the app's language, for the relative times.
-    DevicesPage(AppCore &core, Clock &clock, Clipboard &clipboard, Launcher &launcher, QString language,
+    DevicesPage(Deck deck, Clock &clock, Clipboard &clipboard, Launcher &launcher, QString language,
                 QObject *parent = nullptr);
 
     bool isShown() const { return m_shown; }
@@ -172,7 +188,7 @@ private:
     void check(quint64 generation);
     void setPairLink(const QString &link);
 
-    AppCore &m_core;
+    Deck m_deck;
     Clock &m_clock;
     Launcher &m_launcher;
     CopyFeedback m_copy;

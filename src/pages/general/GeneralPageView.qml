@@ -9,7 +9,7 @@ import Brimtile.Pages
 // two switches, and the version with software updates and quitting.
 Column {
     id: root
-    required property GeneralPageModel page
+    required property GeneralPage page
     required property UpdatesModel updates
     spacing: 16
 
@@ -286,13 +286,17 @@ Column {
                 objectName: "checkUpdatesButton"
                 anchors.verticalCenter: parent.verticalCenter
                 text: root.updates.checkTitle
+                // Where a package manager installs new versions there is
+                // nothing to check or switch.
+                visible: root.updates.updatesItself
                 enabled: root.updates.canCheck
                 onClicked: root.updates.checkNow()
             }
             RowToggle {
                 objectName: "autoUpdatesSwitch"
                 anchors.verticalCenter: parent.verticalCenter
-                label: root.updates.title
+                label: root.updates.switchTitle
+                visible: root.updates.updatesItself
                 enabled: root.updates.isRunning
                 opacity: enabled ? 1 : 0.4
                 isOn: root.updates.checksAutomatically

@@ -5,27 +5,31 @@
 #include "actions/launchatlogin.h"
 #include "textarguments.h"
 #include "traymenu.h"
-#include "core/appcore.h"
+#include "actions/keepawake.h"
+#include "feeds/feedstore.h"
+#include "http/server.h"
+#include "pairing/computeridentity.h"
+#include "pairing/pairing.h"
 
 namespace brimtile {
 
-GeneralPage::GeneralPage(AppCore &core, ClaudeCodeWatch &claude, Clock &clock, Clipboard &clipboard,
+GeneralPage::GeneralPage(Deck deck, ClaudeCodeWatch &claude, Clock &clock, Clipboard &clipboard,
                          std::unique_ptr<LaunchAtLogin> launchAtLogin, QString version, QObject *parent)
     : QObject(parent)
-    , m_core(core)
+    , m_deck(deck)
     , m_claude(claude)
     , m_copy(clipboard, clock)
     , m_launchAtLogin(std::move(launchAtLogin))
-    , m_sheet(core, claude, clipboard)
+    , m_sheet({deck.server, deck.feeds}, claude, clipboard)
     , m_version(version.isEmpty() ? QStringLiteral("1.0") : std::move(version))
 {
     connect(&m_sheet, &ClaudeSheetHolder::sheetChanged, this, &GeneralPage::sheetChanged);
     connect(this, &GeneralPage::claudeConnectRequested, &m_sheet, &ClaudeSheetHolder::open);
-    connect(&m_core.server(), &Server::statusChanged, this, &GeneralPage::statusChanged);
-    connect(&m_core.pairing(), &Pairing::devicesChanged, this, &GeneralPage::devicesLineChanged);
-    connect(&m_core.feeds(), &FeedStore::sourcesChanged, this, &GeneralPage::devicesLineChanged);
+    connect(&m_deck.server, &Server::statusChanged, this, &GeneralPage::statusChanged);
+    connect(&m_deck.pairing, &Pairing::devicesChanged, this, &GeneralPage::devicesLineChanged);
+    connect(&m_deck.feeds, &FeedStore::sourcesChanged, this, &GeneralPage::devicesLineChanged);
     connect(&m_copy, &CopyFeedback::copiedChanged, this, &GeneralPage::copiedChanged);
-    connect(&m_core.keepAwake(), &KeepAwake::isActiveChanged, this, &GeneralPage::keepAwakeChanged);
+    connect(&m_deck.keepAwake, &KeepAwake::isActiveChanged, this, &GeneralPage::keepAwakeChanged);
     connect(m_launchAtLogin.get(), &LaunchAtLogin::isEnabledChanged, this, &GeneralPage::launchAtLoginChanged);
     connect(&m_claude, &ClaudeCodeWatch::noticesChanged, this, &GeneralPage::noticesChanged);
     noticesChanged();
@@ -35,7 +39,7 @@ GeneralPage::~GeneralPage() = default;
 
 QString GeneralPage::statusTitle() const
 {
-    switch (m_core.server().status().kind) {
+    switch (m_deck.server.status().kind) {
     case ServerStatus::Kind::Running: return tr("O deck está no ar");
     case ServerStatus::Kind::Stopped:
     case ServerStatus::Kind::Starting: return tr("O Brimtile está iniciando…");
@@ -46,7 +50,7 @@ QString GeneralPage::statusTitle() const
 
 QColor GeneralPage::statusColor() const
 {
-    switch (m_core.server().status().kind) {
+    switch (m_deck.server.status().kind) {
     case ServerStatus::Kind::Running: return QColor(48, 209, 88);
     case ServerStatus::Kind::Stopped:
     case ServerStatus::Kind::Starting: return QColor(255, 214, 10);
@@ -57,16 +61,16 @@ QColor GeneralPage::statusColor() const
 
 QString GeneralPage::deckAddress() const
 {
-    const ServerStatus status = m_core.server().status();
+    const ServerStatus status = m_deck.server.status();
     if (!status.isRunning())
         return {};
-    const auto url = m_core.identity().deckURL(status.port);
+    const auto url = m_deck.identity.deckURL(status.port);
     return url ? url->toString() : QString();
 }
 
 bool GeneralPage::portsBusy() const
 {
-    return m_core.server().status().kind == ServerStatus::Kind::Failed;
+    return m_deck.server.status().kind == ServerStatus::Kind::Failed;
 }
 
 QString GeneralPage::portsTitle() const
@@ -76,7 +80,7 @@ QString GeneralPage::portsTitle() const
 
 QString GeneralPage::devicesLine() const
 {
-    const qsizetype count = m_core.pairing().devices().size();
+    const qsizetype count = m_deck.pairing.devices().size();
     QString line;
     if (count == 0)
         line = tr("Nenhum aparelho conectado");
@@ -84,7 +88,7 @@ QString GeneralPage::devicesLine() const
         line = tr("1 aparelho conectado");
     else
         line = tr("%lld aparelhos conectados").replace(QLatin1String("%lld"), QString::number(count));
-    if (!m_core.feeds().sources(kClaudeGroup).isEmpty())
+    if (!m_deck.feeds.sources(kClaudeGroup).isEmpty())
         line += tr(" · Claude Code conectado");
     return line;
 }
@@ -96,13 +100,13 @@ QString GeneralPage::copyTitle() const
 
 bool GeneralPage::keepAwake() const
 {
-    return m_core.keepAwake().isActive();
+    return m_deck.keepAwake.isActive();
 }
 
 void GeneralPage::setKeepAwake(bool on)
 {
     // A refused switch sends the switch back to the state.
-    m_core.keepAwake().setActive(on, [self = QPointer<GeneralPage>(this)](bool ok) {
+    m_deck.keepAwake.setActive(on, [self = QPointer<GeneralPage>(this)](bool ok) {
         if (self && !ok)
             Q_EMIT self->keepAwakeChanged();
     });
@@ -147,7 +151,7 @@ void GeneralPage::copyAddress()
 
 void GeneralPage::retry()
 {
-    m_core.server().start();
+    m_deck.server.start();
 }
 
 void GeneralPage::dismissClaudeNotice()

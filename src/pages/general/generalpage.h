@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QString>
 #include <QUrl>
+#include <QtQml/qqml.h>
 
 #include "claude/claudecodewatch.h"
 #include "claudeconnectpagemodel.h"
@@ -14,7 +15,11 @@
 
 namespace brimtile {
 
-class AppCore;
+class Server;
+class Pairing;
+class FeedStore;
+class KeepAwake;
+class ComputerIdentity;
 class Clipboard;
 class Clock;
 class LaunchAtLogin;
@@ -25,6 +30,8 @@ class LaunchAtLogin;
 // anew each time the page is shown; it stores nothing.
 class GeneralPage final : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the page models")
     Q_DISABLE_COPY_MOVE(GeneralPage)
     Q_PROPERTY(QString statusTitle READ statusTitle NOTIFY statusChanged FINAL)
     Q_PROPERTY(QColor statusColor READ statusColor NOTIFY statusChanged FINAL)
@@ -48,10 +55,19 @@ public:
     // The maker's web site, which "Ver o site da Marlo" opens.
     static constexpr const char *kSiteAddress = "https://marlo.app/";
 
+    // What the page reads and drives of the deck. None of it is owned.
+    struct Deck {
+        Server &server;
+        Pairing &pairing;
+        FeedStore &feeds;
+        KeepAwake &keepAwake;
+        const ComputerIdentity &identity;
+    };
+
     // None of the references is owned; all must outlive the page. The page
     // owns launchAtLogin (made for it, so it reads the login status anew).
     // version: the app's version ("1.0" when empty).
-    GeneralPage(AppCore &core, ClaudeCodeWatch &claude, Clock &clock, Clipboard &clipboard,
+    GeneralPage(Deck deck, ClaudeCodeWatch &claude, Clock &clock, Clipboard &clipboard,
                 std::unique_ptr<LaunchAtLogin> launchAtLogin, QString version, QObject *parent = nullptr);
     ~GeneralPage() override;
 
@@ -119,7 +135,7 @@ Q_SIGNALS:
 private:
     void noticesChanged();
 
-    AppCore &m_core;
+    Deck m_deck;
     ClaudeCodeWatch &m_claude;
     CopyFeedback m_copy;
     std::unique_ptr<LaunchAtLogin> m_launchAtLogin;

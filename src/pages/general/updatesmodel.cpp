@@ -14,9 +14,14 @@ UpdatesModel::UpdatesModel(Updater &updater, QString siteDomain, QObject *parent
 {
 }
 
+bool UpdatesModel::updatesItself() const
+{
+    return m_updater.canUpdateItself();
+}
+
 void UpdatesModel::start()
 {
-    if (m_running || !m_updater.canUpdateItself())
+    if (m_running || !updatesItself())
         return;
     m_updater.start();
     m_running = true;
@@ -39,11 +44,18 @@ void UpdatesModel::setChecksAutomatically(bool on)
 
 QString UpdatesModel::title() const
 {
+    return updatesItself() ? switchTitle() : tr("Atualizações");
+}
+
+QString UpdatesModel::switchTitle() const
+{
     return tr("Buscar atualizações sozinho");
 }
 
 QString UpdatesModel::subtitle() const
 {
+    if (!updatesItself())
+        return tr("O Brimtile não se atualiza sozinho: uma versão nova se instala pelo gerenciador de pacotes do sistema.");
     return withArguments(tr("Uma vez por dia, o Brimtile confere em %@ se há uma versão nova."), {m_siteDomain});
 }
 

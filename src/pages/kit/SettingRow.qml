@@ -19,12 +19,12 @@ Item {
         anchors.verticalCenter: parent.verticalCenter
         spacing: 10
 
-        Column {
+        ColumnLayout {
             Layout.fillWidth: true
             spacing: 1
             Text {
                 objectName: "rowTitle"
-                width: parent.width
+                Layout.fillWidth: true
                 text: root.title
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
@@ -35,7 +35,7 @@ Item {
             }
             Text {
                 objectName: "rowSub"
-                width: parent.width
+                Layout.fillWidth: true
                 visible: root.sub !== ""
                 text: root.sub
                 textFormat: Text.PlainText

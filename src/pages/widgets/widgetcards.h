@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
+#include <QtQml/qqml.h>
 
 namespace brimtile {
 
@@ -50,6 +51,8 @@ struct DeckWidget final {
 // numbers are formatted in the app's language.
 class WidgetCardsModel final : public QAbstractListModel {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the page models")
     Q_DISABLE_COPY_MOVE(WidgetCardsModel)
     Q_PROPERTY(int count READ count CONSTANT FINAL)
     Q_PROPERTY(bool memoryLegend READ memoryLegend WRITE setMemoryLegend NOTIFY optionsChanged FINAL)

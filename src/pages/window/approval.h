@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QObject>
 #include <QString>
+#include <QtQml/qqml.h>
 
 #include "pairing/pairing.h"
 
@@ -22,6 +23,8 @@ QString requestOrigin(const QString &address);
 // comes forward, or dismissRequested when none waits, so that it closes.
 class ApprovalModel final : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the app")
     Q_DISABLE_COPY_MOVE(ApprovalModel)
     Q_PROPERTY(bool hasRequest READ hasRequest NOTIFY requestChanged FINAL)
     Q_PROPERTY(QString requestId READ requestId NOTIFY requestChanged FINAL)

@@ -32,7 +32,9 @@ GeneralPage *PageModels::general()
 {
     auto launchAtLogin = m_services.makeLaunchAtLogin ? m_services.makeLaunchAtLogin()
                                                       : std::make_unique<LaunchAtLogin>();
-    auto *page = new GeneralPage(m_services.core, m_services.window.claude(), m_services.clock,
+    AppCore &core = m_services.core;
+    auto *page = new GeneralPage({core.server(), core.pairing(), core.feeds(), core.keepAwake(), core.identity()},
+                                 m_services.window.claude(), m_services.clock,
                                  m_services.clipboard, std::move(launchAtLogin), m_services.version);
     connect(page, &GeneralPage::devicesPageRequested, this,
             [this] { m_services.window.setSection(WindowSection::devices); });
@@ -44,7 +46,8 @@ GeneralPage *PageModels::general()
 
 DevicesPage *PageModels::devices()
 {
-    return new DevicesPage(m_services.core, m_services.clock, m_services.clipboard, m_services.launcher,
+    AppCore &core = m_services.core;
+    return new DevicesPage({core.server(), core.pairing(), core.identity()}, m_services.clock, m_services.clipboard, m_services.launcher,
                            m_services.language);
 }
 
@@ -53,7 +56,7 @@ ButtonsPageModel *PageModels::buttons()
     AppCore &core = m_services.core;
     ButtonsPageModel::Controls controls{&core.runner().keyPresser(), &core.runner().monitorInput(), &core.icons(),
                                         applicationFolders(), m_services.language};
-    return new ButtonsPageModel(core.actions(), core.settings(), std::move(controls));
+    return new ButtonsPageModel(core.actions(), core.settings(), m_services.clock, std::move(controls));
 }
 
 WidgetCardsModel *PageModels::widgets()
@@ -65,7 +68,8 @@ WidgetCardsModel *PageModels::widgets()
 
 ClaudeCodePage *PageModels::claude()
 {
-    return new ClaudeCodePage(m_services.core, m_services.window.claude(), m_services.clock, m_services.clipboard,
+    AppCore &core = m_services.core;
+    return new ClaudeCodePage({core.server(), core.feeds(), core.settings()}, m_services.window.claude(), m_services.clock, m_services.clipboard,
                               m_services.language);
 }
 

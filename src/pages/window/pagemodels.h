@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QtQml/qqml.h>
 
 #include "claude/claudecodewatch.h"
 
@@ -32,6 +33,8 @@ class WindowModel;
 // its page. The requests the pages make of the window come out as signals.
 class PageModels final : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the app")
     Q_DISABLE_COPY_MOVE(PageModels)
     Q_PROPERTY(brimtile::UpdatesModel *updates READ updates CONSTANT FINAL)
     Q_MOC_INCLUDE("updatesmodel.h")

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractListModel>
+#include <QtQml/qqml.h>
 
 #include "windowsection.h"
 
@@ -14,6 +15,8 @@ class Pairing;
 // Claude Code row the watch's notices; the other badges are 0.
 class SidebarModel final : public QAbstractListModel {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the app")
     Q_DISABLE_COPY_MOVE(SidebarModel)
 public:
     enum Role {

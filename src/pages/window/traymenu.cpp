@@ -3,7 +3,9 @@
 #include "textarguments.h"
 #include "updatesmodel.h"
 #include "platform/clipboard.h"
-#include "core/appcore.h"
+#include "actions/keepawake.h"
+#include "http/server.h"
+#include "pairing/computeridentity.h"
 
 namespace brimtile {
 
@@ -32,19 +34,19 @@ TrayMenuItem label(QString title)
 
 } // namespace
 
-TrayMenu::TrayMenu(AppCore &core, Clipboard &clipboard, UpdatesModel &updates, QObject *parent)
+TrayMenu::TrayMenu(Deck deck, Clipboard &clipboard, UpdatesModel &updates, QObject *parent)
     : QObject(parent)
-    , m_core(core)
+    , m_deck(deck)
     , m_clipboard(clipboard)
     , m_updates(updates)
 {
-    connect(&m_core.keepAwake(), &KeepAwake::isActiveChanged, this, &TrayMenu::keepAwakeChanged);
+    connect(&m_deck.keepAwake, &KeepAwake::isActiveChanged, this, &TrayMenu::keepAwakeChanged);
 }
 
 QList<TrayMenuItem> TrayMenu::items() const
 {
     QList<TrayMenuItem> items;
-    const ServerStatus status = m_core.server().status();
+    const ServerStatus status = m_deck.server.status();
     switch (status.kind) {
     case ServerStatus::Kind::Stopped:
     case ServerStatus::Kind::Starting:
@@ -54,7 +56,7 @@ QList<TrayMenuItem> TrayMenu::items() const
         items.append(label(busyPortsText(tr("As portas %@–%@ estão ocupadas"))));
         break;
     case ServerStatus::Kind::Running:
-        if (const auto url = m_core.identity().deckURL(status.port)) {
+        if (const auto url = m_deck.identity.deckURL(status.port)) {
             items.append(label(withArguments(tr("Deck em %@:%@"), {url->host(), QString::number(status.port)})));
             items.append(command(tr("Copiar o link do deck"), TrayMenuItem::Action::CopyDeckLink));
         }
@@ -74,8 +76,9 @@ QList<TrayMenuItem> TrayMenu::items() const
     settings.shortcut = QStringLiteral("Ctrl+,");
     items.append(settings);
 
-    items.append(command(m_updates.checkTitle(), TrayMenuItem::Action::CheckForUpdates,
-                         m_updates.canCheck()));
+    // Where a package manager installs new versions there is nothing to check.
+    if (m_updates.updatesItself())
+        items.append(command(m_updates.checkTitle(), TrayMenuItem::Action::CheckForUpdates, m_updates.canCheck()));
 
     TrayMenuItem quit = command(tr("Sair do Brimtile"), TrayMenuItem::Action::Quit);
     quit.shortcut = QStringLiteral("Ctrl+Q");
@@ -85,7 +88,7 @@ QList<TrayMenuItem> TrayMenu::items() const
 
 bool TrayMenu::keepAwake() const
 {
-    return m_core.keepAwake().isActive();
+    return m_deck.keepAwake.isActive();
 }
 
 QString TrayMenu::toolTip() const
@@ -99,16 +102,16 @@ void TrayMenu::trigger(TrayMenuItem::Action action)
     case TrayMenuItem::Action::None:
         break;
     case TrayMenuItem::Action::CopyDeckLink: {
-        const ServerStatus status = m_core.server().status();
+        const ServerStatus status = m_deck.server.status();
         if (!status.isRunning())
             break;
-        if (const auto url = m_core.identity().deckURL(status.port))
+        if (const auto url = m_deck.identity.deckURL(status.port))
             m_clipboard.setText(url->toString());
         break;
     }
     case TrayMenuItem::Action::ToggleKeepAwake:
         // A refused switch changes nothing; the menu and icon follow the state.
-        m_core.keepAwake().toggle();
+        m_deck.keepAwake.toggle();
         break;
     case TrayMenuItem::Action::CheckForUpdates:
         m_updates.checkNow();

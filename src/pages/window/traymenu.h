@@ -6,7 +6,9 @@
 
 namespace brimtile {
 
-class AppCore;
+class Server;
+class KeepAwake;
+class ComputerIdentity;
 class Clipboard;
 class UpdatesModel;
 
@@ -40,16 +42,23 @@ struct TrayMenuItem {
 // that moment: the status line (and "Copiar o link do deck" while the deck
 // has an address), "Manter acordado" with its check mark, a separator,
 // "Ajustes…" (the main window; a desktop whose tray opens the menu on every
-// click reaches the window there), the updates command and "Sair do
-// Brimtile". It runs the items' actions too.
+// click reaches the window there), the updates command (only where the app
+// updates itself) and "Sair do Brimtile". It runs the items' actions too.
 class TrayMenu final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(TrayMenu)
     Q_PROPERTY(bool keepAwake READ keepAwake NOTIFY keepAwakeChanged FINAL)
     Q_PROPERTY(QString toolTip READ toolTip NOTIFY keepAwakeChanged FINAL)
 public:
+    // What the menu reads and drives of the deck. None of it is owned.
+    struct Deck {
+        Server &server;
+        KeepAwake &keepAwake;
+        const ComputerIdentity &identity;
+    };
+
     // None of the arguments is owned; all must outlive the menu.
-    TrayMenu(AppCore &core, Clipboard &clipboard, UpdatesModel &updates, QObject *parent = nullptr);
+    TrayMenu(Deck deck, Clipboard &clipboard, UpdatesModel &updates, QObject *parent = nullptr);
 
     // The items as they stand now.
     QList<TrayMenuItem> items() const;
@@ -70,7 +79,7 @@ Q_SIGNALS:
     void settingsRequested();
 
 private:
-    AppCore &m_core;
+    Deck m_deck;
     Clipboard &m_clipboard;
     UpdatesModel &m_updates;
 };

@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QString>
 #include <QVariant>
+#include <QtQml/qqml.h>
 
 #include "claude/claudecodewatch.h"
 #include "windowsection.h"
@@ -17,6 +18,8 @@ class UserDefaults;
 // one Claude Code watch the pages share. Every launch starts on general.
 class WindowModel final : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the app")
     Q_DISABLE_COPY_MOVE(WindowModel)
     // The case name of the chosen section ("nowPlaying").
     Q_PROPERTY(QString sectionName READ sectionName NOTIFY sectionChanged FINAL)

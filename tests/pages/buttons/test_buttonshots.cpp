@@ -16,6 +16,7 @@
 #include "buttonspagemodel.h"
 #include "iconimageprovider.h"
 #include "pages/pagestesting.h"
+#include "platform/fake/fakeclock.h"
 #include "support/testsupport.h"
 
 using namespace brimtile;
@@ -82,7 +83,8 @@ TEST(Screenshots, ButtonsPageAndEditorOfSeveralKinds)
     store.add(make("file1", "Relatório", "description", "gray",
                    K::openFile(QByteArray("/nao/existe/relatorio.pdf"), QStringLiteral("relatorio.pdf"))));
     const IconCatalog icons(QStringLiteral(BRIMTILE_ICON_FOLDER));
-    ButtonsPageModel page(store, settings, ButtonsPageModel::Controls{nullptr, nullptr, &icons, {}, QStringLiteral("pt-BR")});
+    FakeClock clock;
+    ButtonsPageModel page(store, settings, clock, ButtonsPageModel::Controls{nullptr, nullptr, &icons, {}, QStringLiteral("pt-BR")});
 
     QQmlEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/"));

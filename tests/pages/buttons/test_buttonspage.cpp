@@ -53,7 +53,7 @@ struct Page {
                     return QStringLiteral("Calculadora");
                 return std::nullopt;
             };
-        page = std::make_unique<ButtonsPageModel>(store, deck.core->settings(), apps);
+        page = std::make_unique<ButtonsPageModel>(store, deck.core->settings(), deck.clock, apps);
     }
 };
 
@@ -146,7 +146,7 @@ TEST(ButtonsPage, SubtitlesByKind)
     EXPECT_EQ(ButtonsPageModel::firstLine(QString()), QString());
 }
 
-TEST(ButtonsPage, FileRowsFollowTheirFileOnRedraw)
+TEST(ButtonsPage, FileRowsFollowTheirFileEveryFiveSeconds)
 {
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("plano.md"));
@@ -161,7 +161,9 @@ TEST(ButtonsPage, FileRowsFollowTheirFileOnRedraw)
     QSignalSpy redrawn(&user, &QAbstractItemModel::dataChanged);
     ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral(".Trash")));
     ASSERT_TRUE(QFile::rename(file, dir.filePath(QStringLiteral(".Trash/plano.md"))));
-    p.page->redrawFiles();
+    p.deck.clock.advance(std::chrono::milliseconds(ButtonsPageModel::kRedrawFilesMs - 1));
+    EXPECT_EQ(redrawn.count(), 0);
+    p.deck.clock.advance(std::chrono::milliseconds(1));
     ASSERT_EQ(redrawn.count(), 1) << "only the open-file row";
     EXPECT_EQ(redrawn.first().at(0).value<QModelIndex>().row(), 1);
     EXPECT_EQ(subtitle(), QStringLiteral("Não encontrado: plano.md"));

@@ -33,7 +33,8 @@ struct ClaudePage {
     explicit ClaudePage(PagesDeck &d, std::optional<QString> jq = ClaudeCodeSetup::findJQ())
         : deck(d)
         , watch(defaults, [this, jq] { return ClaudeCodeSetup(home.path(), jq); })
-        , page(*d.core, watch, d.clock, d.clipboard, QStringLiteral("pt-BR"))
+        , page({d.core->server(), d.core->feeds(), d.core->settings()}, watch, d.clock, d.clipboard,
+               QStringLiteral("pt-BR"))
     {
     }
 
@@ -344,7 +345,7 @@ TEST(ClaudeCodePage, ConnectRequestsFollowTheSwitchesPartsAndNotices)
     EXPECT_EQ(plan, QStringList{"Sessões: avisos (hooks) acrescentados ao settings.json; os seus continuam."})
         << "sessions alone";
     c.page.sheet()->copyJQ();
-    EXPECT_EQ(deck.clipboard.text, QStringLiteral("brew install jq"));
+    EXPECT_EQ(deck.clipboard.text, QStringLiteral("sudo apt install jq"));
     EXPECT_EQ(c.page.sheet()->copyTitle().toStdString(), "Copiado");
     deck.clock.advance(5s);
     EXPECT_EQ(c.page.sheet()->copyTitle().toStdString(), "Copiado") << "stays while the sheet is open";

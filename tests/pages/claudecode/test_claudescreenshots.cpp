@@ -38,7 +38,7 @@ struct ClaudeShots {
     test::TempHome home;
     FakeUserDefaults defaults;
     ClaudeCodeWatch watch{defaults, [this] { return ClaudeCodeSetup(home.path(), std::nullopt); }};
-    ClaudeCodePage page{*deck.core, watch, deck.clock, deck.clipboard, QStringLiteral("pt-BR")};
+    ClaudeCodePage page{{deck.core->server(), deck.core->feeds(), deck.core->settings()}, watch, deck.clock, deck.clipboard, QStringLiteral("pt-BR")};
     QQmlEngine engine;
     std::unique_ptr<QQuickWindow> window;
 
@@ -116,6 +116,18 @@ TEST(Screenshots, ClaudeCodePageLayoutsAndSheet)
     const QRectF frame = sheet->mapRectToScene(QRectF(0, 0, sheet->width(), sheet->height()));
     EXPECT_NEAR(frame.width(), 520, 1);
     EXPECT_NEAR(frame.center().x(), s.window->width() / 2.0, 1);
+    // Without jq the panel shows the system's install command, and "Copiar"
+    // copies that same command.
+    const QQuickItem *command = s.item(QStringLiteral("installJQCommand"));
+    ASSERT_NE(command, nullptr);
+    EXPECT_TRUE(command->isVisible());
+    EXPECT_EQ(command->property("text").toString().toStdString(), "sudo apt install jq");
+    QQuickItem *copy = s.item(QStringLiteral("copyJQ"));
+    ASSERT_NE(copy, nullptr);
+    QTest::mouseClick(s.window.get(), Qt::LeftButton, {},
+                      copy->mapToScene(QPointF(copy->width() / 2, copy->height() / 2)).toPoint());
+    EXPECT_TRUE(test::waitUntil([&] { return s.deck.clipboard.text == command->property("text").toString(); }))
+        << s.deck.clipboard.text.value_or(QString()).toStdString();
     s.page.closeSheet();
 
     // Connected, with limits, a labelled session and two accounts.

@@ -24,7 +24,8 @@ struct Page {
 
     explicit Page(PagesDeck &d)
         : deck(d)
-        , page(*d.core, d.clock, d.clipboard, d.launcher, QStringLiteral("pt-BR"))
+        , page({d.core->server(), d.core->pairing(), d.core->identity()}, d.clock, d.clipboard, d.launcher,
+               QStringLiteral("pt-BR"))
     {
     }
 

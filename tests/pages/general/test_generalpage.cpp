@@ -36,7 +36,8 @@ struct General {
 
     explicit General(PagesDeck &d, const QString &version = QStringLiteral("2.4.1"))
         : deck(d)
-        , page(*d.core, watch, d.clock, d.clipboard,
+        , page({d.core->server(), d.core->pairing(), d.core->feeds(), d.core->keepAwake(), d.core->identity()}, watch,
+               d.clock, d.clipboard,
                std::make_unique<LaunchAtLogin>(home.file(QStringLiteral(".config/autostart")), QStringLiteral("/usr/bin/brimtile")),
                version)
     {

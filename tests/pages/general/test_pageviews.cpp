@@ -162,23 +162,24 @@ TEST(GeneralPageView, SwitchesReachKeepAwakeAndTheAutostartEntry)
     EXPECT_TRUE(h.item(QStringLiteral("launchAtLoginSwitch"))->property("checked").toBool());
 }
 
-TEST(GeneralPageView, UpdatesRowIsDisabledWhereThePackageManagerBringsUpdates)
+TEST(GeneralPageView, UpdatesRowSaysThePackageManagerBringsNewVersionsAndOffersNoChecks)
 {
     General g;
     ViewHost &h = g.host;
     const QQuickItem *row = h.item(QStringLiteral("updatesRow"));
     ASSERT_NE(row, nullptr);
     EXPECT_EQ(findItem(const_cast<QQuickItem *>(row), QStringLiteral("rowTitle"))->property("text").toString().toStdString(),
-              "Buscar atualizações sozinho");
+              "Atualizações");
     EXPECT_EQ(findItem(const_cast<QQuickItem *>(row), QStringLiteral("rowSub"))->property("text").toString().toStdString(),
-              "Uma vez por dia, o Brimtile confere em brimtile.app se há uma versão nova.");
-    EXPECT_EQ(h.text(QStringLiteral("checkUpdatesButton")).toStdString(), "Buscar atualizações…");
-    EXPECT_FALSE(h.item(QStringLiteral("checkUpdatesButton"))->isEnabled());
+              "O Brimtile não se atualiza sozinho: uma versão nova se instala pelo gerenciador de pacotes do sistema.");
+    QQuickItem *title = findItem(const_cast<QQuickItem *>(row), QStringLiteral("rowTitle"));
+    QQuickItem *sub = findItem(const_cast<QQuickItem *>(row), QStringLiteral("rowSub"));
+    EXPECT_GE(sub->mapToItem(row, QPointF()).y(), title->mapToItem(row, QPointF()).y() + title->height())
+        << "the subtitle sits under the title";
+    EXPECT_FALSE(h.item(QStringLiteral("checkUpdatesButton"))->isVisible());
     QQuickItem *automatic = h.item(QStringLiteral("autoUpdatesSwitch"));
+    EXPECT_FALSE(automatic->isVisible());
     EXPECT_FALSE(automatic->isEnabled());
-    EXPECT_EQ(automatic->property("label").toString().toStdString(), "Buscar atualizações sozinho");
-    h.click(QStringLiteral("autoUpdatesSwitch"));
-    EXPECT_FALSE(automatic->property("checked").toBool()) << "a disabled switch does not move";
     EXPECT_FALSE(g.models.updates.isRunning());
 }
 

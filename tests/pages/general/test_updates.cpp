@@ -7,17 +7,18 @@
 
 using namespace brimtile;
 
-TEST(UpdatesModel, WithAPackageManagerNothingStartsAndTheRowIsDisabled)
+TEST(UpdatesModel, WithAPackageManagerNothingStartsAndTheRowPromisesNoChecks)
 {
     PackageManagerUpdater updater;
     UpdatesModel updates(updater, QStringLiteral("brimtile.example"));
     updates.start();
+    EXPECT_FALSE(updates.updatesItself()) << "the views leave out the check button, the switch and the menu item";
     EXPECT_FALSE(updates.isRunning()) << "the switch stays disabled";
     EXPECT_FALSE(updates.canCheck()) << "the check button and menu item stay disabled";
     EXPECT_FALSE(updates.checksAutomatically());
-    EXPECT_EQ(updates.title().toStdString(), "Buscar atualizações sozinho");
-    EXPECT_EQ(updates.subtitle().toStdString(), "Uma vez por dia, o Brimtile confere em brimtile.example se há uma versão nova.");
-    EXPECT_EQ(updates.checkTitle().toStdString(), "Buscar atualizações…");
+    EXPECT_EQ(updates.title().toStdString(), "Atualizações");
+    EXPECT_EQ(updates.subtitle().toStdString(),
+              "O Brimtile não se atualiza sozinho: uma versão nova se instala pelo gerenciador de pacotes do sistema.");
 
     // An updater that could update itself is never started either way.
     FakeUpdater packaged;
@@ -35,6 +36,11 @@ TEST(UpdatesModel, SelfUpdatingAppMirrorsTheUpdatersFlagsOnceStarted)
 {
     FakeUpdater updater;
     UpdatesModel updates(updater, QStringLiteral("brimtile.example"));
+    EXPECT_TRUE(updates.updatesItself());
+    EXPECT_EQ(updates.title().toStdString(), "Buscar atualizações sozinho");
+    EXPECT_EQ(updates.switchTitle().toStdString(), "Buscar atualizações sozinho");
+    EXPECT_EQ(updates.subtitle().toStdString(), "Uma vez por dia, o Brimtile confere em brimtile.example se há uma versão nova.");
+    EXPECT_EQ(updates.checkTitle().toStdString(), "Buscar atualizações…");
     updates.checkNow();
     EXPECT_EQ(updater.checks, 0) << "inert before start";
     EXPECT_FALSE(updates.canCheck());

@@ -72,9 +72,9 @@ Rectangle {
             spacing: 16
             SettingsGroup {
                 width: 520
-                title: "Este Mac"
+                title: "Este computador"
                 note: "Uma nota sob o grupo, em várias linhas se preciso."
-                SettingRow { title: "Manter acordado"; sub: "O Mac não dorme."; RowToggle { label: "Manter acordado"; isOn: true } }
+                SettingRow { title: "Manter acordado"; sub: "O computador não dorme."; RowToggle { label: "Manter acordado"; isOn: true } }
                 RowDivider {}
                 SettingRow { title: "Aviso da bateria"; PercentStepper { label: "Bateria"; value: 20; from: 5; to: 50 } }
                 RowDivider {}

@@ -13,6 +13,15 @@ Item {
     Component { id: capsuleComponent; CapsuleButton { text: "Novo botão" } }
     Component { id: toggleComponent; RowToggle { label: "Manter acordado" } }
     Component {
+        id: rowComponent
+        SettingRow {
+            property alias controlsShown: toggle.visible
+            title: "Atualizações"
+            sub: "Um subtítulo que diz como chegam as versões novas."
+            RowToggle { id: toggle; label: "Buscar" }
+        }
+    }
+    Component {
         id: hoverComponent
         Item { width: 200; height: 30; HoverHighlight { objectName: "hover" } }
     }
@@ -47,6 +56,21 @@ Item {
             click(findChild(stepper, data.button))
             compare(spy.count, 1)
             compare(spy.signalArguments[0][0], data.written)
+        }
+
+        function test_setting_row_stacks_its_texts_with_or_without_controls_data() {
+            return [{ tag: "withControls", shown: true }, { tag: "withoutControls", shown: false }]
+        }
+
+        function test_setting_row_stacks_its_texts_with_or_without_controls(data) {
+            const row = createTemporaryObject(rowComponent, top, { width: 500, controlsShown: data.shown })
+            waitForRendering(row)
+            const title = findChild(row, "rowTitle")
+            const sub = findChild(row, "rowSub")
+            verify(title.height > 0)
+            verify(sub.mapToItem(row, 0, 0).y >= title.mapToItem(row, 0, 0).y + title.height,
+                   "the subtitle sits under the title")
+            verify(row.height >= title.height + sub.height)
         }
 
         function test_stepper_buttons_carry_their_labels() {

@@ -7,6 +7,7 @@
 #include "traymenu.h"
 #include "updatesmodel.h"
 #include "platform/fake/fakeupdater.h"
+#include "platform/linux/packagemanagerupdater.h"
 #include "support/testsupport.h"
 
 using namespace brimtile;
@@ -14,6 +15,12 @@ using test::PagesDeck;
 using MenuAction = TrayMenuItem::Action;
 
 namespace {
+
+// What a tray menu reads and drives of a deck.
+TrayMenu::Deck trayDeck(PagesDeck &deck)
+{
+    return {deck.core->server(), deck.core->keepAwake(), deck.core->identity()};
+}
 
 // An updater that runs but cannot check until the test says so.
 struct Updates {
@@ -66,10 +73,10 @@ TEST(TrayMenu, ItemsFollowTheServerKeepAwakeAndUpdatesWhenBuilt)
     ASSERT_TRUE(test::waitUntil([&] { return failed.core->server().status().kind == ServerStatus::Kind::Failed; }));
 
     Updates updates;
-    TrayMenu startingMenu(*starting.core, starting.clipboard, updates.model);
-    TrayMenu failedMenu(*failed.core, failed.clipboard, updates.model);
-    TrayMenu runningMenu(*running.core, running.clipboard, updates.model);
-    TrayMenu localhostMenu(*withoutHost.core, withoutHost.clipboard, updates.model);
+    TrayMenu startingMenu(trayDeck(starting), starting.clipboard, updates.model);
+    TrayMenu failedMenu(trayDeck(failed), failed.clipboard, updates.model);
+    TrayMenu runningMenu(trayDeck(running), running.clipboard, updates.model);
+    TrayMenu localhostMenu(trayDeck(withoutHost), withoutHost.clipboard, updates.model);
     const QString keepAwakeOff = QStringLiteral("Manter acordado|on|unchecked|2");
     const QString updatesOff = QStringLiteral("Buscar atualizações…|off|-|3");
 
@@ -92,11 +99,23 @@ TEST(TrayMenu, ItemsFollowTheServerKeepAwakeAndUpdatesWhenBuilt)
     EXPECT_EQ(now[5], QStringLiteral("Buscar atualizações…|on|-|3"));
 }
 
+TEST(TrayMenu, LeavesOutTheUpdatesCommandWhereThePackageManagerInstallsNewVersions)
+{
+    PagesDeck deck;
+    PackageManagerUpdater updater;
+    UpdatesModel updates(updater, QStringLiteral("brimtile.example"));
+    updates.start();
+    TrayMenu menu(*deck.core, deck.clipboard, updates);
+    EXPECT_EQ(describe(menu.items()),
+              (QStringList{QStringLiteral("Deck em mesa.local:%1|off|-|0").arg(deck.port()), kCopy,
+                           QStringLiteral("Manter acordado|on|unchecked|2"), kSeparator, kSettings, kQuit}));
+}
+
 TEST(TrayMenu, ActionsCopyToggleCheckShowSettingsAndQuit)
 {
     PagesDeck deck;
     Updates updates;
-    TrayMenu menu(*deck.core, deck.clipboard, updates.model);
+    TrayMenu menu(trayDeck(deck), deck.clipboard, updates.model);
     int quits = 0;
     int settings = 0;
     QObject::connect(&menu, &TrayMenu::quitRequested, [&] { ++quits; });
@@ -124,7 +143,7 @@ TEST(TrayMenu, ActionsCopyToggleCheckShowSettingsAndQuit)
     EXPECT_EQ(quits, 1);
 
     PagesDeck stopped(QStringLiteral("mesa.local"), false);
-    TrayMenu stoppedMenu(*stopped.core, stopped.clipboard, updates.model);
+    TrayMenu stoppedMenu(trayDeck(stopped), stopped.clipboard, updates.model);
     stoppedMenu.trigger(MenuAction::CopyDeckLink);
     EXPECT_FALSE(stopped.clipboard.text.has_value()) << "no deck running, nothing copied";
 }
@@ -133,7 +152,7 @@ TEST(TrayMenu, KeepAwakeSwitchedByADeckReachesTheIcon)
 {
     PagesDeck deck;
     Updates updates;
-    TrayMenu menu(*deck.core, deck.clipboard, updates.model);
+    TrayMenu menu(trayDeck(deck), deck.clipboard, updates.model);
     int changes = 0;
     QObject::connect(&menu, &TrayMenu::keepAwakeChanged, [&] { ++changes; });
     const QString token = deck.core->pairing().addDevice(QStringLiteral("phone"), QStringLiteral("Telefone"), QStringLiteral("ios"));

@@ -1,0 +1,50 @@
+# The Debian package: `cmake --build <build> --target package` (or `cpack` in
+# the build folder) makes brimtile_<version>_<arch>.deb from the install rules
+# (the program, its resources under share/brimtile, the desktop entry and the
+# icon), with the documentation files Debian asks for.
+
+set(BRIMTILE_PACKAGE_MAINTAINER "Marlo <brimtile@marlo.app>" CACHE STRING "Maintainer field of the Debian package")
+
+# Debian keeps a package's copyright and changelog in /usr/share/doc/<name>;
+# the changelog is compressed, with no time stamp in it.
+set(_doc ${PROJECT_BINARY_DIR}/package-doc)
+file(MAKE_DIRECTORY ${_doc})
+# (string(TIMESTAMP) follows SOURCE_DATE_EPOCH when it is set.)
+string(TIMESTAMP _changelogDate "%a, %d %b %Y %H:%M:%S +0000" UTC)
+# (A package made here, not from a Debian source package, keeps it as
+# changelog.gz.)
+configure_file(${PROJECT_SOURCE_DIR}/resources/linux/changelog.in ${_doc}/changelog @ONLY)
+add_custom_command(OUTPUT ${_doc}/changelog.gz
+  COMMAND gzip -9nkf ${_doc}/changelog
+  DEPENDS ${_doc}/changelog
+  VERBATIM)
+add_custom_target(brimtile_package_doc ALL DEPENDS ${_doc}/changelog.gz)
+install(FILES ${PROJECT_SOURCE_DIR}/resources/linux/copyright ${_doc}/changelog.gz
+        DESTINATION share/doc/brimtile)
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME brimtile)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VENDOR Marlo)
+set(CPACK_PACKAGE_CONTACT "${BRIMTILE_PACKAGE_MAINTAINER}")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "control deck on a phone or browser for this computer")
+set(CPACK_PACKAGE_DESCRIPTION "Brimtile turns a phone, a tablet or any browser on the local network into a
+control deck for the desktop. It lives in the tray, serves the deck web app
+and a JSON API over a small HTTP server announced over DNS-SD, pairs
+devices, runs actions when deck buttons are tapped and streams system
+stats and feeds, Claude Code's usage limits among them.")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://marlo.app/")
+# The libraries the program links come from dpkg-shlibdeps over the staged
+# program (DebianShlibDeps.cmake, run by CPack before it makes the package);
+# the programs it runs and the Qt modules it loads at run time are named here.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
+set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/DebianShlibDeps.cmake)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS
+    "jq, curl, libglib2.0-bin, qt6-qpa-plugins, qml6-module-qtquick, qml6-module-qtqml-workerscript, qml6-module-qtquick-window, qml6-module-qtquick-controls, qml6-module-qtquick-templates, qml6-module-qtquick-layouts, qml6-module-qtquick-shapes, qml6-module-qt5compat-graphicaleffects")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "avahi-daemon, fonts-noto-color-emoji")
+include(CPack)
