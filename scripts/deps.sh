@@ -19,7 +19,7 @@ PACKAGES=(
   at-spi2-core python3-pyatspi desktop-file-utils
   qt6-wayland mutter xwayland xdg-desktop-portal xdg-desktop-portal-gnome
   python3-gi python3-dbus gir1.2-atspi-2.0
-  dpkg-dev file lintian
+  dpkg-dev lintian
   clang libclang-rt-14-dev
   chromium
   python3
