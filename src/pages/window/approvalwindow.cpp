@@ -11,6 +11,7 @@
 #include "approval.h"
 #include "base/clock.h"
 #include "pageslogging.h"
+#include "windowfront.h"
 #include "windowupkeep.h"
 
 namespace brimtile {
@@ -40,7 +41,7 @@ void ApprovalWindow::present()
     m_drop.shown();
     if (!m_view && !make())
         return;
-    showInFront(*m_view);
+    bringToFront(*m_view);
     Q_EMIT presented();
 }
 

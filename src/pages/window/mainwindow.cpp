@@ -14,6 +14,7 @@
 #include "pagemodels.h"
 #include "sidebarmodel.h"
 #include "windowengine.h"
+#include "windowfront.h"
 #include "windowmodel.h"
 #include "windowupkeep.h"
 #include "platform/userdefaults.h"
@@ -53,7 +54,7 @@ void MainWindow::show()
     if (!m_window && !make())
         return;
     m_waitingForFrame = true;
-    showInFront(*m_window);
+    bringToFront(*m_window);
 }
 
 void MainWindow::release()

@@ -2,22 +2,10 @@
 
 #include <malloc.h>
 
-#include <QWindow>
 
 #include "base/clock.h"
 
 namespace brimtile {
-
-void showInFront(QWindow &window)
-{
-    // Out of the minimised state, but kept maximised or full screen
-    // (QWindow::show() would make it a normal window again).
-    if (window.windowStates() & Qt::WindowMinimized)
-        window.setWindowStates(window.windowStates() & ~Qt::WindowMinimized);
-    window.setVisible(true);
-    window.raise();
-    window.requestActivate();
-}
 
 DropWhenHidden::DropWhenHidden(Clock *clock, std::chrono::milliseconds delay, const QObject *guard,
                                std::function<void()> drop)

@@ -6,7 +6,6 @@
 #include <QtGlobal>
 
 class QObject;
-class QWindow;
 
 namespace brimtile {
 
@@ -33,11 +32,6 @@ private:
     // nothing.
     quint64 m_changes = 0;
 };
-
-// Shows window, brings it back from the minimised state (a maximised window
-// stays maximised), raises it and asks for the keyboard focus: how every
-// window of the app comes forward.
-void showInFront(QWindow &window);
 
 // Gives the memory that the heap keeps after a window was dropped back to
 // the system.
