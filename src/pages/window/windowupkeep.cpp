@@ -2,7 +2,6 @@
 
 #include <malloc.h>
 
-
 #include "base/clock.h"
 
 namespace brimtile {
