@@ -105,7 +105,7 @@ TEST(TrayMenu, LeavesOutTheUpdatesCommandWhereThePackageManagerInstallsNewVersio
     PackageManagerUpdater updater;
     UpdatesModel updates(updater, QStringLiteral("brimtile.example"));
     updates.start();
-    TrayMenu menu(*deck.core, deck.clipboard, updates);
+    TrayMenu menu(trayDeck(deck), deck.clipboard, updates);
     EXPECT_EQ(describe(menu.items()),
               (QStringList{QStringLiteral("Deck em mesa.local:%1|off|-|0").arg(deck.port()), kCopy,
                            QStringLiteral("Manter acordado|on|unchecked|2"), kSeparator, kSettings, kQuit}));
