@@ -17,7 +17,7 @@ PACKAGES=(
   jq curl dbus dbus-daemon dbus-x11 avahi-daemon avahi-utils iproute2 util-linux
   xvfb xauth x11-utils xdotool zbar-tools libgl1-mesa-dri
   at-spi2-core python3-pyatspi desktop-file-utils
-  dpkg-dev file lintian
+  dpkg-dev lintian
   clang libclang-rt-14-dev
   chromium
   python3
