@@ -43,6 +43,11 @@ QString ActionRunner::appNotInstalledMessage() { return localized("Este app não
 QString ActionRunner::invalidLinkMessage() { return localized("O link desta ação é inválido."); }
 QString ActionRunner::noAppForLinkMessage() { return localized("Nenhum app deste Mac abre este link."); }
 QString ActionRunner::copyFailedMessage() { return localized("Não foi possível copiar o texto neste computador."); }
+QString ActionRunner::copyNotOnThisDesktopMessage()
+{
+    return localized(
+        "Este desktop não deixa um app em segundo plano copiar texto para os outros apps, então o texto não foi copiado.");
+}
 QString ActionRunner::invalidWebhookMessage() { return localized("O endereço desta ação é inválido."); }
 QString ActionRunner::webhookUnreachableMessage() { return localized("Não foi possível falar com o endereço desta ação."); }
 QString ActionRunner::fileGoneMessage() { return localized("Este arquivo ou pasta não está mais no Mac."); }
@@ -64,7 +69,7 @@ ActionRunner::ActionRunner(Backends backends, Clock &clock, QObject *parent)
     , m_backends(std::move(backends))
     , m_network(new QNetworkAccessManager(this))
     , m_keepAwake(new KeepAwake(m_backends.inhibitor, KeepAwake::defaultReason(), this))
-    , m_keyPresser(m_backends.keys)
+    , m_keyPresser(m_backends.keys, m_backends.remoteKeys, clock)
     , m_media(m_backends.players, m_backends.keys, m_backends.audio)
     , m_monitor(m_backends.displays, m_backends.sleeper)
     , m_power(new PowerPerformer(m_backends.power, clock, this))
@@ -106,7 +111,7 @@ void ActionRunner::run(const Action::Kind &kind, Done done)
         return;
     case Action::Kind::Case::shortcut: {
         const auto *shortcut = kind.get<Action::Kind::Shortcut>();
-        done(m_keyPresser.press(shortcut->keyCode, shortcut->modifiers));
+        m_keyPresser.press(shortcut->keyCode, shortcut->modifiers, std::move(done));
         return;
     }
     case Action::Kind::Case::media: {
@@ -169,6 +174,10 @@ void ActionRunner::openURL(const QString &link, Done done)
 
 void ActionRunner::copyText(const QString &text, Done done)
 {
+    if (m_backends.clipboard && !m_backends.clipboard->reachesOtherApps()) {
+        done(Failure::unavailable(copyNotOnThisDesktopMessage()));
+        return;
+    }
     if (!m_backends.clipboard || !m_backends.clipboard->setText(text)) {
         done(Failure::unavailable(copyFailedMessage()));
         return;

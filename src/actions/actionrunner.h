@@ -25,8 +25,13 @@
 #include "platform/launcher.h"
 #include "platform/mediaplayers.h"
 #include "platform/powercommands.h"
+#include "platform/remotekeyboard.h"
 
 class QNetworkAccessManager;
+
+namespace brimtile {
+class UserDefaults;
+}
 
 namespace brimtile {
 
@@ -54,6 +59,10 @@ public:
         std::shared_ptr<Launcher> launcher;
         std::shared_ptr<Clipboard> clipboard;
         std::shared_ptr<KeyInjector> keys;
+        // The keyboard the desktop lends after asking the user (a Wayland
+        // desktop's RemoteDesktop portal); when set, shortcuts go through it
+        // instead of keys.
+        std::shared_ptr<RemoteKeyboard> remoteKeys;
         std::shared_ptr<MediaPlayers> players;
         std::shared_ptr<AudioOutput> audio;
         std::shared_ptr<DdcDisplays> displays;
@@ -67,10 +76,12 @@ public:
         MonitorInput::Sleeper sleeper;
     };
 
-    // The real desktop: gio, the Qt clipboard, XTest, MPRIS and the idle
+    // The real desktop: gio, the Qt clipboard, XTest (the RemoteDesktop
+    // portal for shortcuts on a Wayland session), MPRIS and the idle
     // inhibitor on the session bus, PulseAudio, i2c-dev, systemctl, the XDG
     // application folders and path bookmarks.
-    static Backends linuxBackends();
+    // Shortcut permissions that the desktop hands back are kept in defaults.
+    static Backends linuxBackends(UserDefaults &defaults);
 
     static constexpr std::chrono::milliseconds kWebhookTimeout{3500};
 
@@ -107,6 +118,7 @@ public:
     static QString invalidLinkMessage();
     static QString noAppForLinkMessage();
     static QString copyFailedMessage();
+    static QString copyNotOnThisDesktopMessage();
     static QString invalidWebhookMessage();
     static QString webhookUnreachableMessage();
     static QString webhookStatusMessage(int status);

@@ -1,11 +1,45 @@
 #include "actions/keypresser.h"
 
 #include <QList>
+#include <QPointer>
 
 #include "base/translations.h"
 #include "platform/mackeymap.h"
 
 namespace brimtile {
+
+namespace {
+
+using KeyEvent = RemoteKeyboard::KeyEvent;
+
+// The key the desktop gets to wake a fresh session: Shift on its own.
+constexpr quint32 kPrimeKey = 42; // KEY_LEFTSHIFT
+
+// The events of one shortcut by physical key: modifiers down, the key down
+// and up, modifiers up in reverse order. Nothing when a key has no code.
+std::optional<QList<KeyEvent>> remoteEvents(quint16 keyCode, quint64 modifiers)
+{
+    const auto keysym = keysymForMacKeyCode(keyCode);
+    const auto key = keysym ? evdevCodeForKeysym(*keysym) : std::nullopt;
+    if (!key)
+        return std::nullopt;
+    QList<quint32> held;
+    for (const quint32 modifier : modifierKeysyms(modifiers)) {
+        const auto code = evdevCodeForKeysym(modifier);
+        if (!code)
+            return std::nullopt;
+        held << *code;
+    }
+    QList<KeyEvent> events;
+    for (const quint32 code : held)
+        events << KeyEvent{code, true};
+    events << KeyEvent{*key, true} << KeyEvent{*key, false};
+    for (auto it = held.crbegin(); it != held.crend(); ++it)
+        events << KeyEvent{*it, false};
+    return events;
+}
+
+} // namespace
 
 QString KeyPresser::noPermissionMessage()
 {
@@ -13,19 +47,175 @@ QString KeyPresser::noPermissionMessage()
         "O Brimtile precisa da permissão de Acessibilidade no Mac para apertar atalhos. Veja em Botões, na janela do Brimtile."));
 }
 
+QString KeyPresser::impossibleMessage()
+{
+    // On one line, so that the check of the English table finds it.
+    return Translations::localized(QStringLiteral("Este desktop não deixa apps apertarem teclas, então o Brimtile não consegue apertar este atalho."));
+}
+
 QString KeyPresser::failedMessage()
 {
     return Translations::localized(QStringLiteral("O Mac não deixou apertar este atalho."));
 }
 
-KeyPresser::KeyPresser(std::shared_ptr<KeyInjector> injector)
-    : m_injector(std::move(injector))
+KeyPresser::KeyPresser(std::shared_ptr<KeyInjector> injector, std::shared_ptr<RemoteKeyboard> remote, Clock &clock,
+                       QObject *parent)
+    : QObject(parent)
+    , m_injector(std::move(injector))
+    , m_remote(std::move(remote))
+    , m_clock(clock)
 {
+    if (m_remote) {
+        m_lastState = m_remote->state();
+        connect(m_remote.get(), &RemoteKeyboard::stateChanged, this, &KeyPresser::onRemoteState);
+    }
 }
 
-bool KeyPresser::canPress()
+KeyPresser::~KeyPresser() = default;
+
+KeyPresser::Access KeyPresser::access() const
 {
-    return m_injector && m_injector->isAvailable();
+    if (!m_remote)
+        return m_injector && m_injector->isAvailable() ? Access::Allowed : Access::Impossible;
+    switch (m_remote->state()) {
+    case RemoteKeyboard::State::Idle:
+        return Access::NotAsked;
+    case RemoteKeyboard::State::Starting:
+        return Access::Asking;
+    case RemoteKeyboard::State::Started:
+        return Access::Allowed;
+    case RemoteKeyboard::State::Refused:
+        return Access::Refused;
+    case RemoteKeyboard::State::Unsupported:
+        break;
+    }
+    return Access::Impossible;
+}
+
+bool KeyPresser::canAsk() const
+{
+    const Access now = access();
+    return m_remote && (now == Access::NotAsked || now == Access::Refused);
+}
+
+void KeyPresser::requestAccess()
+{
+    if (!canAsk())
+        return;
+    m_asked = true;
+    m_remote->start();
+}
+
+ActionFailure KeyPresser::notAllowed() const
+{
+    if (access() == Access::Impossible)
+        return ActionFailure::unavailable(m_remote ? impossibleMessage() : noPermissionMessage());
+    return ActionFailure::unavailable(noPermissionMessage());
+}
+
+void KeyPresser::press(quint16 keyCode, quint64 modifiers, ActionDone done)
+{
+    if (!m_remote) {
+        done(pressNow(keyCode, modifiers));
+        return;
+    }
+    const Access now = access();
+    if (now == Access::Impossible || now == Access::Refused || (now == Access::NotAsked && m_asked)) {
+        done(notAllowed());
+        return;
+    }
+    auto events = remoteEvents(keyCode, modifiers);
+    if (!events) {
+        done(ActionFailure::failed(failedMessage()));
+        return;
+    }
+    if (now == Access::Allowed) {
+        sendRemote(std::move(*events), std::move(done));
+        return;
+    }
+
+    // Not asked yet in this run, or being asked: wait for the answer.
+    const int id = ++m_nextWaiting;
+    m_waiting.append(Waiting{id, std::move(*events), std::move(done)});
+    m_clock.schedule(kConsentWait, this, [this, id] {
+        for (qsizetype i = 0; i < m_waiting.size(); ++i) {
+            if (m_waiting.at(i).id == id) {
+                ActionDone late = std::move(m_waiting[i].done);
+                m_waiting.removeAt(i);
+                late(ActionFailure::unavailable(noPermissionMessage()));
+                return;
+            }
+        }
+    });
+    if (now == Access::NotAsked) {
+        m_asked = true;
+        m_remote->start();
+    }
+}
+
+void KeyPresser::onRemoteState()
+{
+    const RemoteKeyboard::State state = m_remote->state();
+    // The desktop ended the session: the next press asks again.
+    if (m_lastState == RemoteKeyboard::State::Started && state == RemoteKeyboard::State::Idle)
+        m_asked = false;
+    m_lastState = state;
+    if (state != RemoteKeyboard::State::Starting)
+        settleWaiting();
+    Q_EMIT accessChanged();
+}
+
+void KeyPresser::settleWaiting()
+{
+    const QList<Waiting> waiting = std::exchange(m_waiting, {});
+    for (const Waiting &press : waiting) {
+        if (access() == Access::Allowed)
+            sendRemote(press.events, press.done);
+        else
+            press.done(notAllowed());
+    }
+}
+
+void KeyPresser::sendRemote(QList<RemoteKeyboard::KeyEvent> events, ActionDone done)
+{
+    QPointer<KeyPresser> self(this);
+    Sending sending{std::move(events), [self, done](bool ok) {
+                        if (!self)
+                            return;
+                        if (ok)
+                            done(std::nullopt);
+                        else if (self->access() != Access::Allowed)
+                            done(self->notAllowed());
+                        else
+                            done(ActionFailure::failed(failedMessage()));
+                    }};
+    const int session = m_remote->sessionNumber();
+    if (session == m_primedSession) {
+        m_remote->send(sending.events, sending.finish);
+        return;
+    }
+    m_afterPrime.append(std::move(sending));
+    if (session == m_primingSession)
+        return;
+    // A fresh session: one tap of a lone modifier, a pause, then the presses
+    // that waited for it, in order.
+    m_primingSession = session;
+    m_remote->send({KeyEvent{kPrimeKey, true}, KeyEvent{kPrimeKey, false}}, [self, session](bool ok) {
+        if (!self)
+            return;
+        if (!ok) {
+            self->m_primingSession = -1;
+            for (const Sending &waiting : std::exchange(self->m_afterPrime, {}))
+                waiting.finish(false);
+            return;
+        }
+        self->m_clock.schedule(kPrimePause, self, [self, session] {
+            self->m_primedSession = session;
+            self->m_primingSession = -1;
+            for (const Sending &waiting : std::exchange(self->m_afterPrime, {}))
+                self->m_remote->send(waiting.events, waiting.finish);
+        });
+    });
 }
 
 ActionFailure KeyPresser::stepFailed()
@@ -37,7 +227,7 @@ ActionFailure KeyPresser::stepFailed()
     return ActionFailure::failed(failedMessage());
 }
 
-ActionResult KeyPresser::press(quint16 keyCode, quint64 modifiers)
+ActionResult KeyPresser::pressNow(quint16 keyCode, quint64 modifiers)
 {
     if (!canPress())
         return ActionFailure::unavailable(noPermissionMessage());

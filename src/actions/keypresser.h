@@ -1,35 +1,116 @@
 #pragma once
 
+#include <chrono>
+#include <functional>
 #include <memory>
 
+#include <QList>
+#include <QObject>
+
 #include "actions/actionfailure.h"
+#include "base/clock.h"
 #include "platform/keyinjector.h"
+#include "platform/remotekeyboard.h"
 
 namespace brimtile {
 
 // Presses one stored keyboard shortcut: a virtual key code with modifier
 // flags. The modifier keys go down first (Control, Alt, Shift, Super), then
 // the key goes down and up, then the modifiers come up in reverse order.
-// Whatever is down when a step fails is released, in reverse order.
-class KeyPresser final {
+//
+// Two ways to the desktop: an injector that takes keys at once (XTest on an
+// X11 session; whatever is down when a step fails is released, in reverse
+// order), or a keyboard that the desktop lends once the user agrees (the
+// RemoteDesktop portal on a Wayland session). With the second, "allowed"
+// means a started session; the first press of a run starts one when nothing
+// was asked yet, a press that comes while the desktop asks waits for the
+// answer (at most kConsentWait), and a refusal is not asked again until
+// requestAccess(). A fresh session gets a lone modifier tap and a short
+// pause before its first shortcut, because a desktop may drop the first
+// keys of a new session.
+class KeyPresser final : public QObject {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(KeyPresser)
 public:
-    explicit KeyPresser(std::shared_ptr<KeyInjector> injector);
+    enum class Access {
+        Allowed,
+        // The desktop would ask, and nothing was asked (or its last session ended).
+        NotAsked,
+        // The desktop is asking the user now.
+        Asking,
+        Refused,
+        // Nothing here lets an app press keys.
+        Impossible,
+    };
+    Q_ENUM(Access)
 
-    // Whether shortcuts can be pressed here (a display that takes keys).
-    bool canPress();
-    // Nothing to ask for here: a display either takes synthetic keys or not.
-    void requestAccess() {}
+    // Kept under the deck's wait for a run's answer, so that the answer
+    // arrives before the deck gives up.
+    static constexpr std::chrono::milliseconds kConsentWait{50000};
+    // The pause after the tap that wakes a fresh session.
+    static constexpr std::chrono::milliseconds kPrimePause{200};
 
-    ActionResult press(quint16 keyCode, quint64 modifiers);
+    // injector: the X11 way; remote: the desktop's keyboard, which wins when
+    // given. Either may be null.
+    KeyPresser(std::shared_ptr<KeyInjector> injector, std::shared_ptr<RemoteKeyboard> remote, Clock &clock,
+               QObject *parent = nullptr);
+    ~KeyPresser() override;
+
+    Access access() const;
+    // Whether shortcuts can be pressed now, without asking anyone.
+    bool canPress() const { return access() == Access::Allowed; }
+    // Whether requestAccess() would make the desktop ask the user.
+    bool canAsk() const;
+    // Whether permission comes from the desktop asking the user (as opposed
+    // to a display that takes keys or not).
+    bool asksForConsent() const { return m_remote != nullptr; }
+    // Makes the desktop ask for its consent now (when asking makes sense);
+    // the answer arrives as accessChanged.
+    void requestAccess();
+
+    // Calls done exactly once, on the main thread, with no failure once the
+    // keys were pressed, else the failure. Destroying the presser drops the
+    // completions of presses still waiting.
+    void press(quint16 keyCode, quint64 modifiers, ActionDone done);
 
     static QString noPermissionMessage();
+    static QString impossibleMessage();
     static QString failedMessage();
 
+Q_SIGNALS:
+    void accessChanged();
+
 private:
-    // The failure of a step that the injector refused.
+    struct Waiting {
+        int id = 0;
+        QList<RemoteKeyboard::KeyEvent> events;
+        ActionDone done;
+    };
+
+    // Keys on their way to the desktop's keyboard, with what answers them.
+    struct Sending {
+        QList<RemoteKeyboard::KeyEvent> events;
+        std::function<void(bool)> finish;
+    };
+
+    ActionResult pressNow(quint16 keyCode, quint64 modifiers);
     ActionFailure stepFailed();
+    ActionFailure notAllowed() const;
+    void onRemoteState();
+    void sendRemote(QList<RemoteKeyboard::KeyEvent> events, ActionDone done);
+    // Answers every waiting press: sends them when started, else fails them.
+    void settleWaiting();
 
     std::shared_ptr<KeyInjector> m_injector;
+    std::shared_ptr<RemoteKeyboard> m_remote;
+    Clock &m_clock;
+    bool m_asked = false;
+    RemoteKeyboard::State m_lastState = RemoteKeyboard::State::Idle;
+    int m_primedSession = -1;
+    int m_primingSession = -1;
+    QList<Sending> m_afterPrime;
+    int m_nextWaiting = 0;
+    QList<Waiting> m_waiting;
 };
 
 } // namespace brimtile

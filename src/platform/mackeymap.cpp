@@ -169,4 +169,13 @@ std::optional<quint16> macKeyCodeForEvdevCode(quint32 evdevCode)
     return std::nullopt;
 }
 
+std::optional<quint32> evdevCodeForKeysym(quint32 keysym)
+{
+    for (const EvdevEntry &entry : kEvdevKeys) {
+        if (entry.keysym == keysym)
+            return entry.evdevCode;
+    }
+    return std::nullopt;
+}
+
 } // namespace brimtile

@@ -36,4 +36,9 @@ std::optional<quint16> macKeyCodeForKeysym(quint32 keysym);
 // Wayland key code is that plus 8), or nothing for a key without one.
 std::optional<quint16> macKeyCodeForEvdevCode(quint32 evdevCode);
 
+// The Linux input-event code of the PC key that produces keysym unshifted
+// with a US layout (the inverse of the table above), or nothing. Desktops
+// that take keys as physical key codes (the RemoteDesktop portal) get these.
+std::optional<quint32> evdevCodeForKeysym(quint32 keysym);
+
 } // namespace brimtile

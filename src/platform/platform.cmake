@@ -7,4 +7,5 @@ brimtile_library(brimtile_platform
     desktopapps.cpp
     desktopappindex.cpp
     mackeymap.cpp
+    remotekeyboard.cpp
   LIBS brimtile_base)

@@ -78,7 +78,7 @@ AppDelegate::AppDelegate(StartInfo start, QObject *parent)
     env.dataFolder = m_storageDisabled ? std::nullopt : data.folderURL();
     env.clock = &clock;
     env.identity = ComputerIdentity(*m_defaults, *m_hostNames);
-    env.runnerBackends = ActionRunner::linuxBackends();
+    env.runnerBackends = ActionRunner::linuxBackends(*m_defaults);
     env.readers = m_readers.get();
     env.network = m_network.get();
     env.publisher = m_publisher.get();

@@ -1,5 +1,6 @@
 #include "actions/privatebus.h"
 
+#include <QDir>
 #include <QStandardPaths>
 
 #include "support/testsupport.h"
@@ -13,8 +14,22 @@ PrivateBus::PrivateBus()
         m_problem = QStringLiteral("dbus-daemon is not installed");
         return;
     }
-    m_daemon.start(daemon, {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--nosyslog"),
-                            QStringLiteral("--print-address=1")});
+    // A session bus that starts nothing by itself: no service folders, so a
+    // name nobody owns stays unowned instead of starting the machine's
+    // real service of that name (a portal, a screen reader's bus...).
+    m_config.setFileTemplate(QDir::tempPath() + QStringLiteral("/privatebus-XXXXXX.conf"));
+    if (!m_config.open()) {
+        m_problem = QStringLiteral("no room for the bus configuration");
+        return;
+    }
+    m_config.write("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+                   " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+                   "<busconfig><type>session</type><listen>unix:tmpdir=/tmp</listen><auth>EXTERNAL</auth>"
+                   "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
+                   "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n");
+    m_config.flush();
+    m_daemon.start(daemon, {QStringLiteral("--config-file=") + m_config.fileName(), QStringLiteral("--nofork"),
+                            QStringLiteral("--nosyslog"), QStringLiteral("--print-address=1")});
     if (!m_daemon.waitForStarted(5000)) {
         m_problem = QStringLiteral("dbus-daemon did not start");
         return;

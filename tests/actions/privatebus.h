@@ -6,11 +6,12 @@
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryFile>
 
 namespace brimtile::test {
 
-// A private D-Bus session bus (its own dbus-daemon) with the fake desktop
-// services on it. Everything is stopped with the object.
+// A private D-Bus session bus (its own dbus-daemon, which activates no
+// service by name) with the fake desktop services on it. Everything is stopped with the object.
 class PrivateBus final {
 public:
     PrivateBus();
@@ -34,6 +35,7 @@ public:
     QDBusConnection connect();
 
 private:
+    QTemporaryFile m_config;
     QProcess m_daemon;
     std::unique_ptr<QProcess> m_services;
     QString m_address;

@@ -13,7 +13,8 @@ brimtile_test(test_runner
     test_desktopbus.cpp
     test_keysandmedia.cpp
     test_monitorinput.cpp
-  LIBS brimtile_actions brimtile_platform_linux)
+    test_portalkeys.cpp
+  LIBS brimtile_actions brimtile_platform_linux brimtile_platform_fake)
 target_compile_definitions(test_runner PRIVATE
   BRIMTILE_FAKE_DESKTOP_SERVICES="$<TARGET_FILE:brimtile_fake_desktop_services>")
 add_dependencies(test_runner brimtile_fake_desktop_services)

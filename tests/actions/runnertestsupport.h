@@ -9,6 +9,7 @@
 
 #include "actions/actionfailure.h"
 #include "actions/keepawake.h"
+#include "actions/keypresser.h"
 #include "support/testsupport.h"
 
 // Readable QStrings in test failure messages.
@@ -38,6 +39,18 @@ inline bool switchKeepAwake(KeepAwake &keepAwake, bool on,
     keepAwake.setActive(on, [&answer](bool ok) { answer = ok; });
     waitUntil([&answer] { return answer.has_value(); }, timeout);
     return answer.value_or(false);
+}
+
+// Presses a shortcut and waits for the answer; a failure that says so when
+// none came within timeout.
+inline ActionResult pressKeys(KeyPresser &presser, quint16 keyCode, quint64 modifiers,
+                              std::chrono::milliseconds timeout = std::chrono::seconds(10))
+{
+    std::optional<ActionResult> answer;
+    presser.press(keyCode, modifiers, [&answer](ActionResult result) { answer = std::move(result); });
+    if (!answer)
+        waitUntil([&answer] { return answer.has_value(); }, timeout);
+    return answer.value_or(ActionFailure::failed(QStringLiteral("no answer")));
 }
 
 } // namespace brimtile::test

@@ -195,6 +195,13 @@ const FailureCase kFailureCases[] = {
          return Kind::copyText(QStringLiteral("x"));
      },
      unavailable("Não foi possível copiar o texto neste computador.")},
+    {"clipboardOutOfReachInTheBackground",
+     [](Rig &r) {
+         r.clipboard->reaches = false;
+         return Kind::copyText(QStringLiteral("x"));
+     },
+     unavailable("Este desktop não deixa um app em segundo plano copiar texto para os outros apps, então o texto "
+                 "não foi copiado.")},
     {"webhookFtp", [](Rig &) { return Kind::webhook(QStringLiteral("ftp://127.0.0.1/x"), QStringLiteral("POST")); },
      failed("O endereço desta ação é inválido.")},
     {"webhookNotAUrl", [](Rig &) { return Kind::webhook(QStringLiteral("http://:abc"), QStringLiteral("GET")); },

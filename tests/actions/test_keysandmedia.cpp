@@ -11,6 +11,7 @@
 #include "actions/mediacontroller.h"
 #include "actions/runnertestsupport.h"
 #include "platform/fake/fakeaudiooutput.h"
+#include "platform/fake/fakeclock.h"
 #include "platform/fake/fakeidleinhibitor.h"
 #include "platform/fake/fakekeyinjector.h"
 #include "platform/fake/fakemediaplayers.h"
@@ -78,8 +79,9 @@ TEST_P(KeyPresserPress, SendsTheKeysAndReleasesWhateverWasPressed)
 {
     auto injector = std::make_shared<FakeKeyInjector>();
     injector->refused = GetParam().refused;
-    KeyPresser presser(injector);
-    const ActionResult result = presser.press(GetParam().keyCode, GetParam().modifiers);
+    FakeClock clock;
+    KeyPresser presser(injector, nullptr, clock);
+    const ActionResult result = test::pressKeys(presser, GetParam().keyCode, GetParam().modifiers);
     EXPECT_EQ(injector->events, GetParam().expectedEvents);
     if (GetParam().ok)
         EXPECT_EQ(result, std::nullopt);
@@ -106,9 +108,11 @@ TEST(KeyPresserPermission, WithoutKeyInjectionNothingIsSent)
 {
     auto injector = std::make_shared<FakeKeyInjector>();
     injector->available = false;
-    KeyPresser presser(injector);
+    FakeClock clock;
+    KeyPresser presser(injector, nullptr, clock);
     EXPECT_FALSE(presser.canPress());
-    EXPECT_EQ(presser.press(0, kModifierShift),
+    EXPECT_FALSE(presser.canAsk());
+    EXPECT_EQ(test::pressKeys(presser, 0, kModifierShift),
               ActionFailure::unavailable(QString::fromUtf8("O Brimtile precisa da permissão de Acessibilidade no Mac "
                                                            "para apertar atalhos. Veja em Botões, na janela do Brimtile.")));
     EXPECT_TRUE(injector->events.isEmpty());

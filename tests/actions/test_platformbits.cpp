@@ -111,6 +111,8 @@ TEST(Translations, BundledTablesCoverEveryBuiltInText)
     ASSERT_TRUE(pt);
     ASSERT_TRUE(en);
     EXPECT_EQ(pt->keys().size(), en->keys().size());
+    // The Portuguese table holds each text itself, or its words for this
+    // desktop where the Mac's own words would not be true here.
     for (auto it = pt->cbegin(); it != pt->cend(); ++it) {
         EXPECT_FALSE(it.value().isEmpty()) << it.key().toStdString();
         EXPECT_TRUE(en->contains(it.key())) << it.key().toStdString();

@@ -123,10 +123,11 @@ TEST_F(X11, ShortcutsArriveAsKeyEventsAndLeaveNoKeyDown)
     };
     KeyRecorder recorder;
     ASSERT_TRUE(recorder.isOpen());
-    KeyPresser presser(std::make_shared<XTestKeyInjector>());
+    FakeClock clock;
+    KeyPresser presser(std::make_shared<XTestKeyInjector>(), nullptr, clock);
     ASSERT_TRUE(presser.canPress());
     for (const ShortcutCase &c : cases) {
-        const ActionResult result = presser.press(c.keyCode, c.modifiers);
+        const ActionResult result = test::pressKeys(presser, c.keyCode, c.modifiers);
         EXPECT_EQ(!result, c.ok) << c.name << ": " << test::describe(result).toStdString();
         EXPECT_EQ(recorder.events(), c.expected) << c.name;
         EXPECT_FALSE(recorder.anyKeyDown()) << c.name;
@@ -137,8 +138,9 @@ TEST_F(X11, ADisplayThatIsNotThereTakesNoKeys)
 {
     XTestKeyInjector injector(":4711");
     EXPECT_FALSE(injector.isAvailable());
-    KeyPresser presser(std::make_shared<XTestKeyInjector>(QByteArray(":4711")));
-    const ActionResult result = presser.press(0, 0);
+    FakeClock clock;
+    KeyPresser presser(std::make_shared<XTestKeyInjector>(QByteArray(":4711")), nullptr, clock);
+    const ActionResult result = test::pressKeys(presser, 0, 0);
     ASSERT_TRUE(result);
     EXPECT_EQ(result->kind, ActionFailure::Kind::Unavailable);
 }

@@ -19,6 +19,7 @@
 #include "editorrowmodels.h"
 #include "filechoosermodel.h"
 #include "iconpickermodel.h"
+#include "platform/fake/fakeclock.h"
 #include "platform/fake/fakeddcmonitor.h"
 #include "platform/fake/fakekeyinjector.h"
 #include "support/testsupport.h"
@@ -36,7 +37,7 @@ public:
         : QObject(parent)
         , m_icons(std::move(iconFolder))
         , m_keys(std::make_shared<FakeKeyInjector>())
-        , m_presser(m_keys)
+        , m_presser(m_keys, nullptr, m_clock)
         , m_displays(std::make_shared<FakeDdcDisplays>())
         , m_monitor(m_displays, [](std::chrono::milliseconds) {})
     {
@@ -84,6 +85,7 @@ private:
     QTemporaryDir m_dir;
     QString m_icons;
     std::shared_ptr<FakeKeyInjector> m_keys;
+    FakeClock m_clock;
     KeyPresser m_presser;
     std::shared_ptr<FakeDdcDisplays> m_displays;
     MonitorInput m_monitor;

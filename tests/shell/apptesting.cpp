@@ -12,6 +12,8 @@
 #include <QRegularExpression>
 #include <QTcpServer>
 
+#include "base/tokens.h"
+#include "pairing/pairing.h"
 #include "support/testsupport.h"
 
 namespace brimtile::test {
@@ -233,6 +235,22 @@ CurlResult curl(const QStringList &arguments)
     if (statusLine.size() >= 2)
         result.status = statusLine.at(1).toInt();
     return result;
+}
+
+QString seedDevice(AppUnderTest &app, const QDateTime &lastSeen)
+{
+    const QString token = randomToken(32);
+    PairedDevice device;
+    device.id = QStringLiteral("phone-1");
+    device.name = QStringLiteral("Telefone");
+    device.platform = QStringLiteral("web");
+    device.tokenHash = sha256Hex(token);
+    device.pairedAt = lastSeen;
+    device.lastSeen = lastSeen;
+    QDir().mkpath(app.dataFolder());
+    writeFile(app.dataFolder() + QStringLiteral("/devices.json"),
+              QByteArray::fromStdString(encodeJson(Json::array({device.toJson()}))));
+    return token;
 }
 
 } // namespace brimtile::test

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
@@ -80,5 +81,9 @@ struct CurlResult {
     std::optional<Json> json() const { return parseJson(body); }
 };
 CurlResult curl(const QStringList &arguments);
+
+// A paired device written into the app's data folder before it starts; the
+// token it was given.
+QString seedDevice(AppUnderTest &app, const QDateTime &lastSeen = QDateTime::currentDateTimeUtc());
 
 } // namespace brimtile::test

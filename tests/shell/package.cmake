@@ -9,7 +9,7 @@ set_tests_properties(Package.BuildsWithCPack PROPERTIES FIXTURES_SETUP brimtile_
 
 brimtile_test(test_package
   SOURCES apptesting.cpp test_package.cpp
-  LIBS brimtile_base Qt6::Network
+  LIBS brimtile_pairing brimtile_base Qt6::Network
   LABELS package
   FIXTURES brimtile_package
   TIMEOUT 300)

@@ -10,11 +10,12 @@ add_executable(test_shell_x11
   ${PROJECT_SOURCE_DIR}/tests/actions/x11main.cpp
   ${PROJECT_SOURCE_DIR}/tests/support/testsupport.cpp
   ${CMAKE_CURRENT_LIST_DIR}/apptesting.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/statusnotifierwatcher.h
   ${CMAKE_CURRENT_LIST_DIR}/test_statusnotifier.cpp
   ${CMAKE_CURRENT_LIST_DIR}/x11close.cpp)
 set_target_properties(test_shell_x11 PROPERTIES AUTOMOC ON)
 target_include_directories(test_shell_x11 PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
-target_link_libraries(test_shell_x11 PRIVATE brimtile_base brimtile_platform_fake Qt6::Widgets Qt6::DBus
+target_link_libraries(test_shell_x11 PRIVATE brimtile_base brimtile_pairing brimtile_platform_fake Qt6::Widgets Qt6::DBus
                                              Qt6::Network GTest::gtest nlohmann_json::nlohmann_json
                                              PkgConfig::BRIMTILE_RUNNER_X11)
 target_compile_definitions(test_shell_x11 PRIVATE
@@ -26,3 +27,21 @@ gtest_discover_tests(test_shell_x11
   DISCOVERY_TIMEOUT 30
   PROPERTIES TIMEOUT 180 LABELS x11
   ENVIRONMENT "QT_QPA_PLATFORM=offscreen;AVAHI_COMPAT_NOWARN=1;DBUS_SESSION_BUS_ADDRESS=disabled:")
+
+# The real brimtile on a GNOME Wayland desktop of the test's own: mutter
+# headless with Xwayland, the real desktop portal and its GNOME backend, a
+# private session and accessibility bus. Shortcut taps must reach a native
+# window's focused field after the consent dialog is answered over AT-SPI.
+# Skips where those programs are not installed.
+add_executable(brimtile_typing_window ${CMAKE_CURRENT_LIST_DIR}/wayland/typingwindow.cpp)
+target_link_libraries(brimtile_typing_window PRIVATE Qt6::Widgets)
+brimtile_test(test_shell_wayland
+  SOURCES apptesting.cpp statusnotifierwatcher.h wayland/waylanddesktop.cpp wayland/test_wayland.cpp
+  LIBS brimtile_pairing brimtile_base Qt6::DBus Qt6::Network
+  LABELS wayland
+  TIMEOUT 180)
+add_dependencies(test_shell_wayland brimtile brimtile_typing_window)
+target_compile_definitions(test_shell_wayland PRIVATE
+  BRIMTILE_APP_EXECUTABLE="$<TARGET_FILE:brimtile>"
+  BRIMTILE_TYPING_WINDOW="$<TARGET_FILE:brimtile_typing_window>"
+  BRIMTILE_ATSPI_CONSENT="${CMAKE_CURRENT_LIST_DIR}/wayland/atspi_consent.py")

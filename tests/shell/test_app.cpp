@@ -30,23 +30,6 @@ namespace {
 
 const QByteArray kShown = "showing the main window on";
 
-// A paired device written into the data folder before the app starts; the
-// token it was given.
-QString seedDevice(AppUnderTest &app, const QDateTime &lastSeen = QDateTime::currentDateTimeUtc())
-{
-    const QString token = randomToken(32);
-    PairedDevice device;
-    device.id = QStringLiteral("phone-1");
-    device.name = QStringLiteral("Telefone");
-    device.platform = QStringLiteral("web");
-    device.tokenHash = sha256Hex(token);
-    device.pairedAt = lastSeen;
-    device.lastSeen = lastSeen;
-    QDir().mkpath(app.dataFolder());
-    writeFile(app.dataFolder() + QStringLiteral("/devices.json"), QByteArray::fromStdString(encodeJson(Json::array({device.toJson()}))));
-    return token;
-}
-
 QString seedFeedToken(AppUnderTest &app)
 {
     const QString token = randomToken(32);

@@ -24,6 +24,7 @@
 #include <QTemporaryDir>
 
 #include "shell/apptesting.h"
+#include "shell/statusnotifierwatcher.h"
 #include "support/testsupport.h"
 
 // x11close.cpp: asks a window to close as a window manager's close button
@@ -31,6 +32,7 @@
 bool askWindowToClose(const QString &windowID);
 
 using brimtile::test::AppUnderTest;
+using brimtile::test::StatusNotifierWatcher;
 using brimtile::test::waitUntil;
 
 namespace {
@@ -92,55 +94,6 @@ private:
     QTemporaryDir m_dir;
     QProcess m_daemon;
     QString m_address;
-};
-
-// The panel's side of the tray protocol: items register here.
-class StatusNotifierWatcher : public QObject, protected QDBusContext {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.kde.StatusNotifierWatcher")
-    Q_PROPERTY(QStringList RegisteredStatusNotifierItems READ registeredItems)
-    Q_PROPERTY(bool IsStatusNotifierHostRegistered READ isHostRegistered)
-    Q_PROPERTY(int ProtocolVersion READ protocolVersion)
-public:
-    struct Item {
-        QString service;
-        QString path;
-    };
-
-    QStringList registeredItems() const
-    {
-        QStringList names;
-        for (const Item &item : items)
-            names.append(item.service + item.path);
-        return names;
-    }
-    bool isHostRegistered() const { return true; }
-    int protocolVersion() const { return 0; }
-
-    std::vector<Item> items;
-
-public Q_SLOTS:
-    // Items name either their bus name (their object is then at the usual
-    // path) or their object path on the connection that calls.
-    void RegisterStatusNotifierItem(const QString &serviceOrPath)
-    {
-        Item item;
-        if (serviceOrPath.startsWith(QLatin1Char('/'))) {
-            item.service = message().service();
-            item.path = serviceOrPath;
-        } else {
-            item.service = serviceOrPath;
-            item.path = QStringLiteral("/StatusNotifierItem");
-        }
-        items.push_back(item);
-        Q_EMIT StatusNotifierItemRegistered(item.service + item.path);
-    }
-    void RegisterStatusNotifierHost(const QString &) {}
-
-Q_SIGNALS:
-    void StatusNotifierItemRegistered(const QString &item);
-    void StatusNotifierItemUnregistered(const QString &item);
-    void StatusNotifierHostRegistered();
 };
 
 // The desktop's screen saver, which keep-awake asks to hold off.

@@ -13,30 +13,43 @@ class KeyPresser;
 class MonitorInput;
 
 // The accessibility row of shortcut and media-key buttons: whether keys can
-// be pressed in this session (on Linux, an X display that takes synthetic
-// keys through XTEST). allowed starts from the answer when the model is
-// made, and is asked again every second while active (the row sets it while
-// it is on screen), the first time at once.
+// be pressed in this session. On an X11 session that is a display that takes
+// synthetic keys through XTEST, with nothing to ask; on a Wayland session it
+// is the desktop's consent to remote control, which the row can ask for
+// (requestAccess). The state starts from the presser's answer when the model
+// is made, follows its changes, and is asked again every second while active
+// (the row sets it while it is on screen), the first time at once.
 class KeyAccessModel final : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("made with the key presser")
     Q_PROPERTY(bool allowed READ isAllowed NOTIFY allowedChanged FINAL)
+    // "allowed", "notAsked", "asking", "refused" or "impossible".
+    Q_PROPERTY(QString state READ state NOTIFY allowedChanged FINAL)
+    // Whether "Pedir permissão…" would make the desktop ask.
+    Q_PROPERTY(bool canAsk READ canAsk NOTIFY allowedChanged FINAL)
     Q_PROPERTY(bool active READ isActive WRITE setActive NOTIFY activeChanged FINAL)
     Q_PROPERTY(QString subtitle READ subtitle NOTIFY allowedChanged FINAL)
+    // The short word beside the row's button: "Liberada", "Recusada"...
+    Q_PROPERTY(QString stateText READ stateText NOTIFY allowedChanged FINAL)
 public:
     static constexpr int kPollInterval = 1000;
 
     explicit KeyAccessModel(KeyPresser &presser, QObject *parent = nullptr);
 
-    bool isAllowed() const { return m_allowed; }
+    bool isAllowed() const;
+    QString state() const;
+    bool canAsk() const { return m_canAsk; }
     bool isActive() const { return m_timer.isActive(); }
     void setActive(bool active);
     QString subtitle() const;
+    QString stateText() const;
     int pollInterval() const { return m_timer.interval(); }
 
     // Asks again now.
     Q_INVOKABLE void check();
+    // Makes the desktop ask for its consent (the row's "Pedir permissão…").
+    Q_INVOKABLE void requestAccess();
 
 Q_SIGNALS:
     void allowedChanged();
@@ -44,7 +57,8 @@ Q_SIGNALS:
 
 private:
     KeyPresser &m_presser;
-    bool m_allowed = false;
+    int m_access = 0;
+    bool m_canAsk = false;
     QTimer m_timer;
 };
 

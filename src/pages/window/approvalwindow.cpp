@@ -9,6 +9,7 @@
 
 #include "approval.h"
 #include "pageslogging.h"
+#include "windowfront.h"
 
 namespace brimtile {
 
@@ -29,9 +30,7 @@ void ApprovalWindow::present()
 {
     if (!m_view && !make())
         return;
-    m_view->show();
-    m_view->raise();
-    m_view->requestActivate();
+    bringToFront(*m_view);
     Q_EMIT presented();
 }
 

@@ -15,6 +15,7 @@
 #include "pagemodels.h"
 #include "qrimage.h"
 #include "sidebarmodel.h"
+#include "windowfront.h"
 #include "windowmodel.h"
 #include "platform/desktopapps.h"
 #include "platform/userdefaults.h"
@@ -42,9 +43,7 @@ void MainWindow::show()
     if (!m_window && !make())
         return;
     m_waitingForFrame = true;
-    m_window->show();
-    m_window->raise();
-    m_window->requestActivate();
+    bringToFront(*m_window);
 }
 
 bool MainWindow::make()

@@ -6,10 +6,12 @@
 
 namespace brimtile {
 
-// Keeps the text in memory; works is false for a desktop that refuses.
+// Keeps the text in memory; works is false for a desktop that refuses,
+// reaches false for one that gives a background app no clipboard.
 class FakeClipboard final : public Clipboard {
 public:
     bool works = true;
+    bool reaches = true;
     std::optional<QString> text;
 
     bool setText(const QString &value) override
@@ -19,6 +21,7 @@ public:
         text = value;
         return true;
     }
+    bool reachesOtherApps() const override { return reaches; }
 };
 
 } // namespace brimtile

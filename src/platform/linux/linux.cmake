@@ -15,6 +15,7 @@ brimtile_library(brimtile_platform_linux
     language.cpp
     linuxhostnames.cpp
     mprisplayers.cpp
+    portalremotekeyboard.cpp
     pulseaudiooutput.cpp
     qtclipboard.cpp
     runnerbackends.cpp

@@ -8,18 +8,29 @@
 #include "platform/linux/giolauncher.h"
 #include "platform/linux/i2cddcdisplays.h"
 #include "platform/linux/mprisplayers.h"
+#include "platform/linux/portalremotekeyboard.h"
 #include "platform/linux/pulseaudiooutput.h"
 #include "platform/linux/qtclipboard.h"
 #include "platform/linux/xtestkeyinjector.h"
 
 namespace brimtile {
 
-ActionRunner::Backends ActionRunner::linuxBackends()
+ActionRunner::Backends ActionRunner::linuxBackends(UserDefaults &defaults)
 {
+    const bool wayland = isWaylandSession();
     Backends backends;
     backends.launcher = std::make_shared<GioLauncher>();
-    backends.clipboard = std::make_shared<QtClipboard>();
-    backends.keys = std::make_shared<XTestKeyInjector>();
+    // A deck's copy button runs while another app has the focus: on Wayland
+    // nothing it sets reaches that app.
+    backends.clipboard = std::make_shared<QtClipboard>(!wayland);
+    // On Wayland, XTest reaches only the X clients under Xwayland, never the
+    // native window that has the focus, and would report keys nobody got:
+    // shortcuts go through the desktop's remote-control portal there, and
+    // media keys only to players over MPRIS.
+    if (wayland)
+        backends.remoteKeys = std::make_shared<PortalRemoteKeyboard>(QDBusConnection::sessionBus(), &defaults);
+    else
+        backends.keys = std::make_shared<XTestKeyInjector>();
     backends.players = std::make_shared<MprisPlayers>(QDBusConnection::sessionBus());
     backends.audio = std::make_shared<PulseAudioOutput>();
     backends.displays = std::make_shared<I2cDdcDisplays>();

@@ -25,8 +25,10 @@
 #include "filechoosermodel.h"
 #include "platform/desktopappindex.h"
 #include "platform/desktopapps.h"
+#include "platform/fake/fakeclock.h"
 #include "platform/fake/fakeddcmonitor.h"
 #include "platform/fake/fakekeyinjector.h"
+#include "platform/fake/fakeremotekeyboard.h"
 #include "support/testsupport.h"
 
 using namespace brimtile;
@@ -351,7 +353,8 @@ TEST(KeyAccess, AsksEverySecondWhileShown)
 {
     auto injector = std::make_shared<FakeKeyInjector>();
     injector->available = false;
-    KeyPresser presser(injector);
+    FakeClock clock;
+    KeyPresser presser(injector, nullptr, clock);
     KeyAccessModel model(presser);
     EXPECT_FALSE(model.isAllowed());
     EXPECT_EQ(model.pollInterval(), 1000);
@@ -379,6 +382,51 @@ TEST(KeyAccess, AsksEverySecondWhileShown)
 
     KeyAccessModel fresh(presser);
     EXPECT_TRUE(fresh.isAllowed());
+}
+
+TEST(KeyAccess, FollowsTheDesktopsConsentAndAsksForIt)
+{
+    struct Step {
+        RemoteKeyboard::State remote;
+        const char *state;
+        bool canAsk;
+        const char *stateText;
+        const char *subtitleStart;
+    };
+    auto keyboard = std::make_shared<FakeRemoteKeyboard>();
+    FakeClock clock;
+    KeyPresser presser(nullptr, keyboard, clock);
+    KeyAccessModel model(presser);
+    QSignalSpy changes(&model, &KeyAccessModel::allowedChanged);
+    const Step steps[] = {
+        {RemoteKeyboard::State::Idle, "notAsked", true, "", "O macOS só deixa"},
+        {RemoteKeyboard::State::Starting, "asking", false, "Esperando resposta…", "O desktop está perguntando"},
+        {RemoteKeyboard::State::Refused, "refused", true, "Recusada", "O controle remoto foi recusado"},
+        {RemoteKeyboard::State::Started, "allowed", false, "Liberada", "O Brimtile pode apertar"},
+        {RemoteKeyboard::State::Unsupported, "impossible", false, "Indisponível", "Este desktop não deixa apps"},
+    };
+    int expectedChanges = 0;
+    for (const Step &step : steps) {
+        if (step.remote != keyboard->state()) {
+            keyboard->setState(step.remote);
+            ++expectedChanges;
+        }
+        // Followed at once, without the row's polling.
+        EXPECT_EQ(changes.count(), expectedChanges) << step.state;
+        EXPECT_EQ(model.state(), QString::fromLatin1(step.state));
+        EXPECT_EQ(model.isAllowed(), step.remote == RemoteKeyboard::State::Started) << step.state;
+        EXPECT_EQ(model.canAsk(), step.canAsk) << step.state;
+        EXPECT_EQ(model.stateText(), QString::fromUtf8(step.stateText)) << step.state;
+        EXPECT_TRUE(model.subtitle().startsWith(QString::fromUtf8(step.subtitleStart))) << step.state;
+    }
+
+    // "Pedir permissão…" makes the desktop ask where asking makes sense.
+    keyboard->setState(RemoteKeyboard::State::Refused);
+    model.requestAccess();
+    EXPECT_EQ(keyboard->starts, 1);
+    EXPECT_EQ(model.state(), QStringLiteral("asking"));
+    model.requestAccess();
+    EXPECT_EQ(keyboard->starts, 1) << "asked twice at once";
 }
 
 TEST(MonitorNow, ReadsTheInputOnceOffTheMainThread)

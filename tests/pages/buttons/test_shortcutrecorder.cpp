@@ -18,6 +18,8 @@
 
 #include "actions/keypresser.h"
 #include "shortcutrecordermodel.h"
+#include "actions/runnertestsupport.h"
+#include "platform/fake/fakeclock.h"
 #include "platform/fake/fakekeyinjector.h"
 #include "platform/mackeymap.h"
 
@@ -91,8 +93,9 @@ TEST_P(RecorderRoundTrip, RecordsWhatThePresserPressesAgain)
     EXPECT_EQ(outcome.shortcut.display, QString::fromUtf16(row.display));
 
     auto injector = std::make_shared<FakeKeyInjector>();
-    KeyPresser presser(injector);
-    EXPECT_EQ(presser.press(outcome.shortcut.keyCode, outcome.shortcut.modifiers), std::nullopt);
+    FakeClock clock;
+    KeyPresser presser(injector, nullptr, clock);
+    EXPECT_EQ(test::pressKeys(presser, outcome.shortcut.keyCode, outcome.shortcut.modifiers), std::nullopt);
     QStringList expected;
     for (quint32 modifier : row.modifierKeysyms)
         expected << QStringLiteral("down:") + FakeKeyInjector::name(modifier);

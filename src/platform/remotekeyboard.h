@@ -1,0 +1,58 @@
+#pragma once
+
+#include <functional>
+
+#include <QList>
+#include <QObject>
+
+namespace brimtile {
+
+// A keyboard that the desktop lends to the app once the user has agreed:
+// on a Wayland desktop, a remote-control session of the RemoteDesktop portal.
+// Starting a session makes the desktop ask the user; until it is started no
+// key can be sent. Everything answers later, on the main thread: nothing here
+// waits for the desktop or the user.
+class RemoteKeyboard : public QObject {
+    Q_OBJECT
+public:
+    enum class State {
+        // No session, and none being started: nothing asked yet in this run,
+        // or the desktop ended the last session (the next start asks again).
+        Idle,
+        // A session is being made; the desktop may be asking the user.
+        Starting,
+        // A session is started: keys can be sent.
+        Started,
+        // The user said no to the last start (or the desktop failed it).
+        Refused,
+        // This desktop offers no way to send keys.
+        Unsupported,
+    };
+    Q_ENUM(State)
+
+    // One key going down or up, by its Linux input-event code.
+    struct KeyEvent {
+        quint32 code = 0;
+        bool down = false;
+        bool operator==(const KeyEvent &) const = default;
+    };
+
+    using QObject::QObject;
+
+    virtual State state() const = 0;
+    // Changes with every session that starts, so that a caller can tell a
+    // fresh session from the one it used before.
+    virtual int sessionNumber() const = 0;
+    // Starts a session unless one is started or starting. stateChanged
+    // reports the way through Starting to Started or Refused.
+    virtual void start() = 0;
+    // Sends the events in order on the started session; done(true) once the
+    // desktop has taken all of them, done(false) when it refused one or no
+    // session is started.
+    virtual void send(const QList<KeyEvent> &events, std::function<void(bool)> done) = 0;
+
+Q_SIGNALS:
+    void stateChanged();
+};
+
+} // namespace brimtile

@@ -1,0 +1,319 @@
+#include "shell/wayland/waylanddesktop.h"
+
+#include <csignal>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusReply>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSet>
+#include <QStandardPaths>
+#include <QThread>
+
+#include "support/testsupport.h"
+
+namespace brimtile::test {
+
+namespace {
+
+const QString kMutter = QStringLiteral("mutter");
+const QString kAtspiLauncher = QStringLiteral("/usr/libexec/at-spi-bus-launcher");
+const QString kPortal = QStringLiteral("/usr/libexec/xdg-desktop-portal");
+const QString kPortalGnome = QStringLiteral("/usr/libexec/xdg-desktop-portal-gnome");
+const QString kWaylandName = QStringLiteral("brimtile-test-wayland");
+
+bool isProgram(const QString &program)
+{
+    if (program.startsWith(QLatin1Char('/')))
+        return QFileInfo(program).isExecutable();
+    return !QStandardPaths::findExecutable(program).isEmpty();
+}
+
+// The processes whose environment names this runtime folder: whatever the
+// session started, however it was started.
+QList<qint64> processesOfSession(const QString &runtime)
+{
+    const QByteArray marker = "XDG_RUNTIME_DIR=" + runtime.toUtf8();
+    QList<qint64> pids;
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &entry : entries) {
+        bool number = false;
+        const qint64 pid = entry.toLongLong(&number);
+        if (!number || pid == qint64(getpid()))
+            continue;
+        QFile environ(QStringLiteral("/proc/%1/environ").arg(entry));
+        if (!environ.open(QIODevice::ReadOnly))
+            continue;
+        if (environ.readAll().split('\0').contains(marker))
+            pids << pid;
+    }
+    return pids;
+}
+
+bool isMountPoint(const QString &path)
+{
+    QFile mounts(QStringLiteral("/proc/self/mounts"));
+    if (!mounts.open(QIODevice::ReadOnly))
+        return false;
+    for (const QByteArray &line : mounts.readAll().split('\n')) {
+        if (line.split(' ').value(1) == path.toUtf8())
+            return true;
+    }
+    return false;
+}
+
+void endProcesses(const QList<qint64> &pids)
+{
+    for (const qint64 pid : pids)
+        ::kill(pid_t(pid), SIGTERM);
+    const QDeadlineTimer deadline(3000);
+    for (const qint64 pid : pids) {
+        while (::kill(pid_t(pid), 0) == 0 && !deadline.hasExpired())
+            QThread::msleep(20);
+        if (::kill(pid_t(pid), 0) == 0)
+            ::kill(pid_t(pid), SIGKILL);
+    }
+}
+
+} // namespace
+
+QStringList WaylandDesktop::missingPrograms()
+{
+    QStringList missing;
+    for (const QString &program : {QStringLiteral("dbus-daemon"), kMutter, QStringLiteral("Xwayland"), kAtspiLauncher,
+                                   kPortal, kPortalGnome, QStringLiteral("/usr/bin/python3")}) {
+        if (!isProgram(program))
+            missing << program;
+    }
+    return missing;
+}
+
+WaylandDesktop::WaylandDesktop()
+{
+    QDir(m_root.path()).mkpath(QStringLiteral("runtime"));
+    QFile::setPermissions(runtimeFolder(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    for (const char *folder : {"home", "data", "config", "cache"})
+        QDir(m_root.path()).mkpath(QString::fromLatin1(folder));
+}
+
+WaylandDesktop::~WaylandDesktop()
+{
+    stop();
+}
+
+QProcessEnvironment WaylandDesktop::environment() const
+{
+    QProcessEnvironment env;
+    env.insert(QStringLiteral("PATH"), qEnvironmentVariable("PATH", QStringLiteral("/usr/bin:/bin")));
+    env.insert(QStringLiteral("HOME"), m_root.filePath(QStringLiteral("home")));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeFolder());
+    env.insert(QStringLiteral("XDG_DATA_HOME"), m_root.filePath(QStringLiteral("data")));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_root.filePath(QStringLiteral("config")));
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), m_root.filePath(QStringLiteral("cache")));
+    env.insert(QStringLiteral("XDG_CURRENT_DESKTOP"), QStringLiteral("GNOME"));
+    env.insert(QStringLiteral("XDG_SESSION_TYPE"), QStringLiteral("wayland"));
+    env.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
+    if (!m_busAddress.isEmpty())
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_busAddress);
+    if (!m_waylandDisplay.isEmpty())
+        env.insert(QStringLiteral("WAYLAND_DISPLAY"), m_waylandDisplay);
+    if (!m_xDisplay.isEmpty())
+        env.insert(QStringLiteral("DISPLAY"), m_xDisplay);
+    if (!m_xAuthority.isEmpty())
+        env.insert(QStringLiteral("XAUTHORITY"), m_xAuthority);
+    return env;
+}
+
+QProcess *WaylandDesktop::spawn(const QString &program, const QStringList &arguments, const QProcessEnvironment &env)
+{
+    auto process = std::make_unique<QProcess>();
+    process->setProcessEnvironment(env);
+    // What a program says on either channel is read as one.
+    process->setProcessChannelMode(QProcess::MergedChannels);
+    process->start(program, arguments);
+    QProcess *raw = process.get();
+    m_processes.push_back(std::move(process));
+    return raw;
+}
+
+QProcess *WaylandDesktop::run(const QString &program, const QStringList &arguments, const QProcessEnvironment &extra)
+{
+    QProcessEnvironment env = environment();
+    for (const QString &key : extra.keys())
+        env.insert(key, extra.value(key));
+    return spawn(program, arguments, env);
+}
+
+QStringList WaylandDesktop::busNames()
+{
+    QDBusConnection bus = QDBusConnection::connectToBus(m_busAddress, QStringLiteral("wayland-desktop-probe"));
+    const QDBusReply<QStringList> names = bus.interface()->registeredServiceNames();
+    return names.isValid() ? names.value() : QStringList();
+}
+
+bool WaylandDesktop::waitForName(const QString &name, int timeoutMs)
+{
+    return waitUntil([&] { return busNames().contains(name); }, std::chrono::milliseconds(timeoutMs));
+}
+
+bool WaylandDesktop::start()
+{
+    const QStringList missing = missingPrograms();
+    if (!missing.isEmpty()) {
+        m_problem = QStringLiteral("not installed: ") + missing.join(QStringLiteral(", "));
+        return false;
+    }
+    // Xwayland puts its socket in /tmp/.X11-unix, which must be world-
+    // writable and sticky as X servers leave it; mutter refuses otherwise.
+    struct stat folder {};
+    if (::stat("/tmp/.X11-unix", &folder) == 0 && (folder.st_mode & 01777) != 01777) {
+        if (geteuid() != 0 || ::chmod("/tmp/.X11-unix", 01777) != 0) {
+            m_problem = QStringLiteral("/tmp/.X11-unix is not open to every user, and it cannot be changed here");
+            return false;
+        }
+    }
+
+    QProcess *bus = spawn(QStringLiteral("dbus-daemon"),
+                          {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--nosyslog"),
+                           QStringLiteral("--print-address=1")},
+                          environment());
+    if (!bus->waitForStarted(5000) || !waitUntil([&] { return bus->canReadLine(); }, std::chrono::seconds(10))) {
+        m_problem = QStringLiteral("the session bus did not start");
+        return false;
+    }
+    m_busAddress = QString::fromUtf8(bus->readLine()).trimmed();
+    m_busPid = bus->processId();
+
+    // The accessibility bus, so that the consent dialog can be read and pressed.
+    spawn(kAtspiLauncher, {QStringLiteral("--launch-immediately")}, environment());
+
+    QProcess *mutter = spawn(kMutter,
+                             {QStringLiteral("--headless"), QStringLiteral("--wayland"),
+                              QStringLiteral("--virtual-monitor"), QStringLiteral("1280x800"),
+                              QStringLiteral("--wayland-display"), kWaylandName},
+                             environment());
+    QByteArray mutterLog;
+    static const QRegularExpression xDisplay(QStringLiteral("Using public X11 display (:\\d+)"));
+    const bool up = waitUntil(
+        [&] {
+            mutterLog += mutter->readAll();
+            const auto match = xDisplay.match(QString::fromUtf8(mutterLog));
+            if (match.hasMatch())
+                m_xDisplay = match.captured(1);
+            return (!m_xDisplay.isEmpty() && QFileInfo::exists(runtimeFolder() + QLatin1Char('/') + kWaylandName))
+                   || mutter->state() == QProcess::NotRunning;
+        },
+        std::chrono::seconds(15));
+    if (!up || mutter->state() == QProcess::NotRunning) {
+        m_problem = QStringLiteral("mutter did not start: ") + QString::fromUtf8(mutterLog.right(600));
+        return false;
+    }
+    m_waylandDisplay = kWaylandName;
+    const QStringList auth = QDir(runtimeFolder()).entryList({QStringLiteral(".mutter-Xwaylandauth.*")},
+                                                             QDir::Files | QDir::Hidden);
+    if (!auth.isEmpty())
+        m_xAuthority = runtimeFolder() + QLatin1Char('/') + auth.first();
+    if (!waitForName(QStringLiteral("org.gnome.Mutter.RemoteDesktop"), 10000)) {
+        m_problem = QStringLiteral("mutter offers no remote desktop");
+        return false;
+    }
+
+    spawn(kPortalGnome, {}, environment());
+    if (!waitForName(QStringLiteral("org.freedesktop.impl.portal.desktop.gnome"), 10000)) {
+        m_problem = QStringLiteral("the GNOME portal backend did not start");
+        return false;
+    }
+    spawn(kPortal, {}, environment());
+    if (!waitForName(QStringLiteral("org.freedesktop.portal.Desktop"), 10000)) {
+        m_problem = QStringLiteral("the desktop portal did not start");
+        return false;
+    }
+    return true;
+}
+
+void WaylandDesktop::stop()
+{
+    // What the test started, newest first, then every other peer of the bus
+    // (activated services: the document portal, the permission store,
+    // dconf...), then whatever still runs in this session.
+    for (auto it = m_processes.rbegin(); it != m_processes.rend(); ++it) {
+        QProcess &process = **it;
+        if (process.state() == QProcess::NotRunning || process.processId() == m_busPid)
+            continue;
+        process.terminate();
+        if (!process.waitForFinished(3000)) {
+            process.kill();
+            process.waitForFinished(1000);
+        }
+    }
+    if (!m_busAddress.isEmpty()) {
+        QList<qint64> peers;
+        {
+            QDBusConnection bus = QDBusConnection::connectToBus(m_busAddress, QStringLiteral("wayland-desktop-probe"));
+            if (bus.isConnected()) {
+                for (const QString &name : bus.interface()->registeredServiceNames().value()) {
+                    const QDBusReply<uint> pid = bus.interface()->servicePid(name);
+                    if (pid.isValid() && qint64(pid.value()) != qint64(getpid()) && qint64(pid.value()) != m_busPid
+                        && !peers.contains(qint64(pid.value())))
+                        peers << qint64(pid.value());
+                }
+            }
+        }
+        QDBusConnection::disconnectFromBus(QStringLiteral("wayland-desktop-probe"));
+        endProcesses(peers);
+    }
+    for (auto &process : m_processes) {
+        if (process->state() != QProcess::NotRunning) {
+            process->terminate();
+            if (!process->waitForFinished(3000))
+                process->kill();
+            process->waitForFinished(1000);
+        }
+    }
+    m_processes.clear();
+    endProcesses(processesOfSession(runtimeFolder()));
+    // The document portal's FUSE folder.
+    const QString doc = runtimeFolder() + QStringLiteral("/doc");
+    if (isMountPoint(doc)) {
+        for (const QString &tool : {QStringLiteral("fusermount3"), QStringLiteral("fusermount"), QStringLiteral("umount")}) {
+            if (!QStandardPaths::findExecutable(tool).isEmpty()
+                && QProcess::execute(tool, {tool == QLatin1String("umount") ? QStringLiteral("-l") : QStringLiteral("-uz"), doc})
+                       == 0)
+                break;
+        }
+    }
+}
+
+QStringList ProcessLines::lines()
+{
+    m_buffer += m_process->readAllStandardOutput();
+    int end = 0;
+    while ((end = int(m_buffer.indexOf('\n'))) >= 0) {
+        m_lines << QString::fromUtf8(m_buffer.left(end));
+        m_buffer.remove(0, end + 1);
+    }
+    return m_lines;
+}
+
+bool ProcessLines::waitFor(const QString &line, int timeoutMs, bool prefix)
+{
+    return waitUntil(
+        [&] {
+            for (const QString &seen : lines()) {
+                if (prefix ? seen.startsWith(line) : seen == line)
+                    return true;
+            }
+            return false;
+        },
+        std::chrono::milliseconds(timeoutMs));
+}
+
+} // namespace brimtile::test

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include <QByteArray>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+namespace brimtile::test {
+
+// A GNOME Wayland desktop of the test's own, headless: a private session bus
+// and accessibility bus, mutter with one virtual monitor (and Xwayland), and
+// the real desktop portal with its GNOME backend. Everything it started, and
+// everything its bus started by activation, ends with the object.
+class WaylandDesktop final {
+public:
+    WaylandDesktop();
+    ~WaylandDesktop();
+    WaylandDesktop(const WaylandDesktop &) = delete;
+    WaylandDesktop &operator=(const WaylandDesktop &) = delete;
+
+    // The programs a desktop needs that are not installed here (empty when
+    // all are).
+    static QStringList missingPrograms();
+
+    // Starts the desktop; false with problem() set when it did not come up.
+    bool start();
+    const QString &problem() const { return m_problem; }
+
+    // What a program of this desktop's session gets: the bus, the Wayland
+    // and X displays, the runtime folder, GNOME as the desktop.
+    QProcessEnvironment environment() const;
+    QString runtimeFolder() const { return m_root.filePath(QStringLiteral("runtime")); }
+
+    // Starts a program in the session; it is ended with the desktop.
+    QProcess *run(const QString &program, const QStringList &arguments,
+                  const QProcessEnvironment &extra = QProcessEnvironment());
+
+private:
+    QProcess *spawn(const QString &program, const QStringList &arguments, const QProcessEnvironment &env);
+    bool waitForName(const QString &name, int timeoutMs);
+    QStringList busNames();
+    void stop();
+
+    QTemporaryDir m_root;
+    QString m_problem;
+    QString m_busAddress;
+    qint64 m_busPid = 0;
+    QString m_waylandDisplay;
+    QString m_xDisplay;
+    QString m_xAuthority;
+    std::vector<std::unique_ptr<QProcess>> m_processes;
+};
+
+// Lines a process printed on standard output, gathered as they arrive.
+class ProcessLines final {
+public:
+    explicit ProcessLines(QProcess *process)
+        : m_process(process)
+    {
+    }
+    // Every line printed so far.
+    QStringList lines();
+    // Waits until a line equals line (or starts with it when prefix).
+    bool waitFor(const QString &line, int timeoutMs = 10000, bool prefix = false);
+
+private:
+    QProcess *m_process;
+    QByteArray m_buffer;
+    QStringList m_lines;
+};
+
+} // namespace brimtile::test
