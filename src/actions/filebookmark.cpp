@@ -3,16 +3,15 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include "base/xdg.h"
+
 namespace brimtile {
 
 namespace {
 
 QString userTrashFolder()
 {
-    QString dataHome = qEnvironmentVariable("XDG_DATA_HOME");
-    if (dataHome.isEmpty() || !QDir::isAbsolutePath(dataHome))
-        dataHome = QDir::homePath() + QStringLiteral("/.local/share");
-    return QDir::cleanPath(dataHome + QStringLiteral("/Trash"));
+    return xdgDataHome() + QStringLiteral("/Trash");
 }
 
 } // namespace

@@ -11,4 +11,5 @@ brimtile_library(brimtile_base
     resources.cpp
     storedfile.cpp
     tokens.cpp
-    translations.cpp)
+    translations.cpp
+    xdg.cpp)

@@ -6,9 +6,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStandardPaths>
 #include <QUuid>
 
+#include "base/xdg.h"
 #include "base/propertylist.h"
 #include "platform/userdefaults.h"
 #include "base/logging.h"
@@ -108,11 +108,7 @@ AppData::AppData(QString homeFolder, std::optional<QString> dataFolder, FileOps 
 
 AppData AppData::forCurrentUser()
 {
-    const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    std::optional<QString> folder;
-    if (!base.isEmpty())
-        folder = base + QStringLiteral("/Brimtile");
-    return AppData(QDir::homePath(), folder);
+    return AppData(QDir::homePath(), xdgDataHome() + QStringLiteral("/Brimtile"));
 }
 
 std::optional<QString> AppData::folderURL() const

@@ -4,6 +4,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include "base/xdg.h"
+
 namespace brimtile {
 
 bool isValidDesktopFileId(const QString &id)
@@ -21,10 +23,7 @@ bool isValidDesktopFileId(const QString &id)
 QStringList applicationFolders()
 {
     QStringList folders;
-    QString dataHome = qEnvironmentVariable("XDG_DATA_HOME");
-    if (dataHome.isEmpty() || !QDir::isAbsolutePath(dataHome))
-        dataHome = QDir::homePath() + QStringLiteral("/.local/share");
-    folders.append(QDir::cleanPath(dataHome + QStringLiteral("/applications")));
+    folders.append(xdgDataHome() + QStringLiteral("/applications"));
     QString dataDirs = qEnvironmentVariable("XDG_DATA_DIRS");
     if (dataDirs.isEmpty())
         dataDirs = QStringLiteral("/usr/local/share:/usr/share");

@@ -41,16 +41,6 @@ bool isKept(const QString &file, const QString &text)
     return std::any_of(kKept.cbegin(), kKept.cend(), [&](const Kept &k) { return k.file == file && k.text == text; });
 }
 
-// Texts of the key path, worded together with how this desktop lets an app
-// press keys; until then they may still name the Mac.
-const QSet<QString> kWordedWithTheKeyPath = {
-    QStringLiteral("O Brimtile precisa da permissão de Acessibilidade no Mac para apertar atalhos. Veja em Botões, na "
-                   "janela do Brimtile."),
-    QStringLiteral("O Brimtile precisa da permissão de Acessibilidade no Mac para as teclas de mídia. Veja em Botões, "
-                   "na janela do Brimtile."),
-    QStringLiteral("O Mac não deixou apertar este atalho."),
-};
-
 struct Literal {
     QString text;
     QString file;
@@ -187,18 +177,14 @@ TEST(ShownTexts, NameNoAppleSystemOnLinux)
                 keptSeen.insert(literal.file + QLatin1Char(':') + literal.text);
                 continue;
             }
-            if (kWordedWithTheKeyPath.contains(literal.text))
-                continue;
             const QString shown = table.value(literal.text, literal.text);
             EXPECT_FALSE(kNotOnLinux.match(shown).hasMatch())
                 << literal.file.toStdString() << ":" << literal.line << " shows, in " << language.toStdString()
                 << ": " << shown.toStdString();
         }
         for (auto it = table.cbegin(); it != table.cend(); ++it) {
-            if (!kWordedWithTheKeyPath.contains(it.key())) {
-                EXPECT_FALSE(kNotOnLinux.match(it.value()).hasMatch())
-                    << language.toStdString() << " table: " << it.value().toStdString();
-            }
+            EXPECT_FALSE(kNotOnLinux.match(it.value()).hasMatch())
+                << language.toStdString() << " table: " << it.value().toStdString();
         }
     }
     for (const Kept &kept : kKept) {
