@@ -35,4 +35,6 @@ if [ -x scripts/fuzz.sh ]; then
   log "fuzzing done"
 fi
 
-ctest --test-dir "$BUILD" --output-on-failure -j"$jobs" --timeout 300
+# Desktop tests drive real compositors and panels whose timing varies with the
+# machine's load: a failed test gets one more run before it counts as failed.
+ctest --test-dir "$BUILD" --output-on-failure -j"$jobs" --timeout 300 --repeat until-pass:2

@@ -270,35 +270,53 @@ void PortalRemoteKeyboard::dropSession()
 
 void PortalRemoteKeyboard::send(const QList<KeyEvent> &events, std::function<void(bool)> done)
 {
+    if (m_sending) {
+        m_waitingSends.append([this, events, done = std::move(done)]() mutable { send(events, std::move(done)); });
+        return;
+    }
     if (m_state != State::Started || m_session.isEmpty()) {
         done(false);
         return;
     }
-    // Sent back to back on one connection, so they arrive in order; the
-    // answer waits for every reply.
-    struct Tally {
-        int left = 0;
+    m_sending = true;
+    // One at a time: the portal handles each call on a thread of its own, so
+    // calls sent back to back can reach the desktop out of order (a modifier
+    // released before its key). Each event waits for the previous reply.
+    struct Chain {
+        QList<KeyEvent> events;
+        qsizetype next = 0;
         bool ok = true;
         std::function<void(bool)> done;
+        std::function<void()> step;
     };
-    auto tally = std::make_shared<Tally>();
-    tally->left = int(events.size());
-    tally->done = std::move(done);
-    if (events.isEmpty()) {
-        tally->done(true);
-        return;
-    }
+    auto chain = std::make_shared<Chain>();
+    chain->events = events;
+    chain->done = std::move(done);
     const QDBusObjectPath session(m_session);
     const int number = m_sessionNumber;
-    for (const KeyEvent &event : events) {
+    std::weak_ptr<Chain> weak = chain;
+    chain->step = [this, weak, session, number] {
+        const auto chain = weak.lock();
+        if (!chain)
+            return;
+        if (chain->next == chain->events.size() || !chain->ok || number != m_sessionNumber) {
+            auto done = std::move(chain->done);
+            const bool ok = chain->ok && number == m_sessionNumber;
+            m_sending = false;
+            done(ok);
+            if (!m_sending && !m_waitingSends.isEmpty())
+                m_waitingSends.takeFirst()();
+            return;
+        }
+        const KeyEvent event = chain->events.at(chain->next++);
         QDBusMessage call = portalCall(QStringLiteral("NotifyKeyboardKeycode"));
         call << QVariant::fromValue(session) << QVariantMap() << int(event.code) << uint(event.down ? 1 : 0);
         auto *watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call), this);
-        connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher, tally, number] {
+        connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher, chain, number] {
             watcher->deleteLater();
             if (watcher->isError()) {
                 qCWarning(lcPortalKeys) << "a key was refused:" << watcher->error().message();
-                tally->ok = false;
+                chain->ok = false;
                 // The session is gone on the desktop's side.
                 if (watcher->error().type() == QDBusError::AccessDenied && number == m_sessionNumber
                     && m_state == State::Started) {
@@ -306,10 +324,10 @@ void PortalRemoteKeyboard::send(const QList<KeyEvent> &events, std::function<voi
                     setState(State::Idle);
                 }
             }
-            if (--tally->left == 0)
-                tally->done(tally->ok);
+            chain->step();
         });
-    }
+    };
+    chain->step();
 }
 
 } // namespace brimtile

@@ -70,6 +70,9 @@ private:
     UserDefaults *m_defaults;
     State m_state = State::Idle;
     int m_sessionNumber = 0;
+    // Presses waiting for the one being sent, which finishes before the next starts.
+    QList<std::function<void()>> m_waitingSends;
+    bool m_sending = false;
     int m_nextToken = 0;
     QString m_tokenPrefix;
     QString m_session;
