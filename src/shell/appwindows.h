@@ -18,7 +18,6 @@ namespace brimtile {
 class AppCore;
 class ApprovalModel;
 class ApprovalWindow;
-class Clipboard;
 class Clock;
 class MainWindow;
 class MainWindowToggle;
@@ -43,10 +42,9 @@ public:
     // The product's update site, named in the updates row.
     static constexpr const char *kUpdateSite = "brimtile.app";
 
-    // core, defaults, clock and clipboard are not owned and must outlive the
-    // windows.
-    AppWindows(AppCore &core, UserDefaults &defaults, Clock &clock, Clipboard &clipboard,
-               QObject *parent = nullptr);
+    // core, defaults and clock are not owned and must outlive the windows,
+    // which copy with the core's clipboard and open with its launcher.
+    AppWindows(AppCore &core, UserDefaults &defaults, Clock &clock, QObject *parent = nullptr);
     ~AppWindows() override;
 
     // Switches to section when one is given and differs from the current
