@@ -64,7 +64,9 @@ AppWindows::AppWindows(AppCore &core, UserDefaults &defaults, Clock &clock, QObj
             qCDebug(lcShell) << "the app left; the main window had the focus:" << mainWindowIsKey;
         }
         m_focusWindow = focus;
+        noteInFront();
     });
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, &AppWindows::noteInFront);
 
     connect(m_menu.get(), &QMenu::aboutToShow, this, &AppWindows::rebuildTrayMenu);
     rebuildTrayMenu();
@@ -116,10 +118,23 @@ void AppWindows::toggleMainWindow()
     // A minimised window is not in front, whatever had the focus.
     const bool shown = window && window->isVisible() && !(window->windowStates() & Qt::WindowMinimized);
     const auto click = m_toggle->click(window != nullptr, shown, window && window->isActive(), appIsActive);
+    qCDebug(lcShell) << "a tray click; the main window exists:" << (window != nullptr) << "shown:" << shown
+                     << "exposed:" << (window && window->isExposed()) << "active:" << (window && window->isActive())
+                     << "the app active:" << appIsActive;
     if (click == MainWindowToggle::Click::Close && window)
         window->close();
     else
         showMainWindow();
+}
+
+void AppWindows::noteInFront()
+{
+    const QQuickWindow *window = m_mainWindow->window();
+    const bool inFront = window && window->isActive()
+        && QGuiApplication::applicationState() == Qt::ApplicationActive;
+    if (inFront && !m_mainWindowInFront)
+        qCDebug(lcShell) << "the main window is in front";
+    m_mainWindowInFront = inFront;
 }
 
 void AppWindows::updateTrayIcon()

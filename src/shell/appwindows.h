@@ -76,6 +76,9 @@ Q_SIGNALS:
 
 private:
     void updateTrayIcon();
+    // Notes (in the debug log) when the main window comes in front: it has
+    // the keyboard focus and the app is the active one.
+    void noteInFront();
     void rebuildTrayMenu();
 
     AppCore &m_core;
@@ -93,6 +96,7 @@ private:
     std::unique_ptr<QSystemTrayIcon> m_tray;
     // The app's window that had the keyboard focus last.
     QPointer<QWindow> m_focusWindow;
+    bool m_mainWindowInFront = false;
     int m_timesShown = 0;
 };
 
