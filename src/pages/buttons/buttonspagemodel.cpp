@@ -7,7 +7,7 @@
 
 #include "base/clock.h"
 #include "actions/actionstore.h"
-#include "actions/filebookmark.h"
+#include "platform/filebookmark.h"
 #include "actions/monitorinput.h"
 #include "deck/decksettings.h"
 #include "appchoosermodel.h"
