@@ -13,7 +13,7 @@
 
 #include "measure.h"
 #include "actions/actionstore.h"
-#include "actions/filebookmark.h"
+#include "platform/filebookmark.h"
 #include "actions/monitorinput.h"
 #include "feeds/feedstore.h"
 #include "feeds/systemmonitor.h"

@@ -9,7 +9,7 @@ add_executable(window_bench
   ${PROJECT_SOURCE_DIR}/tests/pages/pagesdeck.cpp
   ${PROJECT_SOURCE_DIR}/tests/http/netsupport.cpp
   ${PROJECT_SOURCE_DIR}/tests/support/testsupport.cpp)
-target_link_libraries(window_bench PRIVATE brimtile_pages brimtile_pagesplugin brimtile_platform_fake
+target_link_libraries(window_bench PRIVATE brimtile_core brimtile_pages brimtile_pagesplugin brimtile_platform_fake
                                            Qt6::Widgets Qt6::Test GTest::gtest nlohmann_json::nlohmann_json)
 target_include_directories(window_bench PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
 target_compile_definitions(window_bench PRIVATE

@@ -64,15 +64,12 @@ QString ActionRunner::keepAwakeRefusedMessage()
     return localized("O Mac não deixou mudar o ") + QStringLiteral("“") + localized("Manter acordado") + QStringLiteral("”.");
 }
 
-ActionRunner::ActionRunner(Backends backends, Clock &clock, QObject *parent)
+ActionRunner::ActionRunner(Parts parts, Clock &clock, QObject *parent)
     : QObject(parent)
-    , m_backends(std::move(backends))
+    , m_parts(parts)
     , m_network(new QNetworkAccessManager(this))
-    , m_keepAwake(new KeepAwake(m_backends.inhibitor, KeepAwake::defaultReason(), this))
-    , m_keyPresser(m_backends.keys, m_backends.remoteKeys, clock)
-    , m_media(m_backends.players, m_backends.keys, m_backends.audio)
-    , m_monitor(m_backends.displays, m_backends.sleeper)
-    , m_power(new PowerPerformer(m_backends.power, clock, this))
+    , m_media(m_parts.desktop.players, m_parts.desktop.keys, m_parts.desktop.audio)
+    , m_power(new PowerPerformer(m_parts.desktop.power, clock, this))
 {
 }
 
@@ -111,7 +108,7 @@ void ActionRunner::run(const Action::Kind &kind, Done done)
         return;
     case Action::Kind::Case::shortcut: {
         const auto *shortcut = kind.get<Action::Kind::Shortcut>();
-        m_keyPresser.press(shortcut->keyCode, shortcut->modifiers, std::move(done));
+        m_parts.keys.press(shortcut->keyCode, shortcut->modifiers, std::move(done));
         return;
     }
     case Action::Kind::Case::media: {
@@ -135,7 +132,7 @@ void ActionRunner::run(const Action::Kind &kind, Done done)
     }
     case Action::Kind::Case::monitorInput: {
         const auto *inputs = kind.get<Action::Kind::MonitorInput>();
-        m_monitor.toggleAsync(inputs->first, inputs->second, this, std::move(done));
+        m_parts.monitor.toggleAsync(inputs->first, inputs->second, this, std::move(done));
         return;
     }
     }
@@ -145,12 +142,12 @@ void ActionRunner::run(const Action::Kind &kind, Done done)
 void ActionRunner::openApp(const QString &bundleID, Done done)
 {
     done = guarded(this, std::move(done));
-    const std::optional<QString> file = m_backends.findApp ? m_backends.findApp(bundleID) : std::nullopt;
-    if (!file || !m_backends.launcher) {
+    const std::optional<QString> file = m_parts.desktop.findApp ? m_parts.desktop.findApp(bundleID) : std::nullopt;
+    if (!file || !m_parts.desktop.launcher) {
         done(Failure::unavailable(appNotInstalledMessage()));
         return;
     }
-    m_backends.launcher->launchDesktopFile(*file, [done](Launcher::Outcome outcome) {
+    m_parts.desktop.launcher->launchDesktopFile(*file, [done](Launcher::Outcome outcome) {
         done(outcome.ok ? Result() : Result(Failure::failed(outcome.error)));
     });
 }
@@ -163,22 +160,22 @@ void ActionRunner::openURL(const QString &link, Done done)
         done(Failure::failed(invalidLinkMessage()));
         return;
     }
-    if (!m_backends.launcher) {
+    if (!m_parts.desktop.launcher) {
         done(Failure::unavailable(noAppForLinkMessage()));
         return;
     }
-    m_backends.launcher->open(url, [done](Launcher::Outcome outcome) {
+    m_parts.desktop.launcher->open(url, [done](Launcher::Outcome outcome) {
         done(outcome.ok ? Result() : Result(Failure::unavailable(noAppForLinkMessage())));
     });
 }
 
 void ActionRunner::copyText(const QString &text, Done done)
 {
-    if (m_backends.clipboard && !m_backends.clipboard->reachesOtherApps()) {
+    if (m_parts.desktop.clipboard && !m_parts.desktop.clipboard->reachesOtherApps()) {
         done(Failure::unavailable(copyNotOnThisDesktopMessage()));
         return;
     }
-    if (!m_backends.clipboard || !m_backends.clipboard->setText(text)) {
+    if (!m_parts.desktop.clipboard || !m_parts.desktop.clipboard->setText(text)) {
         done(Failure::unavailable(copyFailedMessage()));
         return;
     }
@@ -188,19 +185,19 @@ void ActionRunner::copyText(const QString &text, Done done)
 void ActionRunner::openFile(const QByteArray &bookmark, Done done)
 {
     done = guarded(this, std::move(done));
-    const std::optional<QString> path = m_backends.resolveFile ? m_backends.resolveFile(bookmark) : std::nullopt;
-    if (!path || !m_backends.launcher) {
+    const std::optional<QString> path = m_parts.desktop.resolveFile ? m_parts.desktop.resolveFile(bookmark) : std::nullopt;
+    if (!path || !m_parts.desktop.launcher) {
         done(Failure::unavailable(fileGoneMessage()));
         return;
     }
-    m_backends.launcher->open(QUrl::fromLocalFile(*path), [done](Launcher::Outcome outcome) {
+    m_parts.desktop.launcher->open(QUrl::fromLocalFile(*path), [done](Launcher::Outcome outcome) {
         done(outcome.ok ? Result() : Result(Failure::failed(outcome.error)));
     });
 }
 
 void ActionRunner::toggleKeepAwake(Done done)
 {
-    m_keepAwake->toggle([done = std::move(done)](bool ok) {
+    m_parts.keepAwake.toggle([done = std::move(done)](bool ok) {
         done(ok ? Result() : Result(Failure::failed(keepAwakeRefusedMessage())));
     });
 }

@@ -8,7 +8,6 @@ brimtile_library(brimtile_actions
     actionrunner.cpp
     actionstore.cpp
     buttondraft.cpp
-    filebookmark.cpp
     keepawake.cpp
     keypresser.cpp
     launchatlogin.cpp

@@ -6,7 +6,7 @@
 #include <QUuid>
 #include <QLoggingCategory>
 
-#include "actions/filebookmark.h"
+#include "platform/filebookmark.h"
 #include "base/iconcatalog.h"
 #include "base/translations.h"
 #include "base/resources.h"

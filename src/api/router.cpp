@@ -282,7 +282,7 @@ Json Router::actionInfo(const Action &action, bool hidden, bool off) const
     const bool isKeepAwake = action.kind.is(Action::Kind::Case::keepAwake);
     info["toggle"] = isKeepAwake;
     if (isKeepAwake)
-        info["state"] = Json{{"active", m_parts.runner->keepAwake().isActive()}};
+        info["state"] = Json{{"active", m_parts.keepAwake->isActive()}};
     if (const auto *power = action.kind.get<Action::Kind::Power>()) {
         if (const auto known = PowerAction::fromRawValue(power->value)) {
             const PowerAction::Confirmation c = known->confirmation();

@@ -18,6 +18,7 @@ class ActionRunner;
 class ActionStore;
 class DeckVisibility;
 class FeedStore;
+class KeepAwake;
 class LayoutStore;
 class Pairing;
 class SystemMonitor;
@@ -37,6 +38,7 @@ public:
         ActionStore *actions = nullptr;
         LayoutStore *layouts = nullptr;
         ActionRunner *runner = nullptr;
+        const KeepAwake *keepAwake = nullptr;
         FeedStore *feeds = nullptr;
         DeckVisibility *visibility = nullptr;
         SystemMonitor *monitor = nullptr;

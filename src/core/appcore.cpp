@@ -22,7 +22,12 @@ AppCore::AppCore(Environment environment, QObject *parent)
                                               m_env.language,
                                               m_env.actionResources.value_or(ActionStore::bundledResources(m_icons)));
     m_layouts = std::make_unique<LayoutStore>(fileURL(QStringLiteral("layouts")));
-    m_runner = std::make_unique<ActionRunner>(std::move(m_env.runnerBackends), clock);
+    const DesktopServices &desktop = m_env.desktop;
+    m_keepAwake = std::make_unique<KeepAwake>(desktop.inhibitor);
+    m_keyPresser = std::make_unique<KeyPresser>(desktop.keys, desktop.remoteKeys, clock);
+    m_monitorInput = std::make_unique<MonitorInput>(desktop.displays, desktop.sleeper);
+    m_runner = std::make_unique<ActionRunner>(ActionRunner::Parts{desktop, *m_keepAwake, *m_keyPresser, *m_monitorInput},
+                                              clock);
     m_monitor = std::make_unique<SystemMonitor>(*m_env.readers, clock);
     m_stats = std::make_unique<StatsFeed>(clock, [monitor = m_monitor.get()] { return monitor->read(); });
     m_feeds = std::make_unique<FeedStore>(fileURL(QStringLiteral("feeds.json")), clock, m_icons);
@@ -36,7 +41,7 @@ AppCore::AppCore(Environment environment, QObject *parent)
     m_server = std::make_unique<Server>(std::move(options), clock, m_env.publisher);
     if (!m_env.conditions) {
         Q_ASSERT(m_env.network);
-        m_env.conditions = DeckConditions::live(clock, *m_monitor, m_runner->monitorInput(), *m_env.network);
+        m_env.conditions = DeckConditions::live(clock, *m_monitor, *m_monitorInput, *m_env.network);
     }
     m_visibility = std::make_unique<DeckVisibility>(*m_settings, *m_actions, *m_feeds, *m_env.conditions);
     m_settings->setActionKind(m_visibility->actionKindLookup());
@@ -47,6 +52,7 @@ AppCore::AppCore(Environment environment, QObject *parent)
         m_actions.get(),
         m_layouts.get(),
         m_runner.get(),
+        m_keepAwake.get(),
         m_feeds.get(),
         m_visibility.get(),
         m_monitor.get(),

@@ -9,7 +9,10 @@
 #include "base/iconcatalog.h"
 #include "actions/actionrunner.h"
 #include "actions/actionstore.h"
+#include "actions/keepawake.h"
+#include "actions/keypresser.h"
 #include "actions/layoutstore.h"
+#include "actions/monitorinput.h"
 #include "feeds/feedpacer.h"
 #include "feeds/feedstore.h"
 #include "feeds/statsfeed.h"
@@ -21,6 +24,7 @@
 #include "pairing/pairing.h"
 #include "api/router.h"
 #include "http/server.h"
+#include "platform/desktopservices.h"
 
 namespace brimtile {
 
@@ -30,8 +34,9 @@ class ServicePublisher;
 class SystemReaders;
 
 // Every long-lived object of the deck server, built once in a fixed order and
-// wired through their callbacks: identity, pairing, actions and layouts, the
-// runner with its keep-awake, the system monitor and stats feed, the feed
+// wired through their callbacks: the desktop services, identity, pairing,
+// actions and layouts, keep-awake, the key presser and the monitor input, the
+// runner, the system monitor and stats feed, the feed
 // store, deck settings and visibility, the listener with its event hub, the
 // router and the feed pacer. The app entry builds one over the live platform;
 // tests and the deck's browser tests build one over fakes.
@@ -45,13 +50,13 @@ public:
         std::optional<QString> dataFolder;
         Clock *clock = nullptr; // required: the clock of the whole graph
         ComputerIdentity identity{QString(), QString(), std::nullopt};
-        ActionRunner::Backends runnerBackends;
+        // The desktop facilities; the core owns them and lends them out.
+        DesktopServices desktop;
         const SystemReaders *readers = nullptr;
         // The network link that the live conditions ask.
         NetworkLink *network = nullptr;
         // The tests behind "when available"; nothing: the live ones of
-        // DeckConditions::live over the system monitor, the runner's monitor
-        // input and the network link (which must then be given).
+        // DeckConditions::live over the system monitor, the monitor input and the network link (which must then be given).
         std::optional<DeckConditions> conditions;
         ServicePublisher *publisher = nullptr; // none: not announced
         Server::Options serverOptions;
@@ -84,8 +89,12 @@ public:
     ActionStore &actions() { return *m_actions; }
     const IconCatalog &icons() const { return m_icons; }
     LayoutStore &layouts() { return *m_layouts; }
+    // The desktop services: the one clipboard and launcher of the app among them.
+    const DesktopServices &desktop() const { return m_env.desktop; }
     ActionRunner &runner() { return *m_runner; }
-    KeepAwake &keepAwake() { return m_runner->keepAwake(); }
+    KeepAwake &keepAwake() { return *m_keepAwake; }
+    KeyPresser &keyPresser() { return *m_keyPresser; }
+    MonitorInput &monitorInput() { return *m_monitorInput; }
     SystemMonitor &monitor() { return *m_monitor; }
     FeedStore &feeds() { return *m_feeds; }
     DeckSettings &settings() { return *m_settings; }
@@ -105,6 +114,9 @@ private:
     std::unique_ptr<Pairing> m_pairing;
     std::unique_ptr<ActionStore> m_actions;
     std::unique_ptr<LayoutStore> m_layouts;
+    std::unique_ptr<KeepAwake> m_keepAwake;
+    std::unique_ptr<KeyPresser> m_keyPresser;
+    std::unique_ptr<MonitorInput> m_monitorInput;
     std::unique_ptr<ActionRunner> m_runner;
     std::unique_ptr<SystemMonitor> m_monitor;
     std::unique_ptr<StatsFeed> m_stats;

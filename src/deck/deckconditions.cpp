@@ -1,6 +1,6 @@
 #include "deck/deckconditions.h"
 
-#include "actions/filebookmark.h"
+#include "platform/filebookmark.h"
 #include "actions/monitorinput.h"
 #include "base/clock.h"
 #include "feeds/systemmonitor.h"

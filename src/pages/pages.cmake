@@ -31,7 +31,7 @@ target_include_directories(brimtile_pages PUBLIC ${PROJECT_SOURCE_DIR}/src)
 # The type registrar includes qmltypes.h by its bare name.
 target_include_directories(brimtile_pages PRIVATE ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(brimtile_pages PUBLIC
-  brimtile_core brimtile_claude brimtile_actions brimtile_pairing brimtile_deck brimtile_feeds
+  brimtile_http brimtile_claude brimtile_actions brimtile_pairing brimtile_deck brimtile_feeds
   PkgConfig::QRENCODE PkgConfig::BRIMTILE_ICU nlohmann_json::nlohmann_json
   Qt6::Gui Qt6::Qml Qt6::Quick Qt6::Svg)
 

@@ -13,8 +13,8 @@ public:
     // text really is on the clipboard afterwards (read back).
     virtual bool setText(const QString &text) = 0;
 
-    // Whether text set here can reach the other apps at all. False where the
-    // desktop gives an app in the background no way to set the clipboard
+    // Whether text set here while the app is in the background can reach the
+    // other apps at all. False where the desktop gives an app in the background no way to set the clipboard
     // that the focused app pastes from (GNOME on Wayland), however well the
     // read-back of setText may look.
     virtual bool reachesOtherApps() const { return true; }

@@ -6,7 +6,6 @@
 #include <QMessageBox>
 #include <QPointer>
 
-#include "actions/actionrunner.h"
 #include "actions/actionstore.h"
 #include "actions/launchatlogin.h"
 #include "base/translations.h"
@@ -14,6 +13,7 @@
 #include "claude/claudecodesetup.h"
 #include "claude/claudeconnectsheet.h"
 #include "base/clock.h"
+#include "platform/desktopservices.h"
 #include "platform/hostnames.h"
 #include "platform/language.h"
 #include "platform/linux/dnssdpublisher.h"
@@ -78,7 +78,7 @@ AppDelegate::AppDelegate(StartInfo start, QObject *parent)
     env.dataFolder = m_storageDisabled ? std::nullopt : data.folderURL();
     env.clock = &clock;
     env.identity = ComputerIdentity(*m_defaults, *m_hostNames);
-    env.runnerBackends = ActionRunner::linuxBackends(*m_defaults);
+    env.desktop = makeDesktopServices(*m_defaults);
     env.readers = m_readers.get();
     env.network = m_network.get();
     env.publisher = m_publisher.get();
@@ -104,7 +104,7 @@ void AppDelegate::applicationDidFinishLaunching()
     m_core->start();
     startClaudeAgents();
     refreshClaudeFeedPort();
-    m_windows = std::make_unique<AppWindows>(*m_core, *m_defaults, m_clock, m_clipboard);
+    m_windows = std::make_unique<AppWindows>(*m_core, *m_defaults, m_clock);
     // Where a package manager brings the updates, nothing starts.
     m_windows->updates().start();
     if (m_storageDisabled)

@@ -6,7 +6,6 @@
 #include <QObject>
 
 #include "base/clock.h"
-#include "platform/linux/qtclipboard.h"
 
 namespace brimtile {
 
@@ -91,7 +90,6 @@ private:
     StartInfo m_start;
     // The clock of the whole object graph; it outlives every part given it.
     SystemClock m_clock;
-    QtClipboard m_clipboard;
     // Installed first, so that every text of the app goes through it.
     std::unique_ptr<Translator> m_translator;
     bool m_storageDisabled = false;

@@ -27,20 +27,22 @@ Q_IMPORT_QML_PLUGIN(Brimtile_PagesPlugin)
 
 namespace brimtile {
 
-AppWindows::AppWindows(AppCore &core, UserDefaults &defaults, Clock &clock, Clipboard &clipboard, QObject *parent)
+AppWindows::AppWindows(AppCore &core, UserDefaults &defaults, Clock &clock, QObject *parent)
     : QObject(parent)
     , m_core(core)
     , m_model(std::make_unique<WindowModel>(defaults, ClaudeCodeWatch::defaultMakeSetup(QDir::homePath())))
     , m_updater(std::make_unique<PackageManagerUpdater>())
     , m_updates(std::make_unique<UpdatesModel>(*m_updater, QString::fromLatin1(kUpdateSite)))
     , m_pages(std::make_unique<PageModels>(PageModels::Services{
-          core, *m_model, clock, clipboard, *core.runner().launcher(), defaults, *m_updates,
+          {core.server(), core.pairing(), core.actions(), core.feeds(), core.settings(), core.keepAwake(),
+           core.keyPresser(), core.monitorInput(), core.monitor(), core.identity(), core.icons()},
+          *m_model, clock, *core.desktop().clipboard, *core.desktop().launcher, *m_updates,
           core.language(), QCoreApplication::applicationVersion(),
           [] { return std::make_unique<LaunchAtLogin>(); }}))
     , m_mainWindow(std::make_unique<MainWindow>(
           *m_model, core.pairing(), defaults,
           MainWindow::Options{core.icons().folder(), true, core.language(), m_pages.get(), &clock}))
-    , m_trayModel(std::make_unique<TrayMenu>(TrayMenu::Deck{core.server(), core.keepAwake(), core.identity()}, clipboard, *m_updates))
+    , m_trayModel(std::make_unique<TrayMenu>(TrayMenu::Deck{core.server(), core.keepAwake(), core.identity()}, *core.desktop().clipboard, *m_updates))
     , m_trayIcons(std::make_unique<TrayIcons>())
     , m_toggle(std::make_unique<MainWindowToggle>(clock))
     , m_approval(std::make_unique<ApprovalModel>(core.pairing()))
@@ -62,7 +64,9 @@ AppWindows::AppWindows(AppCore &core, UserDefaults &defaults, Clock &clock, Clip
             qCDebug(lcShell) << "the app left; the main window had the focus:" << mainWindowIsKey;
         }
         m_focusWindow = focus;
+        noteInFront();
     });
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, &AppWindows::noteInFront);
 
     connect(m_menu.get(), &QMenu::aboutToShow, this, &AppWindows::rebuildTrayMenu);
     rebuildTrayMenu();
@@ -114,10 +118,23 @@ void AppWindows::toggleMainWindow()
     // A minimised window is not in front, whatever had the focus.
     const bool shown = window && window->isVisible() && !(window->windowStates() & Qt::WindowMinimized);
     const auto click = m_toggle->click(window != nullptr, shown, window && window->isActive(), appIsActive);
+    qCDebug(lcShell) << "a tray click; the main window exists:" << (window != nullptr) << "shown:" << shown
+                     << "exposed:" << (window && window->isExposed()) << "active:" << (window && window->isActive())
+                     << "the app active:" << appIsActive;
     if (click == MainWindowToggle::Click::Close && window)
         window->close();
     else
         showMainWindow();
+}
+
+void AppWindows::noteInFront()
+{
+    const QQuickWindow *window = m_mainWindow->window();
+    const bool inFront = window && window->isActive()
+        && QGuiApplication::applicationState() == Qt::ApplicationActive;
+    if (inFront && !m_mainWindowInFront)
+        qCDebug(lcShell) << "the main window is in front";
+    m_mainWindowInFront = inFront;
 }
 
 void AppWindows::updateTrayIcon()

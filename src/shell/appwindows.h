@@ -18,7 +18,6 @@ namespace brimtile {
 class AppCore;
 class ApprovalModel;
 class ApprovalWindow;
-class Clipboard;
 class Clock;
 class MainWindow;
 class MainWindowToggle;
@@ -43,10 +42,9 @@ public:
     // The product's update site, named in the updates row.
     static constexpr const char *kUpdateSite = "brimtile.app";
 
-    // core, defaults, clock and clipboard are not owned and must outlive the
-    // windows.
-    AppWindows(AppCore &core, UserDefaults &defaults, Clock &clock, Clipboard &clipboard,
-               QObject *parent = nullptr);
+    // core, defaults and clock are not owned and must outlive the windows,
+    // which copy with the core's clipboard and open with its launcher.
+    AppWindows(AppCore &core, UserDefaults &defaults, Clock &clock, QObject *parent = nullptr);
     ~AppWindows() override;
 
     // Switches to section when one is given and differs from the current
@@ -78,6 +76,9 @@ Q_SIGNALS:
 
 private:
     void updateTrayIcon();
+    // Notes (in the debug log) when the main window comes in front: it has
+    // the keyboard focus and the app is the active one.
+    void noteInFront();
     void rebuildTrayMenu();
 
     AppCore &m_core;
@@ -95,6 +96,7 @@ private:
     std::unique_ptr<QSystemTrayIcon> m_tray;
     // The app's window that had the keyboard focus last.
     QPointer<QWindow> m_focusWindow;
+    bool m_mainWindowInFront = false;
     int m_timesShown = 0;
 };
 

@@ -8,8 +8,11 @@
 #include <QStringList>
 
 #include "actions/actionfailure.h"
+#include "actions/actionrunner.h"
 #include "actions/keepawake.h"
 #include "actions/keypresser.h"
+#include "actions/monitorinput.h"
+#include "platform/desktopservices.h"
 #include "support/testsupport.h"
 
 // Readable QStrings in test failure messages.
@@ -19,6 +22,26 @@ inline void PrintTo(const QString &text, std::ostream *os)
 }
 
 namespace brimtile::test {
+
+// A runner over the given desktop services, with the keep-awake switch, the
+// key presser and the monitor input that the deck server's object graph
+// would lend it.
+struct RunnerOver {
+    RunnerOver(DesktopServices services, Clock &clock)
+        : desktop(std::move(services))
+        , keepAwake(desktop.inhibitor)
+        , keys(desktop.keys, desktop.remoteKeys, clock)
+        , monitor(desktop.displays, desktop.sleeper)
+        , runner({desktop, keepAwake, keys, monitor}, clock)
+    {
+    }
+
+    DesktopServices desktop;
+    KeepAwake keepAwake;
+    KeyPresser keys;
+    MonitorInput monitor;
+    ActionRunner runner;
+};
 
 // A readable form of a result for test messages and comparisons.
 inline QString describe(const ActionResult &result)

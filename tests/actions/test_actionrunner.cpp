@@ -11,7 +11,7 @@
 
 #include "actions/actionrunner.h"
 #include "base/clock.h"
-#include "actions/filebookmark.h"
+#include "platform/filebookmark.h"
 #include "actions/loopbackhttpserver.h"
 #include "actions/runnertestsupport.h"
 #include "base/translations.h"
@@ -71,7 +71,8 @@ struct Rig {
     std::shared_ptr<FakeIdleInhibitor> inhibitor = std::make_shared<FakeIdleInhibitor>();
     std::optional<QString> installedApp;
     std::shared_ptr<Launcher> launcherInUse = launcher;
-    std::unique_ptr<ActionRunner> runner;
+    std::unique_ptr<test::RunnerOver> over;
+    ActionRunner *runner = nullptr;
 
     QString path(const char *name) const { return dir.filePath(QString::fromLatin1(name)); }
     QString systemctl() const { return path("systemctl"); }
@@ -82,7 +83,7 @@ struct Rig {
         if (useLauncher)
             launcherInUse = std::move(useLauncher);
         setSystemctl(0, {});
-        ActionRunner::Backends backends;
+        DesktopServices backends;
         backends.launcher = launcherInUse;
         backends.clipboard = clipboard;
         backends.keys = keys;
@@ -97,7 +98,8 @@ struct Rig {
             return resolved ? std::optional(resolved->path) : std::nullopt;
         };
         backends.sleeper = [](std::chrono::milliseconds) {};
-        runner = std::make_unique<ActionRunner>(std::move(backends), clock);
+        over = std::make_unique<test::RunnerOver>(std::move(backends), clock);
+        runner = &over->runner;
     }
 
     void setSystemctl(int exitCode, const QByteArray &errorText, bool keepRunning = false)
@@ -366,13 +368,13 @@ TEST(RunnerSuccess, KeepAwakeRunTwiceSwitchesOnThenOff)
 {
     Rig rig;
     QList<bool> states;
-    QObject::connect(&rig.runner->keepAwake(), &KeepAwake::isActiveChanged, [&] { states << rig.runner->keepAwake().isActive(); });
+    QObject::connect(&rig.over->keepAwake, &KeepAwake::isActiveChanged, [&] { states << rig.over->keepAwake.isActive(); });
     EXPECT_FALSE(rig.run(Kind::keepAwake()));
-    EXPECT_TRUE(rig.runner->keepAwake().isActive());
+    EXPECT_TRUE(rig.over->keepAwake.isActive());
     EXPECT_FALSE(rig.run(Kind::keepAwake()));
-    EXPECT_FALSE(rig.runner->keepAwake().isActive());
+    EXPECT_FALSE(rig.over->keepAwake.isActive());
     EXPECT_EQ(states, (QList<bool>{true, false}));
-    EXPECT_EQ(rig.runner->keepAwake().reason(), QStringLiteral("Brimtile: Manter acordado"));
+    EXPECT_EQ(rig.over->keepAwake.reason(), QStringLiteral("Brimtile: Manter acordado"));
 }
 
 struct PowerCase {
@@ -659,13 +661,14 @@ TEST(RunnerGio, AppsAreFoundOnlyInsideTheApplicationFolders)
         {"org.example.App", true}, {"org.example.App.desktop", true}, {"../evil", false}, {"evil", false}};
     for (const auto &[id, found] : ids) {
         Rig rig;
-        rig.runner.reset();
-        ActionRunner::Backends backends;
+        rig.runner = nullptr;
+        rig.over.reset();
+        DesktopServices backends;
         backends.launcher = rig.launcher;
         backends.findApp = [apps](const QString &appId) { return findDesktopFile(appId, {apps}); };
-        ActionRunner runner(std::move(backends), rig.clock);
+        test::RunnerOver over(std::move(backends), rig.clock);
         std::optional<ActionResult> result;
-        runner.run(Kind::openApp(QString::fromLatin1(id)), [&](ActionResult r) { result = r; });
+        over.runner.run(Kind::openApp(QString::fromLatin1(id)), [&](ActionResult r) { result = r; });
         ASSERT_TRUE(test::waitUntil([&] { return result.has_value(); })) << id;
         EXPECT_EQ(!result->has_value(), found) << id;
     }
@@ -677,12 +680,12 @@ namespace {
 
 TEST(RunnerDesktopBackends, WithoutADisplayNothingIsCopied)
 {
-    ActionRunner::Backends backends;
+    DesktopServices backends;
     backends.clipboard = std::make_shared<QtClipboard>();
     SystemClock clock;
-    ActionRunner runner(std::move(backends), clock);
+    test::RunnerOver over(std::move(backends), clock);
     std::optional<ActionResult> result;
-    runner.run(Kind::copyText(QStringLiteral("x")), [&](ActionResult r) { result = r; });
+    over.runner.run(Kind::copyText(QStringLiteral("x")), [&](ActionResult r) { result = r; });
     ASSERT_TRUE(result.has_value());
     EXPECT_EQ(test::describe(*result), text("unavailable: Não foi possível copiar o texto neste computador."));
 }
@@ -722,10 +725,10 @@ TEST(RunnerDesktopBackends, AMissingFacilityIsNeverASuccess)
         Kind::monitorInput(15, 18),
     };
     SystemClock clock;
-    ActionRunner runner(ActionRunner::Backends{}, clock);
+    test::RunnerOver over(DesktopServices{}, clock);
     for (const Kind &kind : kinds) {
         std::optional<ActionResult> result;
-        runner.run(kind, [&](ActionResult r) { result = r; });
+        over.runner.run(kind, [&](ActionResult r) { result = r; });
         ASSERT_TRUE(test::waitUntil([&] { return result.has_value(); })) << kind.caseName().toStdString();
         EXPECT_TRUE(result->has_value()) << kind.caseName().toStdString();
     }

@@ -10,7 +10,7 @@
 #include <QTemporaryDir>
 
 #include "actions/actionstore.h"
-#include "actions/filebookmark.h"
+#include "platform/filebookmark.h"
 #include "base/iconcatalog.h"
 #include "actions/layoutstore.h"
 #include "base/translations.h"

@@ -72,14 +72,14 @@ TEST_F(DesktopBus, MprisCommandsGoToThePlayingPlayerElseTheFirst)
 TEST_F(DesktopBus, MediaButtonsReachThePlayerThroughTheRunner)
 {
     ASSERT_TRUE(bus->startServices({QStringLiteral("--player"), QStringLiteral("deck:Playing")}));
-    ActionRunner::Backends backends;
+    DesktopServices backends;
     backends.players = std::make_shared<MprisPlayers>(bus->connect());
     backends.keys = std::make_shared<FakeKeyInjector>();
     backends.audio = std::make_shared<FakeAudioOutput>();
     SystemClock clock;
-    ActionRunner runner(std::move(backends), clock);
+    test::RunnerOver over(std::move(backends), clock);
     std::optional<ActionResult> result;
-    runner.run(Action::Kind::media(QStringLiteral("next")), [&](ActionResult r) { result = r; });
+    over.runner.run(Action::Kind::media(QStringLiteral("next")), [&](ActionResult r) { result = r; });
     ASSERT_TRUE(test::waitUntil([&] { return result.has_value(); }));
     EXPECT_EQ(test::describe(*result), QStringLiteral("ok"));
     EXPECT_TRUE(bus->waitForLine(QStringLiteral("deck Next")));

@@ -6,7 +6,7 @@
 #include <QJSEngine>
 #include <QTemporaryDir>
 
-#include "actions/filebookmark.h"
+#include "platform/filebookmark.h"
 #include "base/translations.h"
 #include "platform/desktopapps.h"
 #include "platform/language.h"

@@ -201,10 +201,11 @@ TEST_F(X11, ALostDisplayAnswersUnavailableAndConnectsAgainOnNextUse)
 {
     RestartableXServer server;
     ASSERT_TRUE(server.start());
-    ActionRunner::Backends backends;
+    DesktopServices backends;
     backends.keys = std::make_shared<XTestKeyInjector>(server.display());
     SystemClock clock;
-    ActionRunner runner(std::move(backends), clock);
+    test::RunnerOver over(std::move(backends), clock);
+    ActionRunner &runner = over.runner;
     const Action::Kind shortcut = Action::Kind::shortcut(0, kModifierShift, QStringLiteral("⇧A"));
     auto press = [&] {
         std::optional<ActionResult> result;
@@ -268,10 +269,11 @@ QByteArray clipboardAsSeenByAnotherClient(KeyRecorder &client)
 
 TEST_F(X11, CopiedTextIsOnTheDesktopClipboard)
 {
-    ActionRunner::Backends backends;
+    DesktopServices backends;
     backends.clipboard = std::make_shared<QtClipboard>();
     SystemClock clock;
-    ActionRunner runner(std::move(backends), clock);
+    test::RunnerOver over(std::move(backends), clock);
+    ActionRunner &runner = over.runner;
     KeyRecorder other;
     ASSERT_TRUE(other.isOpen());
     for (const char *text : {"olá, mundo", "duas\nlinhas", "{\"json\":[1,2]}"}) {

@@ -25,14 +25,14 @@ struct Deck {
     std::shared_ptr<FakeLauncher> &launcher = desktop.launcher;
     std::unique_ptr<AppCore> core;
     QString dataFolder;
-    std::function<void(ActionRunner::Backends &)> adjust;
+    std::function<void(DesktopServices &)> adjust;
 
     // storedActions: the actions.json the data folder holds at start. The
     // data folder is "Brimtile" in dataRoot, by default a temporary folder.
-    // adjust may replace fakes among the runner's backends before the server
+    // adjust may replace fakes among the desktop services before the server
     // starts.
     explicit Deck(const QByteArray &storedActions = {}, std::optional<QString> dataRoot = std::nullopt,
-                  std::function<void(ActionRunner::Backends &)> adjust = {})
+                  std::function<void(DesktopServices &)> adjust = {})
         : dataFolder((dataRoot ? *dataRoot : data.path()) + QStringLiteral("/Brimtile")), adjust(std::move(adjust))
     {
         if (!storedActions.isEmpty())
@@ -60,7 +60,7 @@ struct Deck {
                                         QStringLiteral("mesa.local"));
         desktop.fill(env, clock);
         if (adjust)
-            adjust(env.runnerBackends);
+            adjust(env.desktop);
         env.serverOptions.firstPort = 0;
         env.serverOptions.lastPort = 0;
         env.serverOptions.address = QHostAddress::LocalHost;

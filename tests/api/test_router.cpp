@@ -9,7 +9,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
-#include "actions/filebookmark.h"
+#include "platform/filebookmark.h"
 #include "api/apideck.h"
 #include "base/translations.h"
 #include "base/resources.h"

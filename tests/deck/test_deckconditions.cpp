@@ -4,7 +4,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
-#include "actions/filebookmark.h"
+#include "platform/filebookmark.h"
 #include "platform/fake/fakeaudiooutput.h"
 #include "platform/fake/fakeclipboard.h"
 #include "platform/fake/fakeclock.h"
@@ -47,16 +47,16 @@ struct MachineCore {
     {
         AppCore::Environment env;
         env.clock = &clock;
-        env.runnerBackends.launcher = std::make_shared<FakeLauncher>();
-        env.runnerBackends.clipboard = std::make_shared<FakeClipboard>();
-        env.runnerBackends.keys = std::make_shared<FakeKeyInjector>();
-        env.runnerBackends.players = std::make_shared<FakeMediaPlayers>();
-        env.runnerBackends.audio = std::make_shared<FakeAudioOutput>();
-        env.runnerBackends.displays = displays ? std::move(displays)
-                                               : std::make_shared<I2cDdcDisplays>(root + QStringLiteral("/sys/class/drm"),
-                                                                                  root + QStringLiteral("/dev"));
-        env.runnerBackends.inhibitor = std::make_shared<FakeIdleInhibitor>();
-        env.runnerBackends.sleeper = [](std::chrono::milliseconds) {};
+        env.desktop.launcher = std::make_shared<FakeLauncher>();
+        env.desktop.clipboard = std::make_shared<FakeClipboard>();
+        env.desktop.keys = std::make_shared<FakeKeyInjector>();
+        env.desktop.players = std::make_shared<FakeMediaPlayers>();
+        env.desktop.audio = std::make_shared<FakeAudioOutput>();
+        env.desktop.displays = displays ? std::move(displays)
+                                        : std::make_shared<I2cDdcDisplays>(root + QStringLiteral("/sys/class/drm"),
+                                                                           root + QStringLiteral("/dev"));
+        env.desktop.inhibitor = std::make_shared<FakeIdleInhibitor>();
+        env.desktop.sleeper = [](std::chrono::milliseconds) {};
         env.readers = readers.get();
         env.network = network.get();
         env.language = QStringLiteral("pt-BR");

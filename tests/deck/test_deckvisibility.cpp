@@ -6,7 +6,7 @@
 #include <QStringList>
 
 #include "actions/actionstore.h"
-#include "actions/filebookmark.h"
+#include "platform/filebookmark.h"
 #include "feeds/feedstore.h"
 #include "platform/fake/fakeclock.h"
 #include "deck/deckvisibility.h"

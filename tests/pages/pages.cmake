@@ -36,7 +36,7 @@ brimtile_test(test_pages
     test_quick.cpp
     pagesdeck.cpp
     ../http/netsupport.cpp
-  LIBS brimtile_pages brimtile_pagesplugin brimtile_platform_fake Qt6::QuickTest Qt6::Test
+  LIBS brimtile_core brimtile_pages brimtile_pagesplugin brimtile_platform_fake Qt6::QuickTest Qt6::Test
   ENV QT_QUICK_BACKEND=software
   GUI)
 target_compile_definitions(test_pages PRIVATE
@@ -59,7 +59,7 @@ add_executable(test_pages_x11
   ${CMAKE_CURRENT_LIST_DIR}/quickcontrols.h
   ${CMAKE_CURRENT_LIST_DIR}/claudecode/test_claudescreenshots.cpp)
 target_include_directories(test_pages_x11 PRIVATE ${PROJECT_SOURCE_DIR}/tests)
-target_link_libraries(test_pages_x11 PRIVATE brimtile_pages brimtile_pagesplugin brimtile_platform_fake
+target_link_libraries(test_pages_x11 PRIVATE brimtile_core brimtile_pages brimtile_pagesplugin brimtile_platform_fake
                                              Qt6::Widgets Qt6::Test GTest::gtest nlohmann_json::nlohmann_json)
 target_compile_definitions(test_pages_x11 PRIVATE
   BRIMTILE_TESTS_DIR="${PROJECT_SOURCE_DIR}/tests"

@@ -30,6 +30,12 @@ PagesDeck::PagesDeck(std::optional<QString> localHostName, bool start, quint16 o
     }
 }
 
+PageModels::Deck PagesDeck::pageDeck() const
+{
+    return {core->server(),   core->pairing(),      core->actions(), core->feeds(),    core->settings(), core->keepAwake(),
+            core->keyPresser(), core->monitorInput(), core->monitor(), core->identity(), core->icons()};
+}
+
 PagesDeck::Answer PagesDeck::request(const QByteArray &method, const QByteArray &target, const QByteArray &body)
 {
     RawClient client(port());
@@ -59,7 +65,7 @@ PagesDeck::Answer PagesDeck::pair(const QString &deviceId, const QString &name, 
 PagesModels::PagesModels(PagesDeck &deck)
     : window(defaults, ClaudeCodeWatch::defaultMakeSetup(home.path()))
     , updates(updater, QStringLiteral("brimtile.app"))
-    , pages({*deck.core, window, deck.clock, deck.clipboard, deck.launcher, defaults, updates, QStringLiteral("pt-BR"),
+    , pages({deck.pageDeck(), window, deck.clock, deck.clipboard, deck.launcher, updates, QStringLiteral("pt-BR"),
              QStringLiteral("1.2.3"), [this] {
                  return std::make_unique<LaunchAtLogin>(home.file(QStringLiteral(".config/autostart")),
                                                         QStringLiteral("/usr/bin/brimtile"));

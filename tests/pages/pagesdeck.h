@@ -29,7 +29,8 @@ struct PagesDeck {
     FakeClock clock;
     FakeDesktop desktop;
     std::shared_ptr<FakeIdleInhibitor> &inhibitor = desktop.inhibitor;
-    FakeClipboard clipboard;
+    // The core's clipboard, which the windows copy with too.
+    FakeClipboard &clipboard = *desktop.clipboard;
     FakeLauncher launcher;
     std::unique_ptr<AppCore> core;
 
@@ -41,6 +42,8 @@ struct PagesDeck {
                        quint16 onlyPort = 0);
 
     quint16 port() const { return core->server().status().port; }
+    // The core's parts that the pages are given, as the app gives them.
+    PageModels::Deck pageDeck() const;
 
     struct Answer {
         int status = 0;

@@ -11,7 +11,7 @@
 #include <QObject>
 #include <QTemporaryDir>
 
-#include "actions/filebookmark.h"
+#include "platform/filebookmark.h"
 #include "actions/keypresser.h"
 #include "actions/monitorinput.h"
 #include "base/iconcatalog.h"

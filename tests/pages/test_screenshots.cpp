@@ -435,7 +435,7 @@ TEST(Screenshots, WidgetsPage)
     WindowModel model{defaults, [] { return ClaudeCodeSetup(QStringLiteral("/nonexistent-home"), std::nullopt); }};
     FakeUpdater updater;
     UpdatesModel updates(updater, QString());
-    PageModels pages({*deck.core, model, deck.clock, deck.clipboard, deck.launcher, defaults, updates,
+    PageModels pages({deck.pageDeck(), model, deck.clock, deck.clipboard, deck.launcher, updates,
                       QStringLiteral("pt-BR"), QStringLiteral("3.1"), {}});
     MainWindow window(model, deck.core->pairing(), defaults,
                       {QStringLiteral(BRIMTILE_ICON_FOLDER), false, QStringLiteral("pt-BR"), &pages});

@@ -34,7 +34,7 @@ namespace {
 struct Desktop {
     PagesDeck deck;
     FakeUserDefaults defaults;
-    AppWindows windows{*deck.core, defaults, deck.clock, deck.clipboard};
+    AppWindows windows{*deck.core, defaults, deck.clock};
 
     QQuickItem *item(const QString &name)
     {

@@ -345,8 +345,14 @@ struct DesktopApp {
         env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address());
         env.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), bus.address());
         env.insert(QStringLiteral("BRIMTILE_LOGIN_START"), QStringLiteral("1"));
+        // The debug lines tell when the app itself saw the focus or a window's
+        // state change.
+        env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("marlo.brimtile.shell.debug=true;brimtile.pages.debug=true"));
     }
 };
+
+// The app's line once its main window has the focus in the active app.
+const QByteArray inFront = "the main window is in front";
 
 #define SKIP_WITHOUT_X11()                                                                                             \
     do {                                                                                                               \
@@ -490,6 +496,8 @@ TEST(StatusNotifier, ItemRegistersAndItsMenuAndClickDriveTheApp)
     item.activate();
     EXPECT_TRUE(waitUntil([&] { return windowFocused(pid, main); }, std::chrono::seconds(30)))
         << "not shown in front" << app.errorOutput().constData();
+    // The server gave it the focus; the click counts once the app knows.
+    EXPECT_TRUE(app.waitForLog(inFront)) << app.errorOutput().constData();
     item.activate();
     EXPECT_TRUE(waitUntil([&] { return !windowShown(pid, main); }, std::chrono::seconds(20))) << "not hidden";
     item.activate();
@@ -556,8 +564,6 @@ TEST(StatusNotifier, ClickJustAfterTheAppLostTheFocusHidesTheWindowThatWasInFron
 {
     SKIP_WITHOUT_X11();
     PanelDesktop panel;
-    panel.desktop.app.environment().insert(QStringLiteral("QT_LOGGING_RULES"),
-                                           QStringLiteral("marlo.brimtile.shell.debug=true"));
     ASSERT_EQ(panel.start(), "");
     AppUnderTest &app = panel.desktop.app;
     const qint64 pid = app.processId();
@@ -567,6 +573,7 @@ TEST(StatusNotifier, ClickJustAfterTheAppLostTheFocusHidesTheWindowThatWasInFron
     panel.item->activate();
     ASSERT_TRUE(waitUntil([&] { return windowFocused(pid, main); }, std::chrono::seconds(30)))
         << app.errorOutput().constData();
+    ASSERT_TRUE(app.waitForLog(inFront)) << app.errorOutput().constData();
     const QByteArray left = "the app left; the main window had the focus: true";
     ASSERT_TRUE(other.takeFocus());
     ASSERT_TRUE(app.waitForLog(left)) << app.errorOutput().constData();
@@ -580,6 +587,7 @@ TEST(StatusNotifier, ClickJustAfterTheAppLostTheFocusHidesTheWindowThatWasInFron
     const QByteArray shows = "showing the main window";
     panel.item->activate();
     ASSERT_TRUE(waitUntil([&] { return windowFocused(pid, main); }, std::chrono::seconds(20)));
+    ASSERT_TRUE(app.waitForLog(inFront, 2)) << app.errorOutput().constData();
     ASSERT_TRUE(other.takeFocus());
     ASSERT_TRUE(app.waitForLog(left, 2)) << app.errorOutput().constData();
     QThread::sleep(2);
@@ -604,11 +612,11 @@ TEST(StatusNotifier, MinimisedWindowsComeBackOnAClickOrAPairingRequest)
         << app.errorOutput().constData();
     ASSERT_TRUE(minimiseWindow(shownWindows(pid, main).constFirst()));
     ASSERT_TRUE(waitUntil([&] { return !windowShown(pid, main); }, std::chrono::seconds(10)));
-    // Past the moment when a click would still count the window as in front.
-    QThread::sleep(2);
+    // A minimised window is not in front, whenever it lost the focus.
+    ASSERT_TRUE(app.waitForLog("the window Brimtile is now minimised")) << app.errorOutput().constData();
     panel.item->activate();
     EXPECT_TRUE(waitUntil([&] { return windowFocused(pid, main); }, std::chrono::seconds(20)))
-        << "the minimised main window did not come back";
+        << "the minimised main window did not come back" << app.errorOutput().constData();
 
     const auto askToPair = [&](const char *device) {
         return brimtile::test::curl({QStringLiteral("-H"), QStringLiteral("Content-Type: application/json"),
@@ -624,7 +632,7 @@ TEST(StatusNotifier, MinimisedWindowsComeBackOnAClickOrAPairingRequest)
         << app.errorOutput().constData();
     ASSERT_TRUE(minimiseWindow(shownWindows(pid, approval).constFirst()));
     ASSERT_TRUE(waitUntil([&] { return !windowShown(pid, approval); }, std::chrono::seconds(10)));
-    QThread::msleep(500);
+    ASSERT_TRUE(app.waitForLog("the window Pedido de conexão is now minimised")) << app.errorOutput().constData();
     ASSERT_EQ(askToPair("tablet-2"), 202);
     EXPECT_TRUE(waitUntil([&] { return windowShown(pid, approval); }, std::chrono::seconds(20)))
         << "the minimised approval window did not come back";

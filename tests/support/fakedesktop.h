@@ -17,13 +17,14 @@
 
 namespace brimtile::test {
 
-// A desktop made of fakes for the deck server's object graph: every runner
-// backend, the system readers, and "when available" conditions that all
-// hold except being on battery and a readable GPU. The launcher and the
-// inhibitor stay reachable for tests that script them.
+// A desktop made of fakes for the deck server's object graph: every desktop
+// service, the system readers, and "when available" conditions that all
+// hold except being on battery and a readable GPU. The launcher, the
+// inhibitor and the clipboard stay reachable for tests that script them.
 struct FakeDesktop {
     std::shared_ptr<FakeLauncher> launcher = std::make_shared<FakeLauncher>();
     std::shared_ptr<FakeIdleInhibitor> inhibitor = std::make_shared<FakeIdleInhibitor>();
+    std::shared_ptr<FakeClipboard> clipboard = std::make_shared<FakeClipboard>();
     FakeSystemReaders readers;
 
     // Puts the fakes into env; clock dates the conditions. Both this and the
@@ -31,16 +32,16 @@ struct FakeDesktop {
     void fill(AppCore::Environment &env, FakeClock &clock)
     {
         env.clock = &clock;
-        env.runnerBackends.launcher = launcher;
-        env.runnerBackends.clipboard = std::make_shared<FakeClipboard>();
-        env.runnerBackends.keys = std::make_shared<FakeKeyInjector>();
-        env.runnerBackends.players = std::make_shared<FakeMediaPlayers>();
-        env.runnerBackends.audio = std::make_shared<FakeAudioOutput>();
-        env.runnerBackends.displays = std::make_shared<FakeDdcDisplays>();
-        env.runnerBackends.inhibitor = inhibitor;
-        env.runnerBackends.findApp = [](const QString &) { return std::optional<QString>(); };
-        env.runnerBackends.resolveFile = [](const QByteArray &) { return std::optional<QString>(); };
-        env.runnerBackends.sleeper = [](std::chrono::milliseconds) {};
+        env.desktop.launcher = launcher;
+        env.desktop.clipboard = clipboard;
+        env.desktop.keys = std::make_shared<FakeKeyInjector>();
+        env.desktop.players = std::make_shared<FakeMediaPlayers>();
+        env.desktop.audio = std::make_shared<FakeAudioOutput>();
+        env.desktop.displays = std::make_shared<FakeDdcDisplays>();
+        env.desktop.inhibitor = inhibitor;
+        env.desktop.findApp = [](const QString &) { return std::optional<QString>(); };
+        env.desktop.resolveFile = [](const QByteArray &) { return std::optional<QString>(); };
+        env.desktop.sleeper = [](std::chrono::milliseconds) {};
         readers.ticks = CpuTicks{{100, 0, 50, 800}};
         env.readers = &readers;
         env.conditions.emplace();

@@ -7,7 +7,6 @@
 #include "core/appcore.h"
 #include "mainwindow.h"
 #include "windowsection.h"
-#include "platform/fake/fakeclipboard.h"
 #include "platform/fake/fakeuserdefaults.h"
 #include "shell/appwindows.h"
 
@@ -77,8 +76,7 @@ bool DeskDriver::open(const QString &section, std::string &error)
     }
     if (!m_windows) {
         m_defaults = std::make_unique<FakeUserDefaults>();
-        m_clipboard = std::make_unique<FakeClipboard>();
-        m_windows = std::make_unique<AppWindows>(m_core, *m_defaults, m_clock, *m_clipboard);
+        m_windows = std::make_unique<AppWindows>(m_core, *m_defaults, m_clock);
     }
     m_windows->showMainWindow(*chosen);
     m_window = m_windows->mainWindow().window();

@@ -16,11 +16,10 @@ namespace brimtile {
 class AppCore;
 class AppWindows;
 class Clock;
-class FakeClipboard;
 class FakeUserDefaults;
 
 // The app's own windows over the test deck's object graph (fake user
-// defaults and clipboard), driven like a person would: clicks on items found
+// defaults; the deck's fake clipboard), driven like a person would: clicks on items found
 // by their objectName, keys to the focused item, and reading what an item
 // shows. Commands (the "desk" command's "op"):
 //   open    {section}          shows the main window on that page ("buttons")
@@ -45,7 +44,6 @@ private:
     AppCore &m_core;
     Clock &m_clock;
     std::unique_ptr<FakeUserDefaults> m_defaults;
-    std::unique_ptr<FakeClipboard> m_clipboard;
     std::unique_ptr<AppWindows> m_windows;
     QPointer<QQuickWindow> m_window;
 };

@@ -212,22 +212,22 @@ public:
         m_readers.set(statsFromJson(defaultReading()));
         QDir().mkpath(data);
 
-        ActionRunner::Backends backends;
-        backends.launcher = std::make_shared<FakeLauncher>();
-        backends.clipboard = std::make_shared<FakeClipboard>();
-        backends.keys = std::make_shared<FakeKeyInjector>();
-        backends.players = std::make_shared<FakeMediaPlayers>();
-        backends.audio = std::make_shared<FakeAudioOutput>();
-        backends.displays = std::make_shared<FakeDdcDisplays>();
-        backends.inhibitor = std::make_shared<FakeIdleInhibitor>();
-        backends.power = PowerCommands(QStringLiteral("/bin/true")); // never the real commands
-        backends.findApp = [](const QString &id) -> std::optional<QString> {
+        DesktopServices desktop;
+        desktop.launcher = std::make_shared<FakeLauncher>();
+        desktop.clipboard = std::make_shared<FakeClipboard>();
+        desktop.keys = std::make_shared<FakeKeyInjector>();
+        desktop.players = std::make_shared<FakeMediaPlayers>();
+        desktop.audio = std::make_shared<FakeAudioOutput>();
+        desktop.displays = std::make_shared<FakeDdcDisplays>();
+        desktop.inhibitor = std::make_shared<FakeIdleInhibitor>();
+        desktop.power = PowerCommands(QStringLiteral("/bin/true")); // never the real commands
+        desktop.findApp = [](const QString &id) -> std::optional<QString> {
             return QStringLiteral("/usr/share/applications/%1.desktop").arg(id);
         };
-        backends.resolveFile = [](const QByteArray &bookmark) -> std::optional<QString> {
+        desktop.resolveFile = [](const QByteArray &bookmark) -> std::optional<QString> {
             return QString::fromUtf8(bookmark);
         };
-        backends.sleeper = [](std::chrono::milliseconds) {};
+        desktop.sleeper = [](std::chrono::milliseconds) {};
 
         DeckConditions conditions;
         conditions.isOnBattery = [this] { return m_readers.target().battery && !m_readers.target().battery->plugged; };
@@ -243,7 +243,7 @@ public:
         env.clock = &m_clock;
         env.identity = ComputerIdentity(QStringLiteral("C0FFEE00-1111-2222-3333-444455556666"), QStringLiteral("Mac de Teste"),
                                         std::nullopt);
-        env.runnerBackends = std::move(backends);
+        env.desktop = std::move(desktop);
         env.readers = &m_readers;
         env.conditions = std::move(conditions);
         env.serverOptions.firstPort = port;

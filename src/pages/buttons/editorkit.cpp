@@ -3,7 +3,7 @@
 #include <QFileInfo>
 #include <QMimeDatabase>
 
-#include "actions/filebookmark.h"
+#include "platform/filebookmark.h"
 
 namespace brimtile {
 

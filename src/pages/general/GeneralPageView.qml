@@ -364,6 +364,6 @@ Column {
 
     ClaudeConnectPopup {
         objectName: "connectSheetPopup"
-        page: root.page
+        holder: root.page.connectSheet
     }
 }

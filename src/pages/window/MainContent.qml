@@ -64,7 +64,12 @@ Flickable {
             if (!pages)
                 return placeholder("Claude Code", "")
             page.made = pages.claude()
-            return page.setSource("ClaudePageView.qml", {page: page.made})
+            return page.setSource("ClaudePageView.qml", {
+                page: page.made,
+                welcomeModel: page.made.welcome,
+                connectedModel: page.made.connectedModel,
+                optionsModel: page.made.options
+            })
         }
         return page.setSource("SoonPage.qml", {soon: root.section})
     }

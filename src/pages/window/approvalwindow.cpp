@@ -83,6 +83,7 @@ bool ApprovalWindow::make()
             m_drop.hidden();
     });
     m_view->setTitle(m_model.title());
+    logStateChanges(*m_view);
     m_view->setIcon(QIcon(QStringLiteral(":/Brimtile/Pages/brand/brimtile.svg")));
     // Titled, closable and minimisable, above normal windows, not resizable.
     m_view->setFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint

@@ -105,6 +105,7 @@ bool MainWindow::make()
     m_window->setMinimumSize(QSize(kMinimumWidth, kMinimumHeight));
     m_window->setGeometry(initialFrame(m_defaults.string(kFrameKey), available, screens));
 
+    logStateChanges(*m_window);
     connect(m_window, SIGNAL(settingsRequested()), this, SIGNAL(settingsRequested()));
     for (const auto signal : {&QWindow::xChanged, &QWindow::yChanged, &QWindow::widthChanged, &QWindow::heightChanged})
         connect(m_window, signal, this, &MainWindow::saveFrame);

@@ -3,8 +3,7 @@
 #include <QDir>
 
 #include "actions/launchatlogin.h"
-#include "actions/actionrunner.h"
-#include "core/appcore.h"
+#include "feeds/systemmonitor.h"
 #include "buttonspagemodel.h"
 #include "appchoosermodel.h"
 #include "claudecodepage.h"
@@ -32,8 +31,8 @@ GeneralPage *PageModels::general()
 {
     auto launchAtLogin = m_services.makeLaunchAtLogin ? m_services.makeLaunchAtLogin()
                                                       : std::make_unique<LaunchAtLogin>();
-    AppCore &core = m_services.core;
-    auto *page = new GeneralPage({core.server(), core.pairing(), core.feeds(), core.keepAwake(), core.identity()},
+    const Deck &deck = m_services.deck;
+    auto *page = new GeneralPage({deck.server, deck.pairing, deck.feeds, deck.keepAwake, deck.identity},
                                  m_services.window.claude(), m_services.clock,
                                  m_services.clipboard, std::move(launchAtLogin), m_services.version);
     connect(page, &GeneralPage::devicesPageRequested, this,
@@ -46,30 +45,30 @@ GeneralPage *PageModels::general()
 
 DevicesPage *PageModels::devices()
 {
-    AppCore &core = m_services.core;
-    return new DevicesPage({core.server(), core.pairing(), core.identity()}, m_services.clock, m_services.clipboard, m_services.launcher,
+    const Deck &deck = m_services.deck;
+    return new DevicesPage({deck.server, deck.pairing, deck.identity}, m_services.clock, m_services.clipboard, m_services.launcher,
                            m_services.language);
 }
 
 ButtonsPageModel *PageModels::buttons()
 {
-    AppCore &core = m_services.core;
-    ButtonsPageModel::Controls controls{&core.runner().keyPresser(), &core.runner().monitorInput(), &core.icons(),
-                                        applicationFolders(), m_services.language};
-    return new ButtonsPageModel(core.actions(), core.settings(), m_services.clock, std::move(controls));
+    const Deck &deck = m_services.deck;
+    ButtonsPageModel::Controls controls{&deck.keyPresser, &deck.monitorInput, &deck.icons, applicationFolders(),
+                                        m_services.language};
+    return new ButtonsPageModel(deck.actions, deck.settings, m_services.clock, std::move(controls));
 }
 
 WidgetCardsModel *PageModels::widgets()
 {
     if (!m_systemKinds)
-        m_systemKinds = m_services.core.monitor().kinds();
-    return new WidgetCardsModel(m_services.core.settings(), *m_systemKinds, m_services.language);
+        m_systemKinds = m_services.deck.monitor.kinds();
+    return new WidgetCardsModel(m_services.deck.settings, *m_systemKinds, m_services.language);
 }
 
 ClaudeCodePage *PageModels::claude()
 {
-    AppCore &core = m_services.core;
-    return new ClaudeCodePage({core.server(), core.feeds(), core.settings()}, m_services.window.claude(), m_services.clock, m_services.clipboard,
+    const Deck &deck = m_services.deck;
+    return new ClaudeCodePage({deck.server, deck.feeds, deck.settings}, m_services.window.claude(), m_services.clock, m_services.clipboard,
                               m_services.language);
 }
 

@@ -13,17 +13,26 @@
 
 namespace brimtile {
 
-class AppCore;
-class ClaudeCodePage;
+class ActionStore;
 class ButtonsPageModel;
+class ClaudeCodePage;
 class Clipboard;
 class Clock;
+class ComputerIdentity;
+class DeckSettings;
 class DevicesPage;
+class FeedStore;
 class GeneralPage;
+class IconCatalog;
+class KeepAwake;
+class KeyPresser;
 class LaunchAtLogin;
 class Launcher;
+class MonitorInput;
+class Pairing;
+class Server;
+class SystemMonitor;
 class UpdatesModel;
-class UserDefaults;
 class WidgetCardsModel;
 class WindowModel;
 
@@ -43,15 +52,29 @@ class PageModels final : public QObject {
     Q_MOC_INCLUDE("buttonspagemodel.h")
     Q_MOC_INCLUDE("widgetcards.h")
 public:
+    // The parts of the deck server that the pages read and change.
+    struct Deck {
+        Server &server;
+        Pairing &pairing;
+        ActionStore &actions;
+        FeedStore &feeds;
+        DeckSettings &settings;
+        KeepAwake &keepAwake;
+        KeyPresser &keyPresser;
+        MonitorInput &monitorInput;
+        const SystemMonitor &monitor;
+        const ComputerIdentity &identity;
+        const IconCatalog &icons;
+    };
+
     // What the pages work on. None of it is owned; all must outlive the
     // models made here.
     struct Services {
-        AppCore &core;
+        Deck deck;
         WindowModel &window;
         Clock &clock;
         Clipboard &clipboard;
         Launcher &launcher;
-        UserDefaults &defaults;
         UpdatesModel &updates;
         // The app's language ("pt-BR"), for numbers and relative times.
         QString language;

@@ -3,6 +3,8 @@
 #include <QGuiApplication>
 #include <QWindow>
 
+#include "pageslogging.h"
+
 namespace brimtile {
 
 void bringToFront(QWindow &window)
@@ -17,6 +19,17 @@ void bringToFront(QWindow &window)
     window.setVisible(true);
     window.raise();
     window.requestActivate();
+}
+
+void logStateChanges(QWindow &window)
+{
+    QObject::connect(&window, &QWindow::windowStateChanged, &window, [&window](Qt::WindowState state) {
+        const char *name = state == Qt::WindowMinimized ? "minimised"
+            : state == Qt::WindowMaximized              ? "maximised"
+            : state == Qt::WindowFullScreen             ? "full screen"
+                                                        : "normal";
+        qCDebug(lcPages).noquote() << "the window" << window.title() << "is now" << name;
+    });
 }
 
 } // namespace brimtile

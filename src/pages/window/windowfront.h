@@ -13,4 +13,8 @@ namespace brimtile {
 // like GNOME treat as a new window and bring forward.
 void bringToFront(QWindow &window);
 
+// Notes in the debug log each time the desktop minimises, maximises or
+// restores window, under its title.
+void logStateChanges(QWindow &window);
+
 } // namespace brimtile

@@ -9,6 +9,7 @@ pkg_check_modules(BRIMTILE_RUNNER_PULSE REQUIRED IMPORTED_TARGET libpulse)
 brimtile_library(brimtile_platform_linux
   SOURCES
     dbusidleinhibitor.cpp
+    desktopservices.cpp
     dnssdpublisher.cpp
     giolauncher.cpp
     i2cddcdisplays.cpp
@@ -18,10 +19,9 @@ brimtile_library(brimtile_platform_linux
     portalremotekeyboard.cpp
     pulseaudiooutput.cpp
     qtclipboard.cpp
-    runnerbackends.cpp
     settingsuserdefaults.cpp
     sysfsnetworklink.cpp
     systemreaders.cpp
     xtestkeyinjector.cpp
-  LIBS brimtile_platform brimtile_actions Qt6::DBus Qt6::Gui Qt6::Network
+  LIBS brimtile_platform Qt6::DBus Qt6::Gui Qt6::Network
        PkgConfig::BRIMTILE_RUNNER_X11 PkgConfig::BRIMTILE_RUNNER_PULSE PkgConfig::DNSSD)

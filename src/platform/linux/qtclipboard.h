@@ -11,8 +11,9 @@ namespace brimtile {
 // On a Wayland session Qt's read-back only shows the app's own offer: the
 // desktop takes a clipboard only from the app that has the focus, and an app
 // under Xwayland fares no better on GNOME. The deck's copy button runs in the
-// background, so its clipboard is made with reachesOtherApps false there;
-// the windows, which have the focus when they copy, use the default.
+// background, so the app's one clipboard is made with reachesOtherApps false
+// there; the windows, which have the focus when they copy, set text on it
+// without asking.
 class QtClipboard final : public Clipboard {
 public:
     explicit QtClipboard(bool reachesOtherApps = true)

@@ -9,7 +9,7 @@
 #include <QTemporaryDir>
 
 #include "actions/actionstore.h"
-#include "actions/filebookmark.h"
+#include "platform/filebookmark.h"
 #include "deck/decksettings.h"
 #include "buttonspagemodel.h"
 #include "pages/pagesdeck.h"

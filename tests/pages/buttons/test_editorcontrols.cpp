@@ -16,7 +16,7 @@
 #include <QTemporaryDir>
 #include <QThreadPool>
 
-#include "actions/filebookmark.h"
+#include "platform/filebookmark.h"
 #include "actions/keypresser.h"
 #include "actions/monitorinput.h"
 #include "appchoosermodel.h"

@@ -40,7 +40,7 @@ struct ClaudeWindow {
     ClaudeCodeWatch &watch = model.claude();
     FakeUpdater updater;
     UpdatesModel updates{updater, QString()};
-    PageModels pages{{*deck.core, model, deck.clock, deck.clipboard, deck.launcher, defaults, updates,
+    PageModels pages{{deck.pageDeck(), model, deck.clock, deck.clipboard, deck.launcher, updates,
                       QStringLiteral("pt-BR"), QStringLiteral("1.0"), {}}};
     MainWindow main{model, deck.core->pairing(), defaults,
                     {QStringLiteral(BRIMTILE_ICON_FOLDER), false, QStringLiteral("pt-BR"), &pages}};

@@ -51,9 +51,9 @@ TEST(HungDesktopServices, OtherRequestsAreAnsweredMeanwhile)
     SilentSoundServer sound;
     ASSERT_TRUE(sound.isListening());
     qputenv("PULSE_SERVER", sound.address());
-    Deck deck({}, std::nullopt, [&](ActionRunner::Backends &backends) {
-        backends.audio = std::make_shared<PulseAudioOutput>();
-        backends.inhibitor = std::make_shared<DBusIdleInhibitor>(bus.connect(), QDBusConnection(QStringLiteral("none")));
+    Deck deck({}, std::nullopt, [&](DesktopServices &services) {
+        services.audio = std::make_shared<PulseAudioOutput>();
+        services.inhibitor = std::make_shared<DBusIdleInhibitor>(bus.connect(), QDBusConnection(QStringLiteral("none")));
     });
     const QByteArray auth = Deck::bearer(deck.pairDevice());
     struct Case {

@@ -1,4 +1,4 @@
-#include "actions/filebookmark.h"
+#include "platform/filebookmark.h"
 
 #include <QDir>
 #include <QFileInfo>
