@@ -39,7 +39,14 @@ pids+=($!)
 for _ in $(seq 50); do grep -q ready "$scratch/tray" 2>/dev/null && break; sleep 0.1; done
 grep -q ready "$scratch/tray" || { echo "the tray host did not start:" >&2; cat "$scratch/tray" >&2; exit 1; }
 
-rss() { awk '/VmRSS/ { printf "%.1f MB", $2 / 1024 }' "/proc/$1/status"; }
+# Resident memory, and how much of it is anonymous (heap and other private
+# memory) and how much is mapped from files (the program, its libraries,
+# fonts): file pages are the kernel's page cache, shared and reclaimable.
+rss() {
+  awk '/^Rss:/ { rss = $2 } /^Anonymous:/ { anon = $2 }
+       END { printf "%.1f MB (%.1f anonymous, %.1f from files)", rss / 1024, anon / 1024, (rss - anon) / 1024 }' \
+    "/proc/$1/smaps_rollup"
+}
 # How many windows of the process are on screen (with xdotool), so that a
 # line says what it measured.
 shown() {
@@ -59,7 +66,7 @@ start() { # name, extra environment...
   pid=$!
   sleep 4
 }
-measure() { printf '%-34s %s%s\n' "$1:" "$(rss $pid)" "$(shown $pid)"; }
+measure() { printf "%-34s %s%s\n" "$1:" "$(rss $pid)" "$(shown $pid)"; }
 stop() { kill "$pid"; wait "$pid" 2>/dev/null || true; }
 
 run() { # name, extra environment...

@@ -2,15 +2,12 @@ import QtQuick
 import Brimtile.Pages
 
 // The product's name as drawn for it, fitted to a height.
-Image {
+SvgImage {
     id: root
     property real wordmarkHeight: 17.6
     height: wordmarkHeight
-    width: implicitWidth > 0 ? wordmarkHeight * implicitWidth / implicitHeight : 0
-    fillMode: Image.PreserveAspectFit
-    source: Styles.dark ? "qrc:/Brimtile/Pages/brand/wordmark-dark.svg" : "qrc:/Brimtile/Pages/brand/wordmark.svg"
-    sourceSize.height: Math.ceil(wordmarkHeight * 3)
-    smooth: true
+    width: implicitHeight > 0 ? wordmarkHeight * implicitWidth / implicitHeight : 0
+    source: Styles.dark ? ":/Brimtile/Pages/brand/wordmark-dark.svg" : ":/Brimtile/Pages/brand/wordmark.svg"
     Accessible.role: Accessible.Graphic
     Accessible.name: "Brimtile"
 }

@@ -31,12 +31,11 @@ FocusScope {
         width: parent.width - 48
         spacing: 14
 
-        Image {
+        SvgImage {
             anchors.horizontalCenter: parent.horizontalCenter
             width: 64
             height: 64
-            sourceSize: Qt.size(128, 128)
-            source: "qrc:/Brimtile/Pages/brand/brimtile.svg"
+            source: ":/Brimtile/Pages/brand/brimtile.svg"
             Accessible.ignored: true
         }
 

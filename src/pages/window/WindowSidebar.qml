@@ -35,12 +35,11 @@ FocusScope {
                     width: 22
                     height: 22
                     anchors.verticalCenter: parent.verticalCenter
-                    Image {
+                    SvgImage {
                         anchors.centerIn: parent
                         width: 27.94
                         height: 27.94
-                        source: "qrc:/Brimtile/Pages/brand/brimtile.svg"
-                        sourceSize: Qt.size(84, 84)
+                        source: ":/Brimtile/Pages/brand/brimtile.svg"
                         Accessible.ignored: true
                     }
                 }

@@ -12,6 +12,7 @@
 #include "base/clock.h"
 #include "pageslogging.h"
 #include "windowfront.h"
+#include "svgimage.h"
 #include "windowupkeep.h"
 
 namespace brimtile {
@@ -84,7 +85,7 @@ bool ApprovalWindow::make()
     });
     m_view->setTitle(m_model.title());
     logStateChanges(*m_view);
-    m_view->setIcon(QIcon(QStringLiteral(":/Brimtile/Pages/brand/brimtile.svg")));
+    m_view->setIcon(drawnIcon(QStringLiteral(":/Brimtile/Pages/brand/brimtile.svg")));
     // Titled, closable and minimisable, above normal windows, not resizable.
     m_view->setFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint
                      | Qt::WindowStaysOnTopHint);

@@ -16,6 +16,7 @@
 #include "windowengine.h"
 #include "windowfront.h"
 #include "windowmodel.h"
+#include "svgimage.h"
 #include "windowupkeep.h"
 #include "platform/userdefaults.h"
 
@@ -101,7 +102,7 @@ bool MainWindow::make()
         screens.append(screen->availableGeometry());
     const QScreen *primary = QGuiApplication::primaryScreen();
     const QRect available = primary ? primary->availableGeometry() : QRect(0, 0, kWidth, kHeight);
-    m_window->setIcon(QIcon(QStringLiteral(":/Brimtile/Pages/brand/brimtile.svg")));
+    m_window->setIcon(drawnIcon(QStringLiteral(":/Brimtile/Pages/brand/brimtile.svg")));
     m_window->setMinimumSize(QSize(kMinimumWidth, kMinimumHeight));
     m_window->setGeometry(initialFrame(m_defaults.string(kFrameKey), available, screens));
 

@@ -224,7 +224,7 @@ Item {
             const wordmark = createTemporaryObject(wordmarkComponent, top)
             compare(wordmark.Accessible.name, "Brimtile")
             compare(wordmark.height, 26)
-            tryVerify(() => wordmark.status === Image.Ready)
+            verify(wordmark.valid)
             verify(wordmark.width > wordmark.height * 2)
         }
     }
