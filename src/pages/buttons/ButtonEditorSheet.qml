@@ -13,9 +13,10 @@ import Brimtile.Pages
 Popup {
     id: sheet
     objectName: "buttonEditorPopup"
-    property ButtonEditorModel editor
+    // The editor this sheet was made for; the sheet goes with it.
+    required property ButtonEditorModel editor
     // Makes the models of the controls (icon picker, choosers, rows).
-    property ButtonsPageModel page
+    required property ButtonsPageModel page
 
     parent: T.Overlay.overlay
     anchors.centerIn: parent
@@ -27,17 +28,17 @@ Popup {
     closePolicy: Popup.CloseOnEscape
     Component.onCompleted: open()
     onOpened: nameField.forceActiveFocus()
-    onClosed: if (editor) editor.cancel()
+    onClosed: editor.cancel()
     T.Overlay.modal: Rectangle {
         color: Qt.rgba(0, 0, 0, 0.25)
     }
 
     function trySave() {
-        if (editor && editor.valid)
+        if (editor.valid)
             editor.save()
     }
     function kindIs(kind) {
-        return editor !== null && editor.kind === kind
+        return editor.kind === kind
     }
     function isReturn(event) {
         return event.key === Qt.Key_Return || event.key === Qt.Key_Enter
@@ -54,7 +55,7 @@ Popup {
         objectName: "buttonEditor"
         focus: true
         Accessible.role: Accessible.Dialog
-        Accessible.name: sheet.editor ? sheet.editor.kindTitle : ""
+        Accessible.name: sheet.editor.kindTitle
         // Return from a one-line field or a button reaches here.
         Keys.onPressed: event => {
             if (sheet.isReturn(event)) {
@@ -87,7 +88,7 @@ Popup {
                     ButtonPreview {
                         objectName: "editorPreview"
                         width: form.width
-                        draft: sheet.editor ? sheet.editor.preview : ({})
+                        draft: sheet.editor.preview
                     }
 
                     SettingsGroup {
@@ -100,7 +101,7 @@ Popup {
                                 id: nameField
                                 objectName: "nameField"
                                 width: 280
-                                value: sheet.editor ? sheet.editor.label : ""
+                                value: sheet.editor.label
                                 placeholderText: qsTr("Ex.: Começar a live")
                                 onEdited: text => sheet.editor.label = text
                                 font.pixelSize: 13
@@ -115,7 +116,7 @@ Popup {
                                 PaneTabs {
                                     objectName: "iconModeTabs"
                                     anchors.verticalCenter: parent.verticalCenter
-                                    selection: sheet.editor ? sheet.editor.usesEmoji : false
+                                    selection: sheet.editor.usesEmoji
                                     tabs: [{ value: false, title: qsTr("Ícone") }, { value: true, title: qsTr("Emoji") }]
                                     onEdited: value => sheet.editor.usesEmoji = value
                                     Accessible.name: qsTr("Tipo de ícone")
@@ -123,10 +124,10 @@ Popup {
                                 BoundField {
                                     id: emojiField
                                     objectName: "emojiField"
-                                    visible: sheet.editor ? sheet.editor.usesEmoji : false
+                                    visible: sheet.editor.usesEmoji
                                     width: 44
                                     horizontalAlignment: TextInput.AlignHCenter
-                                    value: sheet.editor ? sheet.editor.emoji : ""
+                                    value: sheet.editor.emoji
                                     // The draft keeps one emoji of what is typed.
                                     followsWhileFocused: true
                                     placeholderText: "🎮"
@@ -146,7 +147,7 @@ Popup {
                                     EmojiPicker {
                                         id: emojiPicker
                                         y: parent.height + 4
-                                        emojis: sheet.editor ? sheet.editor.emojiChoices : []
+                                        emojis: sheet.editor.emojiChoices
                                         onPicked: emoji => {
                                             sheet.editor.emoji = emoji
                                             emojiField.forceActiveFocus()
@@ -159,14 +160,14 @@ Popup {
                                     visible: !emojiField.visible
                                     focusPolicy: Qt.StrongFocus
                                     onClicked: iconPopup.open()
-                                    Accessible.name: qsTr("Escolher o ícone, agora %@").replace("%@", sheet.editor ? sheet.editor.glyph : "")
+                                    Accessible.name: qsTr("Escolher o ícone, agora %@").replace("%@", sheet.editor.glyph)
                                     contentItem: Row {
                                         spacing: 6
                                         MaterialIcon {
                                             anchors.verticalCenter: parent.verticalCenter
                                             width: 15
                                             height: 15
-                                            name: sheet.editor ? sheet.editor.glyph : ""
+                                            name: sheet.editor.glyph
                                         }
                                         Text {
                                             anchors.verticalCenter: parent.verticalCenter
@@ -186,7 +187,7 @@ Popup {
                                         focus: true
                                         padding: 0
                                         contentItem: Loader {
-                                            active: iconPopup.visible && sheet.page !== null && sheet.page.hasIcons
+                                            active: iconPopup.visible && sheet.page.hasIcons
                                             sourceComponent: IconPicker {
                                                 objectName: "iconPicker"
                                                 model: sheet.page.iconPicker(sheet.editor.glyph)
@@ -206,7 +207,7 @@ Popup {
                             title: qsTr("Cor")
                             ColorDots {
                                 objectName: "colorDots"
-                                color: sheet.editor ? sheet.editor.color : ""
+                                color: sheet.editor.color
                                 onEdited: name => sheet.editor.color = name
                             }
                         }
@@ -215,22 +216,22 @@ Popup {
                     SettingsGroup {
                         width: form.width
                         title: qsTr("O que faz")
-                        note: sheet.editor ? sheet.editor.helpText : ""
+                        note: sheet.editor.helpText
 
                         SettingRow {
                             title: qsTr("Tipo")
                             ChoicePicker {
                                 objectName: "kindPicker"
-                                visible: sheet.editor ? sheet.editor.kindEditable : false
+                                visible: sheet.editor.kindEditable
                                 title: qsTr("Tipo")
-                                choices: sheet.editor ? sheet.editor.kindChoices : []
-                                current: sheet.editor ? sheet.editor.kind : ""
+                                choices: sheet.editor.kindChoices
+                                current: sheet.editor.kind
                                 onEdited: value => sheet.editor.kind = value
                             }
                             Text {
                                 objectName: "kindText"
-                                visible: sheet.editor ? !sheet.editor.kindEditable : false
-                                text: sheet.editor ? sheet.editor.kindTitle : ""
+                                visible: !sheet.editor.kindEditable
+                                text: sheet.editor.kindTitle
                                 textFormat: Text.PlainText
                                 font.pixelSize: 13
                                 color: Styles.secondary
@@ -245,14 +246,14 @@ Popup {
                                 title: qsTr("App")
                                 AppIconView {
                                     anchors.verticalCenter: parent.verticalCenter
-                                    visible: sheet.editor ? sheet.editor.bundleID !== "" : false
-                                    appId: sheet.editor ? sheet.editor.bundleID : ""
+                                    visible: sheet.editor.bundleID !== ""
+                                    appId: sheet.editor.bundleID
                                 }
                                 Text {
                                     anchors.verticalCenter: parent.verticalCenter
-                                    visible: sheet.editor ? sheet.editor.bundleID !== "" : false
+                                    visible: sheet.editor.bundleID !== ""
                                     width: Math.min(implicitWidth, 200)
-                                    text: sheet.editor ? sheet.editor.appName : ""
+                                    text: sheet.editor.appName
                                     textFormat: Text.PlainText
                                     elide: Text.ElideMiddle
                                     font.pixelSize: 13
@@ -261,7 +262,7 @@ Popup {
                                 PlainButton {
                                     objectName: "appChooseButton"
                                     text: qsTr("Escolher…")
-                                    enabled: sheet.page !== null && sheet.page.hasChoosers
+                                    enabled: sheet.page.hasChoosers
                                     onClicked: appChooser.active = true
                                 }
                             }
@@ -275,7 +276,7 @@ Popup {
                                 BoundField {
                                     objectName: "linkField"
                                     width: 280
-                                    value: sheet.editor ? sheet.editor.link : ""
+                                    value: sheet.editor.link
                                     placeholderText: "youtube.com"
                                     onEdited: text => sheet.editor.link = text
                                     font.pixelSize: 13
@@ -292,7 +293,7 @@ Popup {
                                 MultiLineField {
                                     objectName: "textArea"
                                     lines: [3, 8]
-                                    value: sheet.editor ? sheet.editor.text : ""
+                                    value: sheet.editor.text
                                     placeholder: qsTr("O que vai para a área de transferência")
                                     title: qsTr("Texto")
                                     onEdited: text => sheet.editor.text = text
@@ -309,7 +310,7 @@ Popup {
                                 BoundField {
                                     objectName: "webhookField"
                                     width: 280
-                                    value: sheet.editor ? sheet.editor.webhookURL : ""
+                                    value: sheet.editor.webhookURL
                                     placeholderText: "https://…"
                                     onEdited: text => sheet.editor.webhookURL = text
                                     font.pixelSize: 13
@@ -321,7 +322,7 @@ Popup {
                                 title: qsTr("Método")
                                 PaneTabs {
                                     objectName: "methodTabs"
-                                    selection: sheet.editor ? sheet.editor.method : ""
+                                    selection: sheet.editor.method
                                     tabs: [{ value: "GET", title: "GET" }, { value: "POST", title: "POST" }]
                                     onEdited: value => sheet.editor.method = value
                                     Accessible.name: qsTr("Método")
@@ -332,12 +333,12 @@ Popup {
                             }
                             SettingRow {
                                 id: bodyRow
-                                visible: sheet.editor ? sheet.editor.method === "POST" : false
+                                visible: sheet.editor.method === "POST"
                                 title: qsTr("Corpo")
                                 MultiLineField {
                                     objectName: "bodyArea"
                                     lines: [2, 6]
-                                    value: sheet.editor ? sheet.editor.body : ""
+                                    value: sheet.editor.body
                                     placeholder: qsTr("Opcional")
                                     title: qsTr("Corpo")
                                     onEdited: text => sheet.editor.body = text
@@ -353,15 +354,15 @@ Popup {
                                 title: qsTr("Arquivo ou pasta")
                                 FileLabel {
                                     anchors.verticalCenter: parent.verticalCenter
-                                    visible: sheet.editor ? sheet.editor.hasBookmark : false
-                                    bookmark: sheet.editor ? sheet.editor.bookmark : ""
-                                    name: sheet.editor ? sheet.editor.fileName : ""
+                                    visible: sheet.editor.hasBookmark
+                                    bookmark: sheet.editor.bookmark
+                                    name: sheet.editor.fileName
                                     maximumWidth: 220
                                 }
                                 PlainButton {
                                     objectName: "fileChooseButton"
                                     text: qsTr("Escolher…")
-                                    enabled: sheet.page !== null && sheet.page.hasChoosers
+                                    enabled: sheet.page.hasChoosers
                                     onClicked: fileChooser.active = true
                                 }
                             }
@@ -374,7 +375,7 @@ Popup {
                                 title: qsTr("Atalho")
                                 ShortcutRecorder {
                                     objectName: "shortcutRecorder"
-                                    keyDisplay: sheet.editor ? sheet.editor.keyDisplay : ""
+                                    keyDisplay: sheet.editor.keyDisplay
                                     onRecorded: (keyCode, modifiers, display) => sheet.editor.setShortcut(keyCode, modifiers, display)
                                 }
                             }
@@ -387,16 +388,16 @@ Popup {
                                 title: qsTr("Controle")
                                 ChoicePicker {
                                     objectName: "mediaPicker"
-                                    visible: sheet.editor ? sheet.editor.choiceEditable : false
+                                    visible: sheet.editor.choiceEditable
                                     title: qsTr("Controle")
-                                    choices: sheet.editor ? sheet.editor.mediaChoices : []
-                                    current: sheet.editor ? sheet.editor.media : ""
+                                    choices: sheet.editor.mediaChoices
+                                    current: sheet.editor.media
                                     onEdited: value => sheet.editor.media = value
                                 }
                                 Text {
                                     objectName: "mediaText"
-                                    visible: sheet.editor ? !sheet.editor.choiceEditable : false
-                                    text: sheet.editor ? sheet.editor.mediaTitle : ""
+                                    visible: !sheet.editor.choiceEditable
+                                    text: sheet.editor.mediaTitle
                                     textFormat: Text.PlainText
                                     font.pixelSize: 13
                                     color: Styles.secondary
@@ -411,16 +412,16 @@ Popup {
                                 title: qsTr("O quê")
                                 ChoicePicker {
                                     objectName: "powerPicker"
-                                    visible: sheet.editor ? sheet.editor.choiceEditable : false
+                                    visible: sheet.editor.choiceEditable
                                     title: qsTr("O quê")
-                                    choices: sheet.editor ? sheet.editor.powerChoices : []
-                                    current: sheet.editor ? sheet.editor.power : ""
+                                    choices: sheet.editor.powerChoices
+                                    current: sheet.editor.power
                                     onEdited: value => sheet.editor.power = value
                                 }
                                 Text {
                                     objectName: "powerText"
-                                    visible: sheet.editor ? !sheet.editor.choiceEditable : false
-                                    text: sheet.editor ? sheet.editor.powerTitle : ""
+                                    visible: !sheet.editor.choiceEditable
+                                    text: sheet.editor.powerTitle
                                     textFormat: Text.PlainText
                                     font.pixelSize: 13
                                     color: Styles.secondary
@@ -436,8 +437,8 @@ Popup {
                                 ChoicePicker {
                                     objectName: "firstInputPicker"
                                     title: qsTr("Entrada deste Mac")
-                                    choices: sheet.editor ? sheet.editor.inputChoices : []
-                                    current: sheet.editor ? sheet.editor.firstInput : 0
+                                    choices: sheet.editor.inputChoices
+                                    current: sheet.editor.firstInput
                                     onEdited: value => sheet.editor.firstInput = value
                                 }
                             }
@@ -447,15 +448,15 @@ Popup {
                                 ChoicePicker {
                                     objectName: "secondInputPicker"
                                     title: qsTr("A outra entrada")
-                                    choices: sheet.editor ? sheet.editor.inputChoices : []
-                                    current: sheet.editor ? sheet.editor.secondInput : 0
+                                    choices: sheet.editor.inputChoices
+                                    current: sheet.editor.secondInput
                                     onEdited: value => sheet.editor.secondInput = value
                                 }
                             }
                             // Asks the monitor once each time the rows appear.
                             Loader {
                                 width: parent.width
-                                active: parent.visible && sheet.page !== null && sheet.page.hasMonitor
+                                active: parent.visible && sheet.page.hasMonitor
                                 sourceComponent: Column {
                                     RowDivider {}
                                     MonitorNowRow {
@@ -467,8 +468,7 @@ Popup {
                         // The shortcut's and the media keys' permission row.
                         Loader {
                             width: parent.width
-                            active: sheet.editor !== null && sheet.editor.showsAccessibility && sheet.page !== null
-                                    && sheet.page.hasKeyAccess
+                            active: sheet.editor.showsAccessibility && sheet.page.hasKeyAccess
                             sourceComponent: Column {
                                 RowDivider {}
                                 AccessibilityRow {
@@ -494,7 +494,7 @@ Popup {
 
                 Button {
                     objectName: "deleteButton"
-                    visible: sheet.editor ? sheet.editor.canDelete : false
+                    visible: sheet.editor.canDelete
                     text: qsTr("Apagar…")
                     focusPolicy: Qt.StrongFocus
                     palette.buttonText: "#d70015"
@@ -509,7 +509,7 @@ Popup {
                     objectName: "problemText"
                     visible: text !== ""
                     Layout.maximumWidth: 260
-                    text: sheet.editor ? sheet.editor.problemMessage : ""
+                    text: sheet.editor.problemMessage
                     textFormat: Text.PlainText
                     wrapMode: Text.Wrap
                     maximumLineCount: 2
@@ -529,8 +529,8 @@ Popup {
                 }
                 CapsuleButton {
                     objectName: "saveButton"
-                    text: sheet.editor ? sheet.editor.saveTitle : ""
-                    enabled: sheet.editor ? sheet.editor.valid : false
+                    text: sheet.editor.saveTitle
+                    enabled: sheet.editor.valid
                     onClicked: sheet.trySave()
                 }
             }
@@ -573,7 +573,7 @@ Popup {
     DeleteDialog {
         id: deleteDialog
         objectName: "delete"
-        title: sheet.editor ? sheet.editor.deleteTitle : ""
+        title: sheet.editor.deleteTitle
         onConfirmed: sheet.editor.deleteConfirmed()
     }
 

@@ -92,16 +92,19 @@ Column {
         }
     }
 
+    // The editor sheet, made for each editor the page opens and given that
+    // editor once, so that it never sees the page's editor go back to null
+    // while it closes. A popup is not an item: the loader holds it in one.
     Loader {
         objectName: "editorLoader"
         active: root.page.editor !== null
-        // A popup is not an item: the loader holds it in one.
         sourceComponent: Item {
-            ButtonEditorSheet {
-                editor: root.page.editor
-                page: root.page
-            }
+            Component.onCompleted: editorSheet.createObject(this, { editor: root.page.editor, page: root.page })
         }
+    }
+    Component {
+        id: editorSheet
+        ButtonEditorSheet {}
     }
 
     DeleteDialog {

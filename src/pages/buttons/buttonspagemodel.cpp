@@ -351,11 +351,13 @@ void ButtonsPageModel::closeEditor()
 {
     if (!m_editor)
         return;
-    // The sheet may still be reading it while it closes.
-    m_editor->deleteLater();
+    // The sheet may still be reading it while it closes: it goes after the
+    // sheet that the change lets go.
+    ButtonEditorModel *closing = m_editor;
     m_editor = nullptr;
     m_editingId.clear();
     Q_EMIT editorChanged();
+    closing->deleteLater();
 }
 
 void ButtonsPageModel::save(const ButtonDraft &draft, const QString &id, bool isNew)

@@ -3,13 +3,12 @@ import QtQuick.Controls.Basic
 import QtQuick.Templates as T
 import Brimtile.Pages
 
-// The connect sheet over the whole window while the page's sheet is open.
-// Escape, "Cancelar" and "OK" close it; closing it asks the page to close
-// the sheet.
+// The connect sheet over the whole window while the holder's sheet is
+// open. Escape, "Cancelar" and "OK" close it; closing it closes the sheet.
 Popup {
     id: popup
-    // The page that holds the sheet: its `sheet` and closeSheet().
-    required property var page
+    // What holds the sheet of the page that opens it.
+    required property ClaudeSheetHolder holder
 
     parent: T.Overlay.overlay
     modal: true
@@ -17,7 +16,7 @@ Popup {
     closePolicy: Popup.CloseOnEscape
     anchors.centerIn: parent
     padding: 0
-    onClosed: if (popup.page.sheet) popup.page.closeSheet()
+    onClosed: if (popup.holder.sheet) popup.holder.close()
     background: Rectangle {
         radius: 12
         color: Styles.dark ? "#2a2a2d" : "white"
@@ -26,9 +25,9 @@ Popup {
     T.Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.35) }
 
     Connections {
-        target: popup.page
+        target: popup.holder
         function onSheetChanged() {
-            if (popup.page.sheet)
+            if (popup.holder.sheet)
                 popup.open()
             else
                 popup.close()
@@ -36,13 +35,13 @@ Popup {
     }
 
     contentItem: Loader {
-        active: popup.page.sheet !== null
+        active: popup.holder.sheet !== null
         focus: true
         sourceComponent: ClaudeConnectSheetView {
             objectName: "sheetView"
             width: 520
             focus: true
-            sheet: popup.page.sheet
+            sheet: popup.holder.sheet
             onCloseRequested: popup.close()
         }
     }

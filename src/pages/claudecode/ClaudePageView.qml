@@ -8,7 +8,12 @@ import Brimtile.Pages
 // connection. The connect sheet opens over the whole window.
 Column {
     id: root
+    // The page acts on the connection (the connect sheet, the notices, the
+    // token, the disconnection); the layouts draw its three models.
     required property ClaudeCodePage page
+    required property ClaudeWelcomeModel welcomeModel
+    required property ClaudeConnectedModel connectedModel
+    required property ClaudeOptionsModel optionsModel
 
     objectName: "claudePageView"
     // View state, fresh on every visit.
@@ -26,7 +31,7 @@ Column {
 
     ClaudeConnectPopup {
         id: sheetPopup
-        page: root.page
+        holder: root.page.connectSheet
     }
 
     Dialog {
@@ -101,7 +106,7 @@ Column {
             PageHero {
                 width: parent.width
                 title: "Claude Code"
-                about: root.page.welcomeAbout
+                about: root.welcomeModel.about
             }
             ClaudeNoticesView {
                 width: parent.width
@@ -113,11 +118,11 @@ Column {
                 width: parent.width
                 limits: Component {
                     ClaudeExamples {
-                        rows: root.page.sampleRows
-                        accounts: root.page.sampleAccounts
-                        lines: root.page.sampleLines
-                        yellow: root.page.yellow
-                        red: root.page.red
+                        rows: root.welcomeModel.sampleRows
+                        accounts: root.welcomeModel.sampleAccounts
+                        lines: root.welcomeModel.sampleLines
+                        yellow: root.optionsModel.yellow
+                        red: root.optionsModel.red
                     }
                 }
             }
@@ -131,8 +136,8 @@ Column {
                         objectName: "wantsLimits"
                         anchors.verticalCenter: parent.verticalCenter
                         label: qsTr("Limites")
-                        isOn: root.page.wantsLimits
-                        onEdited: on => root.page.wantsLimits = on
+                        isOn: root.welcomeModel.wantsLimits
+                        onEdited: on => root.welcomeModel.wantsLimits = on
                     }
                 }
                 RowDivider {}
@@ -143,8 +148,8 @@ Column {
                         objectName: "wantsSessions"
                         anchors.verticalCenter: parent.verticalCenter
                         label: qsTr("Sessões")
-                        isOn: root.page.wantsSessions
-                        onEdited: on => root.page.wantsSessions = on
+                        isOn: root.welcomeModel.wantsSessions
+                        onEdited: on => root.welcomeModel.wantsSessions = on
                     }
                 }
             }
@@ -153,14 +158,14 @@ Column {
                 CapsuleButton {
                     objectName: "connectButton"
                     anchors.verticalCenter: parent.verticalCenter
-                    text: root.page.connectTitle
-                    enabled: root.page.canConnect
+                    text: root.welcomeModel.connectTitle
+                    enabled: root.welcomeModel.canConnect
                     onClicked: root.page.connectClaude()
                 }
                 Button {
                     objectName: "cancelConnection"
                     anchors.verticalCenter: parent.verticalCenter
-                    visible: root.page.showsCancel
+                    visible: root.welcomeModel.showsCancel
                     text: qsTr("Cancelar")
                     focusPolicy: Qt.StrongFocus
                     Accessible.role: Accessible.Button
@@ -172,7 +177,7 @@ Column {
             Text {
                 objectName: "welcomeStatus"
                 width: parent.width
-                text: root.page.statusText
+                text: root.welcomeModel.statusText
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
                 font.pixelSize: 11
@@ -228,7 +233,7 @@ Column {
                         }
                         Text {
                             objectName: "connectedHeader"
-                            text: root.page.headerText
+                            text: root.connectedModel.headerText
                             textFormat: Text.PlainText
                             font.pixelSize: 13
                             color: Styles.secondary
@@ -250,8 +255,8 @@ Column {
                     objectName: "showPicker"
                     anchors.verticalCenter: parent.verticalCenter
                     hasAvailability: true
-                    show: root.page.show
-                    onEdited: value => root.page.setShow(value)
+                    show: root.optionsModel.show
+                    onEdited: value => root.optionsModel.setShow(value)
                 }
             }
 
@@ -263,12 +268,12 @@ Column {
 
             SettingsGroup {
                 objectName: "staleGroup"
-                visible: root.page.show === "whenAvailable"
+                visible: root.optionsModel.show === "whenAvailable"
                 width: parent.width
                 note: qsTr("Quando some, a casa fica vazia e as outras não se mexem.")
                 SettingRow {
                     title: qsTr("Considerar indisponível depois de")
-                    sub: root.page.staleSubtitle
+                    sub: root.optionsModel.staleSubtitle
                     PickerBox {
                         id: stalePicker
                         objectName: "stalePicker"
@@ -282,14 +287,14 @@ Column {
                         model: choices
                         textRole: "text"
                         valueRole: "value"
-                        currentIndex: choices.findIndex(c => c.value === root.page.staleMinutes)
+                        currentIndex: choices.findIndex(c => c.value === root.optionsModel.staleMinutes)
                         displayText: currentIndex < 0 ? "" : currentText
                         implicitContentWidthPolicy: ComboBox.WidestText
                         font.pixelSize: 13
                         focusPolicy: Qt.StrongFocus
                         onActivated: index => {
-                            root.page.setStaleMinutes(choices[index].value)
-                            currentIndex = Qt.binding(() => choices.findIndex(c => c.value === root.page.staleMinutes))
+                            root.optionsModel.setStaleMinutes(choices[index].value)
+                            currentIndex = Qt.binding(() => choices.findIndex(c => c.value === root.optionsModel.staleMinutes))
                         }
                         Accessible.role: Accessible.ComboBox
                         Accessible.name: qsTr("Considerar indisponível depois de")
@@ -298,7 +303,7 @@ Column {
             }
             Text {
                 objectName: "neverNote"
-                visible: root.page.show === "never"
+                visible: root.optionsModel.show === "never"
                 width: parent.width
                 text: qsTr("Fica fora da galeria e das casas onde já estava.")
                 textFormat: Text.PlainText
@@ -329,9 +334,9 @@ Column {
                 width: parent.width
                 sourceComponent: {
                     if (root.pane === "limits")
-                        return root.page.limitsOn ? limitsPane : limitsConnectRow
+                        return root.connectedModel.limitsOn ? limitsPane : limitsConnectRow
                     if (root.pane === "sessions")
-                        return root.page.sessionsConnected ? sessionsPane : sessionsConnectRow
+                        return root.connectedModel.sessionsConnected ? sessionsPane : sessionsConnectRow
                     return accountsPane
                 }
             }
@@ -375,26 +380,26 @@ Column {
             SizeStage {
                 objectName: "limitsSizeStage"
                 width: parent.width
-                span: root.page.groupSpan
-                onEdited: span => root.page.setGroupSpan(span)
+                span: root.optionsModel.groupSpan
+                onEdited: span => root.optionsModel.setGroupSpan(span)
                 one: Component {
                     ClaudeExamples {
                         only: 1
-                        rows: root.page.exampleRows
-                        accounts: root.page.exampleAccounts
-                        lines: root.page.chosenLines
-                        yellow: root.page.yellow
-                        red: root.page.red
+                        rows: root.optionsModel.exampleRows
+                        accounts: root.optionsModel.exampleAccounts
+                        lines: root.optionsModel.chosenLines
+                        yellow: root.optionsModel.yellow
+                        red: root.optionsModel.red
                     }
                 }
                 two: Component {
                     ClaudeExamples {
                         only: 2
-                        rows: root.page.exampleRows
-                        accounts: root.page.exampleAccounts
-                        lines: root.page.chosenLines
-                        yellow: root.page.yellow
-                        red: root.page.red
+                        rows: root.optionsModel.exampleRows
+                        accounts: root.optionsModel.exampleAccounts
+                        lines: root.optionsModel.chosenLines
+                        yellow: root.optionsModel.yellow
+                        red: root.optionsModel.red
                     }
                 }
             }
@@ -409,17 +414,17 @@ Column {
                         id: accountPicker
                         objectName: "accountPicker"
                         anchors.verticalCenter: parent.verticalCenter
-                        model: root.page.accountChoices
+                        model: root.optionsModel.accountChoices
                         textRole: "title"
                         valueRole: "value"
-                        currentIndex: root.page.accountIndex
+                        currentIndex: root.optionsModel.accountIndex
                         displayText: currentIndex < 0 ? "" : currentText
                         implicitContentWidthPolicy: ComboBox.WidestText
                         font.pixelSize: 13
                         focusPolicy: Qt.StrongFocus
                         onActivated: index => {
-                            root.page.setAccount(root.page.accountChoices[index].value)
-                            currentIndex = Qt.binding(() => root.page.accountIndex)
+                            root.optionsModel.setAccount(root.optionsModel.accountChoices[index].value)
+                            currentIndex = Qt.binding(() => root.optionsModel.accountIndex)
                         }
                         Accessible.role: Accessible.ComboBox
                         Accessible.name: qsTr("Conta")
@@ -428,13 +433,13 @@ Column {
                 RowDivider {}
                 SettingRow {
                     title: qsTr("Linhas")
-                    sub: root.page.linesNote
+                    sub: root.optionsModel.linesNote
                     Row {
                         objectName: "lineChips"
                         anchors.verticalCenter: parent.verticalCenter
                         spacing: 6
                         Repeater {
-                            model: root.page.lineChips
+                            model: root.optionsModel.lineChips
                             delegate: LineChip {
                                 required property var modelData
                                 objectName: "lineChip_" + modelData.id
@@ -442,7 +447,7 @@ Column {
                                 name: modelData.name
                                 isOn: modelData.on
                                 enabled: modelData.enabled
-                                onClicked: root.page.toggleLine(modelData.id)
+                                onClicked: root.optionsModel.toggleLine(modelData.id)
                             }
                         }
                     }
@@ -490,10 +495,10 @@ Column {
                             objectName: "yellowStepper"
                             anchors.verticalCenter: parent.verticalCenter
                             label: qsTr("Amarelo a partir de")
-                            value: root.page.yellow
+                            value: root.optionsModel.yellow
                             from: 5
                             to: 100
-                            onEdited: value => root.page.setYellow(value)
+                            onEdited: value => root.optionsModel.setYellow(value)
                         }
                     }
                     RowDivider {}
@@ -503,10 +508,10 @@ Column {
                             objectName: "redStepper"
                             anchors.verticalCenter: parent.verticalCenter
                             label: qsTr("Vermelho a partir de")
-                            value: root.page.red
+                            value: root.optionsModel.red
                             from: 5
                             to: 100
-                            onEdited: value => root.page.setRed(value)
+                            onEdited: value => root.optionsModel.setRed(value)
                         }
                     }
                 }
@@ -521,8 +526,8 @@ Column {
             SizeStage {
                 objectName: "sessionsSizeStage"
                 width: parent.width
-                span: root.page.sessionsSpan
-                onEdited: span => root.page.setSessionsSpan(span)
+                span: root.optionsModel.sessionsSpan
+                onEdited: span => root.optionsModel.setSessionsSpan(span)
                 one: Component { SessionExamples { only: 1 } }
                 two: Component { SessionExamples { only: 2 } }
             }
@@ -548,7 +553,7 @@ Column {
                 title: qsTr("Contas")
                 note: qsTr("Cada pasta de configuração do Claude Code é uma conta. Quem troca com /login, na mesma pasta, vê os números da última usada.")
                 Repeater {
-                    model: root.page.accounts
+                    model: root.connectedModel.accounts
                     delegate: Column {
                         id: accountEntry
                         required property int index
@@ -560,7 +565,7 @@ Column {
                         FeedSourceRow {
                             objectName: "account_" + accountEntry.sourceId
                             width: parent.width
-                            accounts: root.page.accounts
+                            accounts: root.connectedModel.accounts
                             sourceId: accountEntry.sourceId
                             name: accountEntry.name
                             lastPost: accountEntry.lastPost

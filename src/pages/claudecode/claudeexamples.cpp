@@ -68,4 +68,14 @@ BannerCanvas bannerCanvas(double offeredWidth)
     return {QSizeF(width, width * kBannerHeight / kBannerWidth), width / kBannerWidth};
 }
 
+QVariantMap exampleRow(const QString &id, const QString &shortTitle, const QString &icon, const QString &kind,
+                       int value)
+{
+    return {{QStringLiteral("id"), id},
+            {QStringLiteral("short"), shortTitle},
+            {QStringLiteral("icon"), icon},
+            {QStringLiteral("kind"), kind},
+            {QStringLiteral("value"), value}};
+}
+
 } // namespace brimtile::claudeexamples

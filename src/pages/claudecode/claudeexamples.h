@@ -9,6 +9,7 @@
 #include <QSizeF>
 #include <QString>
 #include <QStringList>
+#include <QVariantMap>
 
 namespace brimtile {
 
@@ -52,6 +53,11 @@ struct BannerCanvas {
     double scale = 0;
 };
 BannerCanvas bannerCanvas(double offeredWidth);
+
+// One row of a limits preview as the QML tiles take it: {id, short, icon,
+// kind, value}.
+QVariantMap exampleRow(const QString &id, const QString &shortTitle, const QString &icon, const QString &kind,
+                       int value);
 
 } // namespace claudeexamples
 

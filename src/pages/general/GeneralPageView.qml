@@ -359,6 +359,6 @@ Column {
 
     ClaudeConnectPopup {
         objectName: "connectSheetPopup"
-        page: root.page
+        holder: root.page.connectSheet
     }
 }

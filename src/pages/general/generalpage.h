@@ -47,8 +47,8 @@ class GeneralPage final : public QObject {
     Q_PROPERTY(QString claudeNoticeText READ claudeNoticeText NOTIFY claudeNoticeChanged FINAL)
     Q_PROPERTY(QString versionLine READ versionLine CONSTANT FINAL)
     Q_PROPERTY(QString siteTip READ siteTip CONSTANT FINAL)
-    // The connect sheet "Conectar…" opened, or null.
-    Q_PROPERTY(brimtile::ClaudeConnectPageModel *sheet READ sheet NOTIFY sheetChanged FINAL)
+    // Holds the connect sheet "Conectar…" opens.
+    Q_PROPERTY(brimtile::ClaudeSheetHolder *connectSheet READ connectSheet CONSTANT FINAL)
 public:
     // The feed group whose sources mean that Claude Code is connected.
     static inline const QString kClaudeGroup = QStringLiteral("claude-code");
@@ -111,9 +111,11 @@ public:
     // "Conectar…": opens the connect sheet, for limits and sessions of
     // every folder.
     Q_INVOKABLE void connectClaude();
+    ClaudeSheetHolder *connectSheet() { return &m_sheet; }
+    // The open connect sheet, or null.
     ClaudeConnectPageModel *sheet() const { return m_sheet.sheet(); }
     // Closes the sheet and refreshes the watch.
-    Q_INVOKABLE void closeSheet() { m_sheet.close(); }
+    void closeSheet() { m_sheet.close(); }
     // "Sair do Brimtile"
     Q_INVOKABLE void quit() { Q_EMIT quitRequested(); }
     // "Ver o site da Marlo": asks for the maker's site in the browser.

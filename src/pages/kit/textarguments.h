@@ -20,4 +20,10 @@ inline QString withArguments(QString text, const QStringList &values)
     return text;
 }
 
+// A looked-up text with its "%lld" placeholder filled with count.
+inline QString withCount(QString text, qint64 count)
+{
+    return text.replace(QLatin1String("%lld"), QString::number(count));
+}
+
 } // namespace brimtile

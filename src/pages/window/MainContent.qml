@@ -113,6 +113,9 @@ Flickable {
             readonly property var made: root.pages.claude()
             width: stack.width
             page: made
+            welcomeModel: made.welcome
+            connectedModel: made.connectedModel
+            optionsModel: made.options
         }
     }
     Component {

@@ -1,6 +1,11 @@
-// The Claude Code page's model over a real deck: which layout and texts it
-// shows as the feed store and the Claude Code folders change, the widget
-// settings it writes, the accounts, the token change and the disconnection.
+// The Claude Code page and the models its layouts draw, over a real deck:
+// which layout and texts they show as the feed store and the Claude Code
+// folders change, what each of them notifies, the widget settings they
+// write, the accounts, the token change and the disconnection.
+
+#include <functional>
+#include <memory>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -52,6 +57,45 @@ struct ClaudePage {
     }
 };
 
+// Every change signal of the page and of its models, to tell which fired.
+class Notifications {
+public:
+    explicit Notifications(ClaudeCodePage &page)
+    {
+        watch(QStringLiteral("page"), &page);
+        watch(QStringLiteral("welcome"), page.welcome());
+        watch(QStringLiteral("connected"), page.connectedModel());
+        watch(QStringLiteral("options"), page.options());
+    }
+
+    // "model.signal" of every signal that fired since the last call, sorted.
+    QStringList take()
+    {
+        QStringList fired;
+        for (const auto &[name, spy] : m_spies) {
+            if (!spy->isEmpty())
+                fired.append(name);
+            spy->clear();
+        }
+        fired.sort();
+        return fired;
+    }
+
+private:
+    void watch(const QString &model, QObject *object)
+    {
+        const QMetaObject *meta = object->metaObject();
+        for (int i = QObject::staticMetaObject.methodCount(); i < meta->methodCount(); ++i) {
+            const QMetaMethod method = meta->method(i);
+            if (method.methodType() == QMetaMethod::Signal)
+                m_spies.emplace_back(model + QLatin1Char('.') + QString::fromLatin1(method.name()),
+                                     std::make_unique<QSignalSpy>(object, method));
+        }
+    }
+
+    std::vector<std::pair<QString, std::unique_ptr<QSignalSpy>>> m_spies;
+};
+
 QString percentItems(const QStringList &ids)
 {
     QStringList items;
@@ -65,41 +109,40 @@ TEST(ClaudeCodePage, WelcomeLayoutTellsWhatIsThereAndWhatConnectingDoes)
     PagesDeck deck;
     ClaudePage c(deck);
     ClaudeCodePage &p = c.page;
-    QSignalSpy changes(&p, &ClaudeCodePage::viewChanged);
 
     EXPECT_FALSE(p.connected());
-    EXPECT_EQ(p.welcomeAbout().toStdString(),
+    EXPECT_EQ(p.welcome()->about().toStdString(),
               "O Claude Code não está neste Mac. Quando estiver, o Conectar… se acende aqui.");
-    EXPECT_EQ(p.connectTitle().toStdString(), "Conectar…");
-    EXPECT_FALSE(p.canConnect()) << "no Claude Code folder";
-    EXPECT_FALSE(p.showsCancel());
-    EXPECT_EQ(p.statusText().toStdString(), "O Brimtile mostra antes o que vai mudar em cada pasta do Claude Code, "
+    EXPECT_EQ(p.welcome()->connectTitle().toStdString(), "Conectar…");
+    EXPECT_FALSE(p.welcome()->canConnect()) << "no Claude Code folder";
+    EXPECT_FALSE(p.welcome()->showsCancel());
+    EXPECT_EQ(p.welcome()->statusText().toStdString(), "O Brimtile mostra antes o que vai mudar em cada pasta do Claude Code, "
                                             "e tira tudo em Conexão › Desconectar.");
 
     c.home.mkdir(".claude");
     c.watch.refresh();
-    EXPECT_EQ(p.welcomeAbout().toStdString(), "Seus limites e suas sessões no deck.");
-    EXPECT_TRUE(p.canConnect());
-    p.setWantsLimits(false);
-    EXPECT_TRUE(p.canConnect()) << "sessions alone";
-    p.setWantsSessions(false);
-    EXPECT_FALSE(p.canConnect()) << "both switches off";
-    p.setWantsSessions(true);
+    EXPECT_EQ(p.welcome()->about().toStdString(), "Seus limites e suas sessões no deck.");
+    EXPECT_TRUE(p.welcome()->canConnect());
+    p.welcome()->setWantsLimits(false);
+    EXPECT_TRUE(p.welcome()->canConnect()) << "sessions alone";
+    p.welcome()->setWantsSessions(false);
+    EXPECT_FALSE(p.welcome()->canConnect()) << "both switches off";
+    p.welcome()->setWantsSessions(true);
 
     // A token issued, nothing posted yet.
     c.feeds().setPendingHash(sha256Hex(QStringLiteral("t")));
-    EXPECT_EQ(p.welcomeAbout().toStdString(), "Aguardando o primeiro envio…");
-    EXPECT_EQ(p.connectTitle().toStdString(), "Conectar de novo…");
-    EXPECT_TRUE(p.showsCancel());
-    EXPECT_EQ(p.statusText().toStdString(),
+    EXPECT_EQ(p.welcome()->about().toStdString(), "Aguardando o primeiro envio…");
+    EXPECT_EQ(p.welcome()->connectTitle().toStdString(), "Conectar de novo…");
+    EXPECT_TRUE(p.welcome()->showsCancel());
+    EXPECT_EQ(p.welcome()->statusText().toStdString(),
               "Conectado. Os números chegam na próxima resposta do Claude Code; as sessões, numa sessão nova.");
 
     // A source outside the group: the old format.
     c.post(QStringLiteral("antigo"), percentItems({"a"}), false);
-    EXPECT_TRUE(p.hasOldFormat());
+    EXPECT_TRUE(p.welcome()->hasOldFormat());
     EXPECT_FALSE(p.connected());
-    EXPECT_FALSE(p.showsCancel());
-    EXPECT_EQ(p.statusText().toStdString(),
+    EXPECT_FALSE(p.welcome()->showsCancel());
+    EXPECT_EQ(p.welcome()->statusText().toStdString(),
               "Os números ainda chegam no formato antigo, e as casas já montadas continuam funcionando. Para ter o "
               "widget único, conecte de novo.");
 
@@ -107,20 +150,76 @@ TEST(ClaudeCodePage, WelcomeLayoutTellsWhatIsThereAndWhatConnectingDoes)
     // header counts every source of the store.
     c.post(QStringLiteral("principal"), percentItems({"5h"}));
     EXPECT_TRUE(p.connected());
-    EXPECT_FALSE(p.wasConnected());
-    EXPECT_FALSE(p.hasOldFormat());
-    EXPECT_TRUE(p.headerText().startsWith(QStringLiteral("Conectado · 2 contas · último envio "))) << p.headerText().toStdString();
+    EXPECT_FALSE(p.welcome()->wasConnected());
+    EXPECT_FALSE(p.welcome()->hasOldFormat());
+    EXPECT_TRUE(p.connectedModel()->headerText().startsWith(QStringLiteral("Conectado · 2 contas · último envio "))) << p.connectedModel()->headerText().toStdString();
     c.feeds().remove(QStringLiteral("antigo"));
-    EXPECT_TRUE(p.headerText().startsWith(QStringLiteral("Conectado · 1 conta · último envio ")));
+    EXPECT_TRUE(p.connectedModel()->headerText().startsWith(QStringLiteral("Conectado · 1 conta · último envio ")));
 
     // Removing the group's last source goes back to waiting.
     c.feeds().remove(QStringLiteral("principal"));
     EXPECT_FALSE(p.connected());
-    EXPECT_EQ(p.welcomeAbout().toStdString(), "Aguardando o primeiro envio…");
+    EXPECT_EQ(p.welcome()->about().toStdString(), "Aguardando o primeiro envio…");
+}
 
-    const qsizetype count = changes.count();
-    p.redraw();
-    EXPECT_EQ(changes.count(), count) << "nothing changed, nothing notified";
+TEST(ClaudeCodePage, EachModelNotifiesOnlyWhatReallyChanged)
+{
+    PagesDeck deck;
+    ClaudePage c(deck);
+    c.home.mkdir(".claude");
+    c.watch.refresh();
+    c.post(QStringLiteral("principal"), percentItems({"5h", "7d"}));
+    Notifications notified(c.page);
+    using Names = QStringList;
+
+    // The sources of the store told as changed when nothing did, the server,
+    // the settings and the Claude Code folders likewise: nothing notifies.
+    Q_EMIT c.feeds().sourcesChanged();
+    Q_EMIT c.feeds().tokenHashChanged();
+    Q_EMIT deck.core->server().statusChanged();
+    Q_EMIT c.settings().valuesChanged();
+    c.watch.refresh();
+    EXPECT_EQ(notified.take().join(' ').toStdString(), "");
+    c.page.welcome()->setWantsLimits(true);
+    EXPECT_EQ(notified.take().join(' ').toStdString(), "") << "the switch was on already";
+
+    const struct {
+        const char *name;
+        std::function<void()> change;
+        Names expected;
+    } steps[] = {
+        {"a welcome switch", [&] { c.page.welcome()->setWantsLimits(false); }, {"welcome.wantsLimitsChanged"}},
+        {"a colour threshold", [&] { c.page.options()->setYellow(90); }, {"options.yellowChanged"}},
+        {"the show setting", [&] { c.page.options()->setShow(QStringLiteral("never")); }, {"options.showChanged"}},
+        {"a line",
+         [&] { c.page.options()->toggleLine(QStringLiteral("7d")); },
+         {"options.lineChipsChanged", "options.chosenLinesChanged"}},
+        {"the sessions widget's size",
+         [&] { c.page.options()->setSessionsSpan(c.page.options()->sessionsSpan() == 1 ? 2 : 1); },
+         {"options.sessionsSpanChanged"}},
+        {"a labelled session",
+         [&] {
+             c.post(QStringLiteral("principal"),
+                    percentItems({"5h", "7d"}) + QStringLiteral(R"(,"activity":{"id":"b","state":"working","label":"proj"})"));
+         },
+         {"connected.sessionsConnectedChanged"}},
+        {"a second account, outside the group",
+         [&] { c.post(QStringLiteral("antigo"), percentItems({"a"}), false); },
+         {"connected.headerTextChanged"}},
+        {"the group's last source gone",
+         [&] { c.feeds().remove(QStringLiteral("principal")); },
+         {"page.connectedChanged", "welcome.hasOldFormatChanged", "welcome.statusTextChanged",
+          "connected.headerTextChanged", "connected.limitsOnChanged", "connected.sessionsConnectedChanged",
+          "options.accountChoicesChanged", "options.lineChipsChanged", "options.chosenLinesChanged",
+          "options.exampleRowsChanged", "options.exampleAccountsChanged"}},
+    };
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.name);
+        step.change();
+        Names expected = step.expected;
+        expected.sort();
+        EXPECT_EQ(notified.take().join(' ').toStdString(), expected.join(' ').toStdString());
+    }
 }
 
 TEST(ClaudeCodePage, HeaderAndAccountTimesAreRedrawnEveryThirtySeconds)
@@ -128,17 +227,17 @@ TEST(ClaudeCodePage, HeaderAndAccountTimesAreRedrawnEveryThirtySeconds)
     PagesDeck deck;
     ClaudePage c(deck);
     c.post(QStringLiteral("principal"), percentItems({"5h"}));
-    FeedAccountsModel &accounts = *c.page.accounts();
+    FeedAccountsModel &accounts = *c.page.connectedModel()->accounts();
     ASSERT_EQ(accounts.rowCount(), 1);
-    const QString header = c.page.headerText();
+    const QString header = c.page.connectedModel()->headerText();
     const QString lastPost = accounts.data(accounts.index(0), FeedAccountsModel::LastPostRole).toString();
     EXPECT_TRUE(lastPost.startsWith(QStringLiteral("Último envio "))) << lastPost.toStdString();
 
     deck.clock.advance(29s);
-    EXPECT_EQ(c.page.headerText(), header) << "not redrawn before 30 s";
+    EXPECT_EQ(c.page.connectedModel()->headerText(), header) << "not redrawn before 30 s";
     deck.clock.advance(5min);
-    EXPECT_NE(c.page.headerText(), header);
-    EXPECT_TRUE(c.page.headerText().endsWith(QStringLiteral("há 5 minutos"))) << c.page.headerText().toStdString();
+    EXPECT_NE(c.page.connectedModel()->headerText(), header);
+    EXPECT_TRUE(c.page.connectedModel()->headerText().endsWith(QStringLiteral("há 5 minutos"))) << c.page.connectedModel()->headerText().toStdString();
     EXPECT_EQ(accounts.data(accounts.index(0), FeedAccountsModel::LastPostRole).toString(),
               QStringLiteral("Último envio há 5 minutos"));
 }
@@ -149,12 +248,12 @@ TEST(ClaudeCodePage, PanesFollowTheItemsAndTheLabelledSessions)
     ClaudePage c(deck);
     c.post(QStringLiteral("principal"), QStringLiteral(R"("items":[],"activity":{"id":"a","state":"working"})"));
     EXPECT_TRUE(c.page.connected());
-    EXPECT_FALSE(c.page.limitsOn());
-    EXPECT_FALSE(c.page.sessionsConnected()) << "an activity without a label";
+    EXPECT_FALSE(c.page.connectedModel()->limitsOn());
+    EXPECT_FALSE(c.page.connectedModel()->sessionsConnected()) << "an activity without a label";
     c.post(QStringLiteral("principal"), QStringLiteral(R"("items":[],"activity":{"id":"b","state":"working","label":"proj"})"));
-    EXPECT_TRUE(c.page.sessionsConnected());
+    EXPECT_TRUE(c.page.connectedModel()->sessionsConnected());
     c.post(QStringLiteral("principal"), percentItems({"5h"}));
-    EXPECT_TRUE(c.page.limitsOn());
+    EXPECT_TRUE(c.page.connectedModel()->limitsOn());
 }
 
 TEST(ClaudeCodePage, WidgetSettingsAreWrittenToTheGroupOptions)
@@ -167,51 +266,51 @@ TEST(ClaudeCodePage, WidgetSettingsAreWrittenToTheGroupOptions)
     c.post(QStringLiteral("work"), percentItems({"5h"}));
 
     // Lines: the first four of five, the fifth chip disabled.
-    EXPECT_EQ(p.chosenLines(), (QStringList{"5h", "7d", "contexto", "sonnet"}));
-    EXPECT_EQ(p.linesNote().toStdString(), "Já são 4, o máximo. Desligue uma para ligar outra.");
-    ASSERT_EQ(p.lineChips().size(), 5);
-    EXPECT_FALSE(p.lineChips()[4].toMap()["enabled"].toBool());
-    EXPECT_FALSE(p.lineChips()[4].toMap()["on"].toBool());
-    p.toggleLine(QStringLiteral("7d"));
-    EXPECT_TRUE(p.lineChips()[4].toMap()["enabled"].toBool());
-    EXPECT_EQ(p.linesNote().toStdString(), "Em 1 casa, só a primeira.");
-    p.toggleLine(QStringLiteral("opus"));
+    EXPECT_EQ(p.options()->chosenLines(), (QStringList{"5h", "7d", "contexto", "sonnet"}));
+    EXPECT_EQ(p.options()->linesNote().toStdString(), "Já são 4, o máximo. Desligue uma para ligar outra.");
+    ASSERT_EQ(p.options()->lineChips().size(), 5);
+    EXPECT_FALSE(p.options()->lineChips()[4].toMap()["enabled"].toBool());
+    EXPECT_FALSE(p.options()->lineChips()[4].toMap()["on"].toBool());
+    p.options()->toggleLine(QStringLiteral("7d"));
+    EXPECT_TRUE(p.options()->lineChips()[4].toMap()["enabled"].toBool());
+    EXPECT_EQ(p.options()->linesNote().toStdString(), "Em 1 casa, só a primeira.");
+    p.options()->toggleLine(QStringLiteral("opus"));
     EXPECT_EQ(c.settings().groupOptions(QStringLiteral("claude-code")).lines,
               (QStringList{"5h", "contexto", "sonnet", "opus"}))
         << "stored in item order, not click order";
 
     // Examples: fixed values, newest account first until one is chosen.
-    ASSERT_EQ(p.exampleRows().size(), 5);
-    EXPECT_EQ(p.exampleRows()[0].toMap()["value"], 23);
-    EXPECT_EQ(p.exampleRows()[1].toMap()["value"], 51);
-    EXPECT_EQ(p.exampleRows()[3].toMap()["value"], 41);
-    EXPECT_EQ(p.exampleRows()[3].toMap()["icon"], QStringLiteral("speed"));
-    EXPECT_EQ(p.exampleAccounts(), (QStringList{"work", "principal"}));
+    ASSERT_EQ(p.options()->exampleRows().size(), 5);
+    EXPECT_EQ(p.options()->exampleRows()[0].toMap()["value"], 23);
+    EXPECT_EQ(p.options()->exampleRows()[1].toMap()["value"], 51);
+    EXPECT_EQ(p.options()->exampleRows()[3].toMap()["value"], 41);
+    EXPECT_EQ(p.options()->exampleRows()[3].toMap()["icon"], QStringLiteral("speed"));
+    EXPECT_EQ(p.options()->exampleAccounts(), (QStringList{"work", "principal"}));
 
     // Account: "Última usada", then each group source.
-    ASSERT_EQ(p.accountChoices().size(), 3);
-    EXPECT_EQ(p.accountChoices()[0].toMap()["title"].toString().toStdString(), "Última usada");
-    EXPECT_EQ(p.accountIndex(), 0);
-    p.setAccount(QStringLiteral("principal"));
+    ASSERT_EQ(p.options()->accountChoices().size(), 3);
+    EXPECT_EQ(p.options()->accountChoices()[0].toMap()["title"].toString().toStdString(), "Última usada");
+    EXPECT_EQ(p.options()->accountIndex(), 0);
+    p.options()->setAccount(QStringLiteral("principal"));
     EXPECT_EQ(c.settings().groupOptions(QStringLiteral("claude-code")).source, QStringLiteral("principal"));
-    EXPECT_EQ(p.accountIndex(), 1);
-    EXPECT_EQ(p.exampleAccounts(), QStringList{"principal"});
+    EXPECT_EQ(p.options()->accountIndex(), 1);
+    EXPECT_EQ(p.options()->exampleAccounts(), QStringList{"principal"});
     c.feeds().remove(QStringLiteral("principal"));
-    EXPECT_EQ(p.accountIndex(), -1) << "a source gone selects nothing";
-    EXPECT_EQ(p.exampleAccounts(), QStringList{"work"});
-    p.setAccount(QString());
+    EXPECT_EQ(p.options()->accountIndex(), -1) << "a source gone selects nothing";
+    EXPECT_EQ(p.options()->exampleAccounts(), QStringList{"work"});
+    p.options()->setAccount(QString());
     EXPECT_FALSE(c.settings().groupOptions(QStringLiteral("claude-code")).source);
 
     // Show, sizes, colours and stale time.
-    p.setShow(QStringLiteral("whenAvailable"));
+    p.options()->setShow(QStringLiteral("whenAvailable"));
     EXPECT_EQ(c.settings().show(QStringLiteral("group:claude-code")), DeckSettings::Show::whenAvailable);
-    EXPECT_EQ(p.show(), QStringLiteral("whenAvailable"));
-    p.setGroupSpan(2);
-    p.setSessionsSpan(2);
+    EXPECT_EQ(p.options()->show(), QStringLiteral("whenAvailable"));
+    p.options()->setGroupSpan(2);
+    p.options()->setSessionsSpan(2);
     EXPECT_EQ(c.settings().span(QStringLiteral("group:claude-code")), 2);
     EXPECT_EQ(c.settings().span(QStringLiteral("sessions:claude-code")), 2);
-    p.setYellow(95);
-    p.setRed(10);
+    p.options()->setYellow(95);
+    p.options()->setRed(10);
     EXPECT_EQ(c.settings().groupOptions(QStringLiteral("claude-code")).yellow, 95);
     EXPECT_EQ(c.settings().groupOptions(QStringLiteral("claude-code")).red, 10) << "thresholds are independent";
     const struct {
@@ -221,9 +320,9 @@ TEST(ClaudeCodePage, WidgetSettingsAreWrittenToTheGroupOptions)
                  {60, "Some sem envio há 1 hora, e volta sozinho."},
                  {45, "Some sem envio há 45 minutos, e volta sozinho."}};
     for (const auto &row : stale) {
-        p.setStaleMinutes(row.minutes);
+        p.options()->setStaleMinutes(row.minutes);
         EXPECT_EQ(c.settings().groupOptions(QStringLiteral("claude-code")).staleMinutes, row.minutes);
-        EXPECT_EQ(p.staleSubtitle().toStdString(), row.subtitle);
+        EXPECT_EQ(p.options()->staleSubtitle().toStdString(), row.subtitle);
     }
 }
 
@@ -233,7 +332,7 @@ TEST(ClaudeCodePage, AccountsListEverySourceAndAreRenamedAndRemoved)
     ClaudePage c(deck);
     c.post(QStringLiteral("principal"), percentItems({"5h"}));
     c.post(QStringLiteral("antigo"), percentItems({"a"}), false);
-    FeedAccountsModel &accounts = *c.page.accounts();
+    FeedAccountsModel &accounts = *c.page.connectedModel()->accounts();
     c.post(QStringLiteral("vazio"), QStringLiteral(R"("items":[])"));
     ASSERT_EQ(accounts.rowCount(), 3) << "a source outside the group is an account too";
     EXPECT_EQ(accounts.data(accounts.index(2), FeedAccountsModel::LastPostRole), QString())
@@ -246,7 +345,7 @@ TEST(ClaudeCodePage, AccountsListEverySourceAndAreRenamedAndRemoved)
     accounts.rename(QStringLiteral("principal"), QString(70, QLatin1Char('x')));
     EXPECT_EQ(accounts.data(accounts.index(0), FeedAccountsModel::NameRole), QString(60, QLatin1Char('x')));
     EXPECT_EQ(changed.count(), 1);
-    EXPECT_EQ(c.page.exampleAccounts(), QStringList{QString(60, QLatin1Char('x'))});
+    EXPECT_EQ(c.page.options()->exampleAccounts(), QStringList{QString(60, QLatin1Char('x'))});
     accounts.rename(QStringLiteral("principal"), QStringLiteral("  "));
     EXPECT_EQ(accounts.data(accounts.index(0), FeedAccountsModel::NameRole), QStringLiteral("principal"));
 
@@ -325,7 +424,7 @@ TEST(ClaudeCodePage, DisconnectShowsThePlacesItCouldNotEdit)
     EXPECT_EQ(c.home.read(".claude-work/settings.json"), wrapped);
     EXPECT_EQ(c.home.read(".config/brimtile/statusline/0123456789ab"), "my-line") << "still needed by the wrapper";
     EXPECT_FALSE(c.feeds().pendingHash()) << "the store is cleared all the same";
-    EXPECT_EQ(c.page.connectTitle().toStdString(), "Conectar…");
+    EXPECT_EQ(c.page.welcome()->connectTitle().toStdString(), "Conectar…");
 }
 
 TEST(ClaudeCodePage, ConnectRequestsFollowTheSwitchesPartsAndNotices)
@@ -336,7 +435,7 @@ TEST(ClaudeCodePage, ConnectRequestsFollowTheSwitchesPartsAndNotices)
     c.watch.refresh();
     QSignalSpy sheets(&c.page, &ClaudeCodePage::sheetChanged);
 
-    c.page.setWantsLimits(false);
+    c.page.welcome()->setWantsLimits(false);
     c.page.connectClaude();
     ASSERT_NE(c.page.sheet(), nullptr);
     EXPECT_EQ(c.page.sheet()->places().size(), 1) << "loaded when shown";
@@ -373,7 +472,7 @@ TEST(ClaudeCodePage, ConnectRequestsFollowTheSwitchesPartsAndNotices)
     s.home.mkdir(".claude");
     s.watch.refresh();
     EXPECT_FALSE(s.page.serverRunning());
-    EXPECT_FALSE(s.page.canConnect());
+    EXPECT_FALSE(s.page.welcome()->canConnect());
     s.page.changeToken();
     EXPECT_FALSE(s.feeds().pendingHash()) << "no token change while the server is down";
 }

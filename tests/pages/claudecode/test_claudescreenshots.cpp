@@ -14,6 +14,7 @@
 #include "base/tokens.h"
 #include "claude/claudetesting.h"
 #include "claudecodepage.h"
+#include "claudepagekeys.h"
 #include "iconimageprovider.h"
 #include "pages/pagesdeck.h"
 #include "pages/pagestesting.h"
@@ -58,7 +59,16 @@ struct ClaudeShots {
                 height: 1100
                 color: dark ? Colors.windowBackground : Styles.lightDetailBackground
                 Binding { target: Styles; property: "dark"; value: w.dark }
-                ClaudePageView { objectName: "claudePageView"; x: 28; y: 8; width: w.width - 56; page: w.page }
+                ClaudePageView {
+                    objectName: "claudePageView"
+                    x: 28
+                    y: 8
+                    width: w.width - 56
+                    page: w.page
+                    welcomeModel: w.page.welcome
+                    connectedModel: w.page.connectedModel
+                    optionsModel: w.page.options
+                }
             })",
                           QUrl(QStringLiteral("claudeshots.qml")));
         ASSERT_TRUE(component.isReady()) << qPrintable(component.errorString());
@@ -137,7 +147,7 @@ TEST(Screenshots, ClaudeCodePageLayoutsAndSheet)
            R"({"id":"contexto","kind":"percent","label":"Contexto","value":41}],)"
            R"("activity":{"id":"a","state":"working","label":"brimtile"}})");
     s.post(R"({"source":"work","title":"work","group":{"id":"claude-code","title":"Claude Code"},"items":[]})");
-    s.deck.core->settings().setShow(DeckSettings::Show::whenAvailable, ClaudeCodePage::kGroupKey);
+    s.deck.core->settings().setShow(DeckSettings::Show::whenAvailable, claudepage::kGroupKey);
     test::spin(std::chrono::milliseconds(100));
     ASSERT_NE(s.item(QStringLiteral("connectedLayout")), nullptr);
     s.shoot(QStringLiteral("claude-connected-limits"));
