@@ -2,7 +2,7 @@
 
 #include <QDir>
 #include <QPointer>
-#include <QThread>
+#include <QThreadPool>
 
 #include <memory>
 
@@ -10,6 +10,7 @@
 #include "claude/claudecodefacts.h"
 #include "claude/claudecodesetup.h"
 #include "base/clock.h"
+#include "base/offmainthread.h"
 
 namespace brimtile {
 
@@ -45,7 +46,10 @@ ClaudeAgents::ClaudeAgents(FeedStore &feeds, QString home, Clock &clock, Options
     , m_home(std::move(home))
     , m_clock(clock)
     , m_options(std::move(options))
+    , m_worker(std::make_unique<QThreadPool>())
 {
+    m_worker->setMaxThreadCount(1);
+    m_worker->setThreadPriority(QThread::LowPriority);
     if (!m_options.findClaude)
         m_options.findClaude = &ClaudeAgents::findClaude;
 }
@@ -65,8 +69,7 @@ void ClaudeAgents::stop()
     m_stopped = true;
     m_jobs.clear();
     m_cancelled->store(true);
-    if (m_worker)
-        m_worker->wait();
+    m_worker->waitForDone();
 }
 
 void ClaudeAgents::start()
@@ -159,8 +162,7 @@ void ClaudeAgents::runNext()
     const auto timeout = m_options.timeout;
     const auto maxOutput = m_options.maxOutput;
     const std::shared_ptr<const std::atomic<bool>> cancelled = m_cancelled;
-    auto result = std::make_shared<std::optional<QList<Session>>>();
-    QThread *worker = QThread::create([=] {
+    const auto work = [=]() -> std::optional<QList<Session>> {
         QList<Session> all;
         QStringList seen;
         for (const QString &folder : job.folders) {
@@ -169,7 +171,7 @@ void ClaudeAgents::runNext()
                 : std::optional<QString>(QDir(home).filePath(folder));
             const auto listed = runAgents(claude, configDir, timeout, maxOutput, cancelled.get());
             if (!listed)
-                return;
+                return std::nullopt;
             const QStringList before = seen;
             for (const Session &session : *listed) {
                 if (before.contains(session.sessionId))
@@ -178,15 +180,12 @@ void ClaudeAgents::runNext()
                 all.append(session);
             }
         }
-        *result = all;
-    });
-    QObject::connect(worker, &QThread::finished, worker, &QObject::deleteLater);
-    QObject::connect(worker, &QThread::finished, this, [this, job, result] {
+        return all;
+    };
+    runOffMainThread(*m_worker, this, work, [this, job](const std::optional<QList<Session>> &sessions) {
         if (!m_stopped)
-            finishJob(job, *result);
+            finishJob(job, sessions);
     });
-    m_worker = worker;
-    worker->start(QThread::LowPriority);
 }
 
 void ClaudeAgents::finishJob(const Job &job, const std::optional<QList<Session>> &sessions)
