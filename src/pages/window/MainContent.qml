@@ -7,6 +7,8 @@ import Brimtile.Pages
 Flickable {
     id: root
     property string section
+    // The section's title, which the placeholders show.
+    property string sectionTitle
     // Makes each page's model; nothing shows placeholders instead.
     property PageModels pages
 
@@ -62,13 +64,13 @@ Flickable {
     }
     Component {
         id: generalPlaceholder
-        PlaceholderPage { width: stack.width; title: qsTr("Geral"); about: qsTr("O Brimtile neste Mac.") }
+        PlaceholderPage { width: stack.width; title: root.sectionTitle; about: qsTr("O Brimtile neste Mac.") }
     }
     Component {
         id: devicesPlaceholder
         PlaceholderPage {
             width: stack.width
-            title: qsTr("Aparelhos")
+            title: root.sectionTitle
             about: qsTr("Use o deck deste Mac no celular ou no tablet.")
         }
     }
@@ -84,7 +86,7 @@ Flickable {
         id: buttonsPlaceholder
         PlaceholderPage {
             width: stack.width
-            title: qsTr("Botões")
+            title: root.sectionTitle
             about: qsTr("O que cada botão faz. O lugar dele, você escolhe no deck.")
         }
     }
@@ -92,7 +94,7 @@ Flickable {
         id: widgetsPlaceholder
         PlaceholderPage {
             width: stack.width
-            title: qsTr("Widgets")
+            title: root.sectionTitle
             about: qsTr("Os números do Mac no deck. Clique num exemplo para escolher o tamanho que o widget tem ao ser adicionado.")
         }
     }
@@ -105,7 +107,7 @@ Flickable {
     }
     Component {
         id: claudePlaceholder
-        PlaceholderPage { width: stack.width; title: "Claude Code" }
+        PlaceholderPage { width: stack.width; title: root.sectionTitle }
     }
     Component {
         id: claudePage
