@@ -2,7 +2,8 @@
 // fake desktop backends (the page models the app makes):
 // - the first frame of the main window in a fresh process, beside the first
 //   frame of a bare Qt Quick window of the same size with a few controls,
-//   also in a fresh process: the floor of this machine. Each is measured in
+//   also in a fresh process and with the scene graph the app's windows use:
+//   the floor of this machine. Each is measured in
 //   a child run of this program (window_bench --first main|floor), in turns,
 //   and the medians are compared;
 // - a second show of the hidden window and page switches, to the next frame;
@@ -27,6 +28,7 @@
 
 #include "mainwindow.h"
 #include "pages/pagesdeck.h"
+#include "windowengine.h"
 
 Q_IMPORT_QML_PLUGIN(Brimtile_PagesPlugin)
 
@@ -37,15 +39,34 @@ namespace {
 constexpr int kColdRounds = 5;
 constexpr double kFloorRatioTarget = 1.5;
 
-double residentMegabytes()
+// Resident memory of this process, in MB: all of it, and its anonymous
+// part (heap and other private memory; the rest is mapped from files, such
+// as libraries).
+struct Resident {
+    double total = 0;
+    double anonymous = 0;
+};
+
+Resident resident()
 {
-    std::ifstream status("/proc/self/status");
+    std::ifstream rollup("/proc/self/smaps_rollup");
     std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::stod(line.substr(6)) / 1024.0;
+    Resident figures;
+    while (std::getline(rollup, line)) {
+        if (line.rfind("Rss:", 0) == 0)
+            figures.total = std::stod(line.substr(4)) / 1024.0;
+        else if (line.rfind("Anonymous:", 0) == 0)
+            figures.anonymous = std::stod(line.substr(10)) / 1024.0;
     }
-    return 0;
+    return figures;
+}
+
+std::string residentText(const Resident &figures)
+{
+    char text[96];
+    std::snprintf(text, sizeof text, "%.1f MB (%.1f anonymous, %.1f from files)", figures.total, figures.anonymous,
+                  figures.total - figures.anonymous);
+    return text;
 }
 
 // Runs change, then waits for the window's next frame; returns the ms taken.
@@ -101,6 +122,7 @@ double firstFrame(const char *what)
     if (std::strcmp(what, "floor") == 0) {
         QElapsedTimer timer;
         timer.start();
+        WindowEngine::chooseSceneGraph();
         QQmlEngine engine;
         QQmlComponent component(&engine);
         component.setData(kFloorQml, QUrl(QStringLiteral("floor.qml")));
@@ -186,14 +208,14 @@ int main(int argc, char **argv)
     MainWindow window(models.window, deck.core->pairing(), models.defaults,
                       {QStringLiteral(BRIMTILE_ICON_FOLDER), false, QStringLiteral("pt-BR"), &models.pages,
                        &deck.clock});
-    const double before = residentMegabytes();
+    const Resident before = resident();
     QSignalSpy shown(&window, &MainWindow::shownFrame);
     window.show();
     if (shown.isEmpty() && !shown.wait(10000)) {
         std::printf("the main window drew no frame\n");
         return 1;
     }
-    const double open = residentMegabytes();
+    const Resident open = resident();
 
     window.window()->hide();
     QCoreApplication::processEvents();
@@ -216,13 +238,14 @@ int main(int argc, char **argv)
     window.window()->hide();
     for (int i = 0; i < 20; ++i)
         QCoreApplication::processEvents();
-    const double hidden = residentMegabytes();
+    const Resident hidden = resident();
     deck.clock.advance(MainWindow::kReleaseDelay);
     for (int i = 0; i < 20; ++i)
         QCoreApplication::processEvents();
-    const double dropped = residentMegabytes();
-    std::printf("resident memory: %.1f MB before the window, %.1f MB with it open, %.1f MB hidden, "
-                "%.1f MB once the hidden window was dropped%s\n",
-                before, open, hidden, dropped, window.isMade() ? " (NOT dropped)" : "");
+    const Resident dropped = resident();
+    std::printf("resident memory:\n  before the window       %s\n  with it open           %s\n"
+                "  hidden                 %s\n  once it was dropped    %s%s\n",
+                residentText(before).c_str(), residentText(open).c_str(), residentText(hidden).c_str(),
+                residentText(dropped).c_str(), window.isMade() ? " (NOT dropped)" : "");
     return 0;
 }

@@ -9,7 +9,7 @@ PACKAGES=(
   qml6-module-qtquick qml6-module-qtqml qml6-module-qtqml-workerscript
   qml6-module-qtquick-window qml6-module-qtquick-controls qml6-module-qtquick-templates
   qml6-module-qtquick-layouts qml6-module-qttest qml6-module-qtquick-dialogs
-  qml6-module-qtquick-shapes qml6-module-qt5compat-graphicaleffects
+  qml6-module-qtquick-shapes
   fonts-dejavu-core fonts-noto-color-emoji
   nlohmann-json3-dev libqrencode-dev libavahi-compat-libdnssd-dev
   libxtst-dev libx11-dev libpulse-dev libicu-dev libglib2.0-bin

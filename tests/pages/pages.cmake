@@ -44,8 +44,8 @@ target_compile_definitions(test_pages PRIVATE
   BRIMTILE_ICON_FOLDER="${PROJECT_SOURCE_DIR}/resources/web/icons/material"
   BRIMTILE_ZBARIMG="${BRIMTILE_ZBARIMG}")
 
-# Every page and tile on a real X server with the OpenGL scene graph (glows
-# and shadows draw only there), saved as PNGs under the build folder for
+# Every page and tile on a real X server with the app's scene graph, saved
+# as PNGs under the build folder for
 # people to look at; and the main window as a screen reader sees it over the
 # accessibility bus. Skips without Xvfb.
 add_executable(test_pages_x11

@@ -1,5 +1,5 @@
-// Every page and tile on a real X server with the OpenGL scene graph, saved
-// as PNGs for people to look at. The checks are on item geometry and a few
+// Every page and tile on a real X server with the scene graph the app's
+// windows use (Qt Quick's software one), saved as PNGs for people to look at. The checks are on item geometry and a few
 // pixels, never on whole images.
 
 #include <memory>
@@ -26,6 +26,7 @@
 #include "pagemodels.h"
 #include "pages/pagesdeck.h"
 #include "updatesmodel.h"
+#include "windowengine.h"
 #include "windowmodel.h"
 #include "platform/fake/fakeclock.h"
 #include "platform/fake/fakeupdater.h"
@@ -63,6 +64,13 @@ private:
     std::unique_ptr<Translator> m_translator;
 };
 [[maybe_unused]] ::testing::Environment *const kAppWords = ::testing::AddGlobalTestEnvironment(new AppWords);
+
+// The galleries are drawn as the app's windows are.
+class AppSceneGraph final : public ::testing::Environment {
+public:
+    void SetUp() override { WindowEngine::chooseSceneGraph(); }
+};
+[[maybe_unused]] ::testing::Environment *const kAppSceneGraph = ::testing::AddGlobalTestEnvironment(new AppSceneGraph);
 
 #define SKIP_WITHOUT_X11()                                                                                            \
     if (!qEnvironmentVariableIsEmpty("BRIMTILE_NO_X11"))                                                              \
@@ -128,7 +136,7 @@ TEST(Screenshots, EveryPageInBothSchemes)
     QSignalSpy frames(&s.window, &MainWindow::shownFrame);
     s.window.show();
     ASSERT_TRUE(frames.wait(10000));
-    ASSERT_EQ(s.window.window()->rendererInterface()->graphicsApi(), QSGRendererInterface::OpenGL);
+    ASSERT_EQ(s.window.window()->rendererInterface()->graphicsApi(), QSGRendererInterface::Software);
 
     for (const bool dark : {false, true}) {
         s.window.appearance()->setScheme(dark ? Appearance::Scheme::Dark : Appearance::Scheme::Light);
@@ -324,7 +332,7 @@ TEST(Screenshots, EveryTileAndKitPiece)
     EXPECT_GT(glow.blue(), glow.green() + 20) << qPrintable(glow.name());
 
     // A pressed button is white inside, with a yellow glow just outside its
-    // edge (drawn by the OpenGL effects); one at rest is a faint grey.
+    // edge (drawn by the CPU, as every glow); one at rest is a faint grey.
     EXPECT_TRUE(near(pixel(pressed.center() + QPointF(0, 10)), Qt::white, 2));
     const QColor halo = pixel(QPointF(pressed.center().x(), pressed.bottom() + 4));
     EXPECT_GT(halo.red(), halo.blue() + 15) << qPrintable(halo.name());

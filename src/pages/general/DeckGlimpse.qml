@@ -1,5 +1,4 @@
 import QtQuick
-import Qt5Compat.GraphicalEffects as GE
 import Brimtile.Pages
 
 // A tilted miniature deck of six keys, for decoration.
@@ -19,13 +18,15 @@ Item {
             Translate { x: 26; y: 6 }
         ]
 
-        GE.DropShadow {
-            anchors.fill: panel
-            source: panel
-            radius: 16
-            samples: 33
-            horizontalOffset: 0
-            verticalOffset: 10
+        // Its shadow, 10 points below it.
+        SoftGlow {
+            x: panel.x - margin
+            y: panel.y - margin + 10
+            width: panel.width + 2 * margin
+            height: panel.height + 2 * margin
+            blur: 16
+            margin: 24
+            cornerRadius: panel.radius
             color: Qt.rgba(20 / 255, 0, 79 / 255, 0.5)
         }
         Rectangle {

@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
-import Qt5Compat.GraphicalEffects as GE
 import Brimtile.Pages
 
 // The general page: whether the deck is on the air and where, the devices,
@@ -34,21 +33,26 @@ Column {
         width: root.width
         height: Math.max(184, cardLayout.implicitHeight + 44)
 
-        Rectangle {
+        // The brand gradient, from the top-left corner to the bottom-right
+        // one, in a rounded rectangle.
+        Canvas {
             id: cardShape
             anchors.fill: parent
-            radius: 18
-            visible: false
-        }
-        GE.LinearGradient {
-            anchors.fill: parent
-            source: cardShape
-            start: Qt.point(0, 0)
-            end: Qt.point(width, height)
-            gradient: Gradient {
-                GradientStop { position: 0; color: Colors.brandGradient[0] }
-                GradientStop { position: 0.48; color: Colors.brandGradient[1] }
-                GradientStop { position: 1; color: Colors.brandGradient[2] }
+            onWidthChanged: requestPaint()
+            onHeightChanged: requestPaint()
+            onPaint: {
+                const ctx = getContext("2d")
+                ctx.reset()
+                if (width <= 0 || height <= 0)
+                    return
+                const fill = ctx.createLinearGradient(0, 0, width, height)
+                fill.addColorStop(0, Colors.brandGradient[0])
+                fill.addColorStop(0.48, Colors.brandGradient[1])
+                fill.addColorStop(1, Colors.brandGradient[2])
+                ctx.beginPath()
+                ctx.roundedRect(0, 0, width, height, 18, 18)
+                ctx.fillStyle = fill
+                ctx.fill()
             }
         }
         Item {
@@ -75,11 +79,12 @@ Column {
                             Layout.preferredWidth: 9
                             Layout.preferredHeight: 9
                             Accessible.ignored: true
-                            GE.Glow {
+                            SoftGlow {
                                 anchors.fill: dot
-                                source: dot
-                                radius: 4
-                                samples: 9
+                                anchors.margins: -margin
+                                blur: 4
+                                margin: 6
+                                cornerRadius: dot.radius
                                 color: Qt.rgba(dot.color.r, dot.color.g, dot.color.b, 0.8)
                             }
                             Rectangle {

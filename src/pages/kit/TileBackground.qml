@@ -1,5 +1,4 @@
 import QtQuick
-import Qt5Compat.GraphicalEffects as GE
 import Brimtile.Pages
 
 // The face of a deck tile: a faint white gradient with a 1-point edge that
@@ -9,12 +8,13 @@ Item {
     property bool pressed: false
     readonly property real radius: 26.786
 
-    GE.RectangularGlow {
+    SoftGlow {
         visible: root.pressed
         anchors.fill: parent
-        glowRadius: 10
-        spread: 0
-        cornerRadius: root.radius + glowRadius
+        anchors.margins: -margin
+        blur: 10
+        margin: 15
+        cornerRadius: root.radius
         color: Qt.rgba(1, 214 / 255, 10 / 255, 0.45)
     }
     Canvas {

@@ -26,102 +26,57 @@ Flickable {
         width: root.width - 56
         spacing: 16
 
+        // Only the shown page's file is read and built: a page named by its
+        // file, not by a type here, costs nothing until it is shown.
         Loader {
             id: page
             objectName: "page"
             width: parent.width
-            sourceComponent: {
-                switch (root.section) {
-                case "general": return root.pages ? generalPage : generalPlaceholder
-                case "devices": return root.pages ? devicesPage : devicesPlaceholder
-                case "buttons": return root.pages ? buttonsPage : buttonsPlaceholder
-                case "widgets": return root.pages ? widgetsPage : widgetsPlaceholder
-                case "claude": return root.pages ? claudePage : claudePlaceholder
-                }
-                return soonPage
-            }
+            // The model made for this visit, held here so that it lives as
+            // long as the page.
+            property var made: null
+            Component.onCompleted: root.build()
         }
     }
 
-    // Each page holds the model made for it in a var property as well, so
-    // the model lives as long as the page.
-    Component {
-        id: generalPage
-        GeneralPageView {
-            readonly property var made: root.pages.general()
-            width: stack.width
-            page: made
-            updates: root.pages.updates
+    function build() {
+        const pages = root.pages
+        switch (root.section) {
+        case "general":
+            if (!pages)
+                return placeholder(qsTr("O Brimtile neste Mac."))
+            page.made = pages.general()
+            return page.setSource("GeneralPageView.qml", {page: page.made, updates: pages.updates})
+        case "devices":
+            if (!pages)
+                return placeholder(qsTr("Use o deck deste Mac no celular ou no tablet."))
+            page.made = pages.devices()
+            return page.setSource("DevicesPageView.qml", {page: page.made})
+        case "buttons":
+            if (!pages)
+                return placeholder(qsTr("O que cada botão faz. O lugar dele, você escolhe no deck."))
+            page.made = pages.buttons()
+            return page.setSource("ButtonsPageView.qml", {page: page.made})
+        case "widgets":
+            if (!pages)
+                return placeholder(qsTr("Os números do Mac no deck. Clique num exemplo para escolher o tamanho que o widget tem ao ser adicionado."))
+            page.made = pages.widgets()
+            return page.setSource("WidgetsPageView.qml", {cards: page.made})
+        case "claude":
+            if (!pages)
+                return placeholder("")
+            page.made = pages.claude()
+            return page.setSource("ClaudePageView.qml", {
+                page: page.made,
+                welcomeModel: page.made.welcome,
+                connectedModel: page.made.connectedModel,
+                optionsModel: page.made.options
+            })
         }
+        return page.setSource("SoonPage.qml", {soon: root.section})
     }
-    Component {
-        id: devicesPage
-        DevicesPageView {
-            readonly property var made: root.pages.devices()
-            width: stack.width
-            page: made
-        }
-    }
-    Component {
-        id: generalPlaceholder
-        PlaceholderPage { width: stack.width; title: root.sectionTitle; about: qsTr("O Brimtile neste Mac.") }
-    }
-    Component {
-        id: devicesPlaceholder
-        PlaceholderPage {
-            width: stack.width
-            title: root.sectionTitle
-            about: qsTr("Use o deck deste Mac no celular ou no tablet.")
-        }
-    }
-    Component {
-        id: buttonsPage
-        ButtonsPageView {
-            readonly property var made: root.pages.buttons()
-            width: stack.width
-            page: made
-        }
-    }
-    Component {
-        id: buttonsPlaceholder
-        PlaceholderPage {
-            width: stack.width
-            title: root.sectionTitle
-            about: qsTr("O que cada botão faz. O lugar dele, você escolhe no deck.")
-        }
-    }
-    Component {
-        id: widgetsPlaceholder
-        PlaceholderPage {
-            width: stack.width
-            title: root.sectionTitle
-            about: qsTr("Os números do Mac no deck. Clique num exemplo para escolher o tamanho que o widget tem ao ser adicionado.")
-        }
-    }
-    Component {
-        id: widgetsPage
-        WidgetsPageView {
-            width: stack.width
-            cards: root.pages.widgets()
-        }
-    }
-    Component {
-        id: claudePlaceholder
-        PlaceholderPage { width: stack.width; title: root.sectionTitle }
-    }
-    Component {
-        id: claudePage
-        ClaudePageView {
-            readonly property var made: root.pages.claude()
-            width: stack.width
-            page: made
-            welcomeModel: made.welcome
-            connectedModel: made.connectedModel
-            optionsModel: made.options
-        }
-    }
-    Component {
-        id: soonPage
-        SoonPage { width: stack.width; soon: root.section }
+
+    function placeholder(about) {
+        page.setSource("PlaceholderPage.qml", {title: root.sectionTitle, about: about})
     }
 }

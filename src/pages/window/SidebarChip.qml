@@ -1,5 +1,4 @@
 import QtQuick
-import Qt5Compat.GraphicalEffects as GE
 import Brimtile.Pages
 
 // A sidebar row's icon on a small square, lit in yellow (and tilted, unless
@@ -27,13 +26,14 @@ Item {
         radius: root.size * 0.27
         color: Styles.quaternaryFill
     }
-    GE.RectangularGlow {
+    SoftGlow {
         anchors.fill: lit
+        anchors.margins: -margin
         opacity: lit.opacity
         visible: opacity > 0
-        glowRadius: 6
-        spread: 0
-        cornerRadius: lit.radius + glowRadius
+        blur: 6
+        margin: 9
+        cornerRadius: lit.radius
         color: Qt.rgba(Colors.accentYellow.r, Colors.accentYellow.g, Colors.accentYellow.b, 0.45)
     }
     Rectangle {
@@ -52,7 +52,8 @@ Item {
         anchors.centerIn: parent
         width: root.size * 0.62
         height: width
-        name: root.icon
+        // Drawn only while it can be seen.
+        name: !root.isLit || opacity > 0 ? root.icon : ""
         color: Styles.secondary
         opacity: root.isLit ? 0 : 1
         Behavior on opacity { enabled: !root.isLit; NumberAnimation { duration: 220; easing.type: Easing.OutQuad } }
@@ -61,7 +62,7 @@ Item {
         anchors.centerIn: parent
         width: root.size * 0.62
         height: width
-        name: root.icon
+        name: root.isLit || opacity > 0 ? root.icon : ""
         color: Colors.accentInk
         opacity: root.isLit ? 1 : 0
         Behavior on opacity { enabled: !root.isLit; NumberAnimation { duration: 220; easing.type: Easing.OutQuad } }

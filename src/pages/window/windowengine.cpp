@@ -4,6 +4,8 @@
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQmlExpression>
+#include <QQuickWindow>
+#include <QSGRendererInterface>
 
 #include "appchoosermodel.h"
 #include "appearance.h"
@@ -18,6 +20,7 @@ WindowEngine::WindowEngine(const Options &options, QObject *parent)
     , m_engine(std::make_unique<QQmlEngine>())
     , m_appearance(new Appearance(this))
 {
+    chooseSceneGraph();
     m_engine->addImportPath(QStringLiteral("qrc:/"));
     m_engine->setUiLanguage(options.language);
     m_engine->addImageProvider(QStringLiteral("icon"), new IconImageProvider(options.iconFolder));
@@ -28,6 +31,13 @@ WindowEngine::WindowEngine(const Options &options, QObject *parent)
 }
 
 WindowEngine::~WindowEngine() = default;
+
+void WindowEngine::chooseSceneGraph()
+{
+    if (qEnvironmentVariableIsSet("QT_QUICK_BACKEND") || qEnvironmentVariableIsSet("QSG_RHI_BACKEND"))
+        return;
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+}
 
 QObject *WindowEngine::create(const QUrl &url, const QVariantMap &properties, QString *error)
 {

@@ -33,8 +33,16 @@ public:
         bool readDesktopMotion = true;
     };
 
+    // Also chooses the scene graph of every window (chooseSceneGraph()).
     explicit WindowEngine(const Options &options, QObject *parent = nullptr);
     ~WindowEngine() override;
+
+    // The app's windows draw with Qt Quick's software scene graph, unless
+    // QT_QUICK_BACKEND or QSG_RHI_BACKEND asks for another: the CPU draws
+    // them, no OpenGL driver is loaded (it would stay mapped after the
+    // window was dropped), and a window opens sooner. Takes effect for the
+    // windows made after it, so before the first.
+    static void chooseSceneGraph();
 
     QQmlEngine &engine() { return *m_engine; }
     Appearance &appearance() { return *m_appearance; }

@@ -9,6 +9,7 @@
 #include "iconimageprovider.h"
 #include "mainwindow.h"
 #include "palette.h"
+#include "softglow.h"
 
 using namespace brimtile;
 
@@ -287,3 +288,45 @@ INSTANTIATE_TEST_SUITE_P(Table, InitialFrame, ::testing::ValuesIn(frameCases),
                          [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace
+
+namespace {
+
+// The coverage of a 100 × 60 image holding a 60 × 20 rectangle (margin 20)
+// with corners of 6, blurred by blur.
+int coverageAt(const QImage &image, int x, int y)
+{
+    return qAlpha(image.pixel(x, y));
+}
+
+} // namespace
+
+TEST(SoftGlow, WithoutBlurIsTheRoundedRectangleItself)
+{
+    const QImage shape = SoftGlow::coverage(QSize(100, 60), 20, 6, 0);
+    ASSERT_EQ(shape.size(), QSize(100, 60));
+    EXPECT_EQ(coverageAt(shape, 50, 30), 255);
+    EXPECT_EQ(coverageAt(shape, 21, 30), 255);
+    EXPECT_EQ(coverageAt(shape, 18, 30), 0);
+    // The corner is cut: the rectangle's own corner pixel stays clear.
+    EXPECT_EQ(coverageAt(shape, 20, 20), 0);
+    EXPECT_EQ(coverageAt(shape, 50, 10), 0);
+}
+
+TEST(SoftGlow, BlurSpreadsTheEdgeOutwardAndFadesToNothing)
+{
+    const QImage glow = SoftGlow::coverage(QSize(100, 60), 20, 6, 8);
+    // Deep inside: still full; at the straight edge about half; a few points
+    // out still lit; past the margin nothing.
+    EXPECT_GE(coverageAt(glow, 50, 30), 250);
+    EXPECT_NEAR(coverageAt(glow, 20, 30), 128, 30);
+    EXPECT_GT(coverageAt(glow, 16, 30), 10);
+    EXPECT_EQ(coverageAt(glow, 0, 30), 0);
+    // Falling all the way out from the middle, to the left and upwards.
+    for (int x = 50; x > 0; --x)
+        EXPECT_LE(coverageAt(glow, x - 1, 30), coverageAt(glow, x, 30)) << x;
+    for (int y = 30; y > 0; --y)
+        EXPECT_LE(coverageAt(glow, 50, y - 1), coverageAt(glow, 50, y)) << y;
+    // Symmetric about the middle.
+    EXPECT_EQ(coverageAt(glow, 10, 30), coverageAt(glow, 89, 30));
+    EXPECT_EQ(coverageAt(glow, 50, 12), coverageAt(glow, 50, 47));
+}
