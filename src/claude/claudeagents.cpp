@@ -7,14 +7,13 @@
 #include <memory>
 
 #include "claude/childprocess.h"
+#include "claude/claudecodefacts.h"
 #include "claude/claudecodesetup.h"
 #include "base/clock.h"
 
 namespace brimtile {
 
 namespace {
-
-const QString kConfigDirVariable = QStringLiteral("CLAUDE_CONFIG_DIR");
 
 bool isAllowed(uint c)
 {
@@ -98,15 +97,8 @@ void ClaudeAgents::setPolling(bool polling)
 
 std::optional<QString> ClaudeAgents::findClaude(const QString &home)
 {
-    if (auto found = claudecode::findExecutable(home))
-        return found;
-    // Installs through npm or a package put it on PATH.
-    for (const QString &folder : qEnvironmentVariable("PATH").split(QLatin1Char(':'), Qt::SkipEmptyParts)) {
-        const QFileInfo info(QDir(folder).filePath(QStringLiteral("claude")));
-        if (folder.startsWith(QLatin1Char('/')) && info.isFile() && info.isExecutable())
-            return info.filePath();
-    }
-    return std::nullopt;
+    return firstExecutable(claudecode::executableCandidates(home)
+                           + pathCandidates(claudecode::text(claudecode::kExecutableName)));
 }
 
 void ClaudeAgents::tick()
@@ -172,7 +164,7 @@ void ClaudeAgents::runNext()
         QList<Session> all;
         QStringList seen;
         for (const QString &folder : job.folders) {
-            const std::optional<QString> configDir = folder == QLatin1String(".claude")
+            const std::optional<QString> configDir = folder == claudecode::text(claudecode::kConfigFolderName)
                 ? std::nullopt
                 : std::optional<QString>(QDir(home).filePath(folder));
             const auto listed = runAgents(claude, configDir, timeout, maxOutput, cancelled.get());
@@ -233,9 +225,9 @@ std::optional<QList<ClaudeAgents::Session>> ClaudeAgents::runAgents(const QStrin
     options.maxOutput = maxOutput;
     options.cancelled = cancelled;
     if (configDir)
-        options.setEnvironment.append(kConfigDirVariable + QLatin1Char('=') + *configDir);
+        options.setEnvironment.append(claudecode::text(claudecode::kConfigDirVariable) + QLatin1Char('=') + *configDir);
     else
-        options.unsetEnvironment.append(kConfigDirVariable);
+        options.unsetEnvironment.append(claudecode::text(claudecode::kConfigDirVariable));
     const ChildRun run = ChildRun::run(claude, claudecode::agentsArguments(), options);
     if (!run.succeeded())
         return std::nullopt;
