@@ -65,8 +65,8 @@ void run(const char *label, const QString &root)
 {
     FakeClock clock;
     QTemporaryDir files;
-    DeckSettings settings(std::nullopt);
-    ActionStore actions(std::nullopt, manyActions(files.path()), QStringLiteral("pt-BR"));
+    DeckSettings settings(std::nullopt, clock);
+    ActionStore actions(std::nullopt, clock, manyActions(files.path()), QStringLiteral("pt-BR"));
     FeedStore feeds(std::nullopt, clock);
     fillFeeds(feeds);
     // The live tests over the readers of a file-system root, as the app

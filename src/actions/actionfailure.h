@@ -3,12 +3,7 @@
 #include <functional>
 #include <optional>
 
-#include <QCoreApplication>
-#include <QMetaObject>
-#include <QObject>
-#include <QPointer>
 #include <QString>
-#include <QThreadPool>
 
 namespace brimtile {
 
@@ -35,23 +30,5 @@ using ActionResult = std::optional<ActionFailure>;
 
 // Receives the result of an asynchronous run, on the main thread.
 using ActionDone = std::function<void(ActionResult)>;
-
-// Runs work on one of pool's threads and hands its result to done on the
-// main thread, unless context is gone by then.
-inline void runOffMainThread(QThreadPool &pool, QObject *context, std::function<ActionResult()> work, ActionDone done)
-{
-    QPointer<QObject> guard(context);
-    pool.start([guard, work = std::move(work), done = std::move(done)]() mutable {
-        ActionResult result = work();
-        // Back to the main thread; the context is checked there, where it lives.
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [guard, done = std::move(done), result = std::move(result)] {
-                if (guard)
-                    done(result);
-            },
-            Qt::QueuedConnection);
-    });
-}
 
 } // namespace brimtile

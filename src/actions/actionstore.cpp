@@ -122,19 +122,21 @@ ActionStore::Resources ActionStore::bundledResources(const IconCatalog &icons)
     return r;
 }
 
-ActionStore::ActionStore(std::optional<QString> storePath, QList<Action> defaults, QString language, QObject *parent)
-    : ActionStore(std::move(storePath), std::move(defaults), std::move(language), bundledResources(IconCatalog::bundled()), parent)
+ActionStore::ActionStore(std::optional<QString> storePath, Clock &clock, QList<Action> defaults, QString language,
+                         QObject *parent)
+    : ActionStore(std::move(storePath), clock, std::move(defaults), std::move(language),
+                  bundledResources(IconCatalog::bundled()), parent)
 {
 }
 
-ActionStore::ActionStore(std::optional<QString> storePath, QList<Action> defaults, QString language,
+ActionStore::ActionStore(std::optional<QString> storePath, Clock &clock, QList<Action> defaults, QString language,
                          Resources resources, QObject *parent)
     : QObject(parent)
     , m_storePath(std::move(storePath))
     , m_language(std::move(language))
     , m_resources(std::move(resources))
 {
-    m_file = new StoredFile(m_storePath, this);
+    m_file = new StoredFile(m_storePath, clock, this);
     load(std::move(defaults));
 }
 

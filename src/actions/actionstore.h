@@ -14,6 +14,7 @@
 
 namespace brimtile {
 
+class Clock;
 class IconCatalog;
 
 class StoredFile;
@@ -48,12 +49,13 @@ public:
     };
 
     // Builds the store and loads it. storePath is the actions.json path, or
-    // nothing while storage is off. The first form checks glyph names against
+    // nothing while storage is off; clock times the retries of a failed save
+    // and must outlive the store. The first form checks glyph names against
     // the app's own icons.
-    ActionStore(std::optional<QString> storePath, QList<Action> defaults, QString language,
+    ActionStore(std::optional<QString> storePath, Clock &clock, QList<Action> defaults, QString language,
                 QObject *parent = nullptr);
-    ActionStore(std::optional<QString> storePath, QList<Action> defaults, QString language, Resources resources,
-                QObject *parent = nullptr);
+    ActionStore(std::optional<QString> storePath, Clock &clock, QList<Action> defaults, QString language,
+                Resources resources, QObject *parent = nullptr);
     ~ActionStore() override;
 
     const QList<Action> &actions() const { return m_actions; }

@@ -6,6 +6,7 @@
 #define XK_MISCELLANY
 #include <X11/XF86keysym.h>
 
+#include "base/offmainthread.h"
 #include "base/translations.h"
 
 namespace brimtile {

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QThreadPool>
 
+#include "base/offmainthread.h"
 #include "base/translations.h"
 
 namespace brimtile {
@@ -191,18 +192,8 @@ std::optional<int> MonitorInput::currentInput()
 
 void MonitorInput::currentInputAsync(QObject *context, std::function<void(std::optional<int>)> done)
 {
-    QPointer<QObject> guard(context);
-    QThreadPool::globalInstance()->start([guard, shared = m_shared, done = std::move(done)]() mutable {
-        const std::optional<int> value = currentInput(*shared);
-        // Back to the main thread; the context is checked there, where it lives.
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [guard, done = std::move(done), value] {
-                if (guard)
-                    done(value);
-            },
-            Qt::QueuedConnection);
-    });
+    runOffMainThread(
+        *QThreadPool::globalInstance(), context, [shared = m_shared] { return currentInput(*shared); }, std::move(done));
 }
 
 std::optional<int> MonitorInput::lastChosenInput() const

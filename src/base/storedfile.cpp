@@ -10,8 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QTimer>
-
+#include "base/clock.h"
 #include "base/logging.h"
 
 namespace brimtile {
@@ -73,9 +72,10 @@ Status writeFileAtomically(const QString &path, const QByteArray &bytes,
     return {};
 }
 
-StoredFile::StoredFile(std::optional<QString> path, QObject *parent)
+StoredFile::StoredFile(std::optional<QString> path, Clock &clock, QObject *parent)
     : QObject(parent)
     , m_path(std::move(path))
+    , m_clock(clock)
 {
 }
 
@@ -159,7 +159,7 @@ void StoredFile::scheduleRetry()
     if (m_retryScheduled)
         return;
     m_retryScheduled = true;
-    QTimer::singleShot(kRetryMs, this, [this] {
+    m_clock.schedule(kRetry, this, [this] {
         m_retryScheduled = false;
         if (!flush())
             scheduleRetry();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <optional>
 
 #include <QByteArray>
@@ -10,6 +11,8 @@
 #include "base/result.h"
 
 namespace brimtile {
+
+class Clock;
 
 // Writes bytes to path through a temporary file that is renamed into place,
 // after creating the parent folder. permissions, when given, apply to the new
@@ -41,7 +44,8 @@ public:
         QByteArray bytes;
     };
 
-    explicit StoredFile(std::optional<QString> path, QObject *parent = nullptr);
+    // clock times the retries; it must outlive the file.
+    StoredFile(std::optional<QString> path, Clock &clock, QObject *parent = nullptr);
 
     const std::optional<QString> &path() const { return m_path; }
 
@@ -65,7 +69,7 @@ public:
     bool flush();
 
     // How long a failed save waits before it is tried again.
-    static constexpr int kRetryMs = 3000;
+    static constexpr std::chrono::milliseconds kRetry{3000};
 
 private:
     bool writeNow(const QByteArray &bytes);
@@ -73,6 +77,7 @@ private:
     void scheduleRetry();
 
     std::optional<QString> m_path;
+    Clock &m_clock;
     bool m_damaged = false;
     std::optional<QByteArray> m_pending;
     bool m_retryScheduled = false;

@@ -10,7 +10,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QProcessEnvironment>
 
 extern char **environ;
@@ -215,6 +217,26 @@ ChildRun ChildRun::run(const QString &program, const QStringList &arguments, con
         result.status = Status::Signalled;
     }
     return result;
+}
+
+QStringList pathCandidates(const QString &name)
+{
+    QStringList candidates;
+    for (const QString &folder : qEnvironmentVariable("PATH").split(QLatin1Char(':'), Qt::SkipEmptyParts)) {
+        if (folder.startsWith(QLatin1Char('/')))
+            candidates.append(QDir(folder).filePath(name));
+    }
+    return candidates;
+}
+
+std::optional<QString> firstExecutable(const QStringList &paths)
+{
+    for (const QString &path : paths) {
+        const QFileInfo info(path);
+        if (info.isFile() && info.isExecutable())
+            return path;
+    }
+    return std::nullopt;
 }
 
 } // namespace brimtile

@@ -47,4 +47,11 @@ struct ChildRun final {
     static ChildRun run(const QString &program, const QStringList &arguments, const Options &options);
 };
 
+// Where PATH would find a program called name: name in each absolute folder
+// of PATH, in order (relative folders are skipped).
+QStringList pathCandidates(const QString &name);
+
+// The first of paths that is an executable file, or nothing.
+std::optional<QString> firstExecutable(const QStringList &paths);
+
 } // namespace brimtile

@@ -2,19 +2,19 @@
 
 #include <QDir>
 #include <QPointer>
-#include <QThread>
+#include <QThreadPool>
 
 #include <memory>
 
 #include "claude/childprocess.h"
+#include "claude/claudecodefacts.h"
 #include "claude/claudecodesetup.h"
 #include "base/clock.h"
+#include "base/offmainthread.h"
 
 namespace brimtile {
 
 namespace {
-
-const QString kConfigDirVariable = QStringLiteral("CLAUDE_CONFIG_DIR");
 
 bool isAllowed(uint c)
 {
@@ -46,7 +46,10 @@ ClaudeAgents::ClaudeAgents(FeedStore &feeds, QString home, Clock &clock, Options
     , m_home(std::move(home))
     , m_clock(clock)
     , m_options(std::move(options))
+    , m_worker(std::make_unique<QThreadPool>())
 {
+    m_worker->setMaxThreadCount(1);
+    m_worker->setThreadPriority(QThread::LowPriority);
     if (!m_options.findClaude)
         m_options.findClaude = &ClaudeAgents::findClaude;
 }
@@ -66,8 +69,7 @@ void ClaudeAgents::stop()
     m_stopped = true;
     m_jobs.clear();
     m_cancelled->store(true);
-    if (m_worker)
-        m_worker->wait();
+    m_worker->waitForDone();
 }
 
 void ClaudeAgents::start()
@@ -98,15 +100,8 @@ void ClaudeAgents::setPolling(bool polling)
 
 std::optional<QString> ClaudeAgents::findClaude(const QString &home)
 {
-    if (auto found = claudecode::findExecutable(home))
-        return found;
-    // Installs through npm or a package put it on PATH.
-    for (const QString &folder : qEnvironmentVariable("PATH").split(QLatin1Char(':'), Qt::SkipEmptyParts)) {
-        const QFileInfo info(QDir(folder).filePath(QStringLiteral("claude")));
-        if (folder.startsWith(QLatin1Char('/')) && info.isFile() && info.isExecutable())
-            return info.filePath();
-    }
-    return std::nullopt;
+    return firstExecutable(claudecode::executableCandidates(home)
+                           + pathCandidates(claudecode::text(claudecode::kExecutableName)));
 }
 
 void ClaudeAgents::tick()
@@ -167,17 +162,16 @@ void ClaudeAgents::runNext()
     const auto timeout = m_options.timeout;
     const auto maxOutput = m_options.maxOutput;
     const std::shared_ptr<const std::atomic<bool>> cancelled = m_cancelled;
-    auto result = std::make_shared<std::optional<QList<Session>>>();
-    QThread *worker = QThread::create([=] {
+    const auto work = [=]() -> std::optional<QList<Session>> {
         QList<Session> all;
         QStringList seen;
         for (const QString &folder : job.folders) {
-            const std::optional<QString> configDir = folder == QLatin1String(".claude")
+            const std::optional<QString> configDir = folder == claudecode::text(claudecode::kConfigFolderName)
                 ? std::nullopt
                 : std::optional<QString>(QDir(home).filePath(folder));
             const auto listed = runAgents(claude, configDir, timeout, maxOutput, cancelled.get());
             if (!listed)
-                return;
+                return std::nullopt;
             const QStringList before = seen;
             for (const Session &session : *listed) {
                 if (before.contains(session.sessionId))
@@ -186,15 +180,12 @@ void ClaudeAgents::runNext()
                 all.append(session);
             }
         }
-        *result = all;
-    });
-    QObject::connect(worker, &QThread::finished, worker, &QObject::deleteLater);
-    QObject::connect(worker, &QThread::finished, this, [this, job, result] {
+        return all;
+    };
+    runOffMainThread(*m_worker, this, work, [this, job](const std::optional<QList<Session>> &sessions) {
         if (!m_stopped)
-            finishJob(job, *result);
+            finishJob(job, sessions);
     });
-    m_worker = worker;
-    worker->start(QThread::LowPriority);
 }
 
 void ClaudeAgents::finishJob(const Job &job, const std::optional<QList<Session>> &sessions)
@@ -233,9 +224,9 @@ std::optional<QList<ClaudeAgents::Session>> ClaudeAgents::runAgents(const QStrin
     options.maxOutput = maxOutput;
     options.cancelled = cancelled;
     if (configDir)
-        options.setEnvironment.append(kConfigDirVariable + QLatin1Char('=') + *configDir);
+        options.setEnvironment.append(claudecode::text(claudecode::kConfigDirVariable) + QLatin1Char('=') + *configDir);
     else
-        options.unsetEnvironment.append(kConfigDirVariable);
+        options.unsetEnvironment.append(claudecode::text(claudecode::kConfigDirVariable));
     const ChildRun run = ChildRun::run(claude, claudecode::agentsArguments(), options);
     if (!run.succeeded())
         return std::nullopt;

@@ -10,14 +10,14 @@
 #include <QDateTime>
 #include <QList>
 #include <QObject>
-#include <QPointer>
-#include <QThread>
 #include <QString>
 #include <QStringList>
 
 #include "claude/claudecodefacts.h"
 #include "feeds/feedsource.h"
 #include "feeds/feedstore.h"
+
+class QThreadPool;
 
 namespace brimtile {
 
@@ -118,7 +118,8 @@ private:
     bool m_polling = false;
     // Shared with the worker thread, which may outlive a poll's bookkeeping.
     std::shared_ptr<std::atomic<bool>> m_cancelled = std::make_shared<std::atomic<bool>>(false);
-    QPointer<QThread> m_worker;
+    // One low-priority thread for the child processes.
+    std::unique_ptr<QThreadPool> m_worker;
     QString m_claude;
     QList<Job> m_jobs;
 };

@@ -16,6 +16,12 @@
 
 namespace brimtile::claudecode {
 
+// One of the texts below as a QString.
+inline QString text(std::string_view fact)
+{
+    return QString::fromUtf8(fact.data(), qsizetype(fact.size()));
+}
+
 // Configuration folders.
 
 // The folder in the home folder; the folders beside it whose names begin with
@@ -69,8 +75,10 @@ inline constexpr std::array<HookEvent, 9> kHookEvents = {{
     {"Notification", "permission_prompt|idle_prompt|elicitation_dialog|elicitation_url_dialog|agent_needs_input"},
 }};
 
-// The executable: the first of these that exists as an executable file.
-// The first two are relative to the home folder.
+// The executable: the first of these that exists as an executable file
+// (the first two are relative to the home folder), else the first one called
+// kExecutableName on PATH (installs through npm or a package).
+inline constexpr std::string_view kExecutableName = "claude";
 inline constexpr std::array<std::string_view, 2> kExecutableInHome = {".local/bin/claude", ".claude/local/claude"};
 inline constexpr std::array<std::string_view, 2> kExecutableAbsolute = {"/opt/homebrew/bin/claude",
                                                                        "/usr/local/bin/claude"};
@@ -79,20 +87,10 @@ inline QStringList executableCandidates(const QString &home)
 {
     QStringList list;
     for (const auto rel : kExecutableInHome)
-        list.append(QDir(home).filePath(QString::fromLatin1(rel.data(), qsizetype(rel.size()))));
+        list.append(QDir(home).filePath(text(rel)));
     for (const auto abs : kExecutableAbsolute)
-        list.append(QString::fromLatin1(abs.data(), qsizetype(abs.size())));
+        list.append(text(abs));
     return list;
-}
-
-inline std::optional<QString> findExecutable(const QString &home)
-{
-    for (const QString &path : executableCandidates(home)) {
-        const QFileInfo info(path);
-        if (info.isFile() && info.isExecutable())
-            return path;
-    }
-    return std::nullopt;
 }
 
 // `claude agents --json`: a JSON array of sessions. With CLAUDE_CONFIG_DIR

@@ -41,11 +41,6 @@ const QString kHookRemovalStep = QStringLiteral(
   | map_values(map(.hooks |= map(select((.command // "") | test("\\.config/brimtile/(send\"|feed\\.curl)") | not))) | map(select(.hooks | length > 0)))
   | with_entries(select(.value | length > 0))))jq");
 
-QString fromView(std::string_view text)
-{
-    return QString::fromUtf8(text.data(), qsizetype(text.size()));
-}
-
 } // namespace
 
 QString claudeText(const char *portuguese)
@@ -103,9 +98,9 @@ QString hooksInstallFilter()
 {
     QStringList pairs;
     for (const auto &hook : claudecode::kHookEvents) {
-        QString pair = QStringLiteral("[\"") + fromView(hook.event) + QLatin1Char('"');
+        QString pair = QStringLiteral("[\"") + claudecode::text(hook.event) + QLatin1Char('"');
         if (hook.matcher)
-            pair += QStringLiteral(", \"") + fromView(*hook.matcher) + QLatin1Char('"');
+            pair += QStringLiteral(", \"") + claudecode::text(*hook.matcher) + QLatin1Char('"');
         pairs.append(pair + QLatin1Char(']'));
     }
     return kHookRemovalStep + QStringLiteral("\n| reduce (") + pairs.join(QStringLiteral(", "))

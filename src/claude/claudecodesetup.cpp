@@ -29,11 +29,6 @@ namespace {
 const QString kBackupFirst = QStringLiteral(".antes-do-brimtile");
 const QString kBackupUpdate = QStringLiteral(".antes-da-atualizacao");
 
-QString fromView(std::string_view text)
-{
-    return QString::fromUtf8(text.data(), qsizetype(text.size()));
-}
-
 std::optional<QString> utf8Text(const QByteArray &bytes)
 {
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
@@ -43,11 +38,11 @@ std::optional<QString> utf8Text(const QByteArray &bytes)
     return text;
 }
 
-std::optional<QString> stringMember(const Json &object, const char *name)
+std::optional<QString> stringMember(const Json &object, std::string_view name)
 {
     if (!object.is_object())
         return std::nullopt;
-    const auto it = object.find(name);
+    const auto it = object.find(std::string(name));
     if (it == object.end() || !it->is_string())
         return std::nullopt;
     return QString::fromStdString(it->get<std::string>());
@@ -70,8 +65,8 @@ const std::set<ClaudeCodeSetup::Found> &expectedHooks()
     static const std::set<ClaudeCodeSetup::Found> expected = [] {
         std::set<ClaudeCodeSetup::Found> set;
         for (const auto &hook : claudecode::kHookEvents) {
-            set.insert({fromView(hook.event),
-                        hook.matcher ? std::optional<QString>(fromView(*hook.matcher)) : std::nullopt, kHookCommand});
+            set.insert({claudecode::text(hook.event),
+                        hook.matcher ? std::optional<QString>(claudecode::text(*hook.matcher)) : std::nullopt, kHookCommand});
         }
         return set;
     }();
@@ -216,8 +211,8 @@ std::optional<nlohmann::json> untouchedMembers(const QByteArray &bytes)
     if (!nlohmann::json::sax_parse(bytes.constData(), bytes.constData() + bytes.size(), &builder))
         return std::nullopt;
     if (builder.root.is_object()) {
-        builder.root.erase("statusLine");
-        builder.root.erase("hooks");
+        builder.root.erase(std::string(claudecode::settings::kStatusLine));
+        builder.root.erase(std::string(claudecode::settings::kHooks));
     }
     return std::move(builder.root);
 }
@@ -269,26 +264,20 @@ ClaudeCodeSetup::ClaudeCodeSetup(QString home, std::optional<QString> jq, QStrin
 
 std::optional<QString> ClaudeCodeSetup::findJQ()
 {
-    QStringList candidates = {QStringLiteral("/usr/bin/jq"), QStringLiteral("/opt/homebrew/bin/jq"),
-                              QStringLiteral("/usr/local/bin/jq")};
-    for (const QString &folder : qEnvironmentVariable("PATH").split(QLatin1Char(':'), Qt::SkipEmptyParts)) {
-        if (folder.startsWith(QLatin1Char('/')))
-            candidates.append(QDir(folder).filePath(QStringLiteral("jq")));
-    }
-    for (const QString &path : candidates) {
-        // The path goes into a script line: no control characters.
-        if (std::any_of(path.begin(), path.end(), [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7f; }))
-            continue;
-        const QFileInfo info(path);
-        if (info.isFile() && info.isExecutable())
-            return path;
-    }
-    return std::nullopt;
+    const QStringList candidates = QStringList{QStringLiteral("/usr/bin/jq"), QStringLiteral("/opt/homebrew/bin/jq"),
+                                               QStringLiteral("/usr/local/bin/jq")}
+                                   + pathCandidates(claudecode::text(claudecode::kJqProgram));
+    QStringList usable;
+    // The path goes into a script line: no control characters.
+    std::copy_if(candidates.begin(), candidates.end(), std::back_inserter(usable), [](const QString &path) {
+        return std::none_of(path.begin(), path.end(), [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7f; });
+    });
+    return firstExecutable(usable);
 }
 
 bool ClaudeCodeSetup::folderPrecedes(const QString &a, const QString &b)
 {
-    const QString main = fromView(claudecode::kConfigFolderName);
+    const QString main = claudecode::text(claudecode::kConfigFolderName);
     if (a == main || b == main)
         return a == main && b != main;
     return a.toUcs4() < b.toUcs4();
@@ -296,8 +285,8 @@ bool ClaudeCodeSetup::folderPrecedes(const QString &a, const QString &b)
 
 QList<ClaudeCodeSetup::Place> ClaudeCodeSetup::places() const
 {
-    const QString prefix = fromView(claudecode::kConfigFolderPrefix);
-    const QString main = fromView(claudecode::kConfigFolderName);
+    const QString prefix = claudecode::text(claudecode::kConfigFolderPrefix);
+    const QString main = claudecode::text(claudecode::kConfigFolderName);
     QStringList names;
     const QDir home(m_home);
     for (const QFileInfo &entry : home.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
@@ -308,7 +297,7 @@ QList<ClaudeCodeSetup::Place> ClaudeCodeSetup::places() const
 
     QList<QPair<QString, QStringList>> found;
     for (const QString &name : names) {
-        const QString settings = home.filePath(name + QLatin1Char('/') + fromView(claudecode::kSettingsFileName));
+        const QString settings = home.filePath(name + QLatin1Char('/') + claudecode::text(claudecode::kSettingsFileName));
         if (name != main && !QFileInfo(settings).isFile())
             continue;
         std::error_code error;
@@ -340,9 +329,9 @@ ClaudeCodeSetup::Place ClaudeCodeSetup::Place::read(const QString &settings, con
         place.isReadable = false;
         return place;
     }
-    const auto line = object->find("statusLine");
+    const auto line = object->find(std::string(claudecode::settings::kStatusLine));
     if (line != object->end() && line->is_object()) {
-        if (const auto command = stringMember(*line, "command")) {
+        if (const auto command = stringMember(*line, claudecode::settings::kStatusLineCommand)) {
             if (command->contains(QStringLiteral(".config/brimtile/statusline.sh"))) {
                 place.statusline = Statusline::wrapped();
             } else {
@@ -356,7 +345,7 @@ ClaudeCodeSetup::Place ClaudeCodeSetup::Place::read(const QString &settings, con
             }
         }
     }
-    const auto hooks = object->find("hooks");
+    const auto hooks = object->find(std::string(claudecode::settings::kHooks));
     place.hooks = hooksState(hooks != object->end() ? *hooks : Json());
     return place;
 }
@@ -390,15 +379,15 @@ ClaudeCodeSetup::Hooks ClaudeCodeSetup::hooksState(const Json &hooks)
             if (!groupList)
                 continue;
             for (const Json &group : *groupList) {
-                const auto member = group.find("hooks");
+                const auto member = group.find(std::string(claudecode::settings::kGroupHooks));
                 const Json *hookList = objectList(member != group.end() ? &*member : nullptr);
                 if (!hookList)
                     continue;
                 for (const Json &hook : *hookList) {
-                    const auto command = stringMember(hook, "command");
+                    const auto command = stringMember(hook, claudecode::settings::kHookCommand);
                     if (!command || !isAppHookCommand(*command))
                         continue;
-                    records.push_back({QString::fromStdString(event), stringMember(group, "matcher"), *command});
+                    records.push_back({QString::fromStdString(event), stringMember(group, claudecode::settings::kMatcher), *command});
                 }
             }
         }
@@ -413,8 +402,8 @@ ClaudeCodeSetup::Hooks ClaudeCodeSetup::hooksState(const Json &hooks)
 
 std::optional<QString> ClaudeCodeSetup::accountName(const QString &folder) const
 {
-    const QString main = fromView(claudecode::kConfigFolderName);
-    const QString name = fromView(claudecode::kAccountFileName);
+    const QString main = claudecode::text(claudecode::kConfigFolderName);
+    const QString name = claudecode::text(claudecode::kAccountFileName);
     const QDir home(m_home);
     const QStringList candidates = folder == main
         ? QStringList{home.filePath(name), home.filePath(folder + QLatin1Char('/') + name)}
@@ -423,13 +412,13 @@ std::optional<QString> ClaudeCodeSetup::accountName(const QString &folder) const
         const auto object = readObject(candidate);
         if (!object)
             continue;
-        const auto account = object->find("oauthAccount");
+        const auto account = object->find(std::string(claudecode::account::kOAuthAccount));
         if (account == object->end() || !account->is_object())
             continue;
-        const auto email = stringMember(*account, "emailAddress");
+        const auto email = stringMember(*account, claudecode::account::kEmailAddress);
         if (!email || email->isEmpty())
             continue;
-        const auto organization = stringMember(*account, "organizationName");
+        const auto organization = stringMember(*account, claudecode::account::kOrganizationName);
         if (organization && !organization->isEmpty() && !organization->startsWith(*email))
             return *email + QStringLiteral(" · ") + *organization;
         return *email;
@@ -501,7 +490,7 @@ Status ClaudeCodeSetup::writeScripts(const QString &filter) const
         !written)
         return failure(Problem::FileError, written.error().message);
     if (Status written = claudefiles::replaceFile(file(QStringLiteral("send")),
-                                                  hookScript(m_jq.value_or(QStringLiteral("jq"))).toUtf8(), 0755);
+                                                  hookScript(m_jq.value_or(claudecode::text(claudecode::kJqProgram))).toUtf8(), 0755);
         !written)
         return failure(Problem::FileError, written.error().message);
     return {};
@@ -623,10 +612,10 @@ std::optional<QString> ClaudeCodeSetup::keyInCommand(const Place &place) const
     const auto object = readObject(place.settings);
     if (!object)
         return std::nullopt;
-    const auto line = object->find("statusLine");
+    const auto line = object->find(std::string(claudecode::settings::kStatusLine));
     if (line == object->end())
         return std::nullopt;
-    const auto command = stringMember(*line, "command");
+    const auto command = stringMember(*line, claudecode::settings::kStatusLineCommand);
     if (!command)
         return std::nullopt;
     static const QRegularExpression pattern(QStringLiteral("\\.config/brimtile/statusline\\.sh\"? +([0-9a-f]{12})\\b"));

@@ -18,7 +18,7 @@ AppCore::AppCore(Environment environment, QObject *parent)
     Clock &clock = *m_env.clock;
 
     m_pairing = std::make_unique<Pairing>(fileURL(QStringLiteral("devices.json")), clock);
-    m_actions = std::make_unique<ActionStore>(fileURL(QStringLiteral("actions.json")), ActionStore::defaults(),
+    m_actions = std::make_unique<ActionStore>(fileURL(QStringLiteral("actions.json")), clock, ActionStore::defaults(),
                                               m_env.language,
                                               m_env.actionResources.value_or(ActionStore::bundledResources(m_icons)));
     m_layouts = std::make_unique<LayoutStore>(fileURL(QStringLiteral("layouts")));
@@ -31,7 +31,7 @@ AppCore::AppCore(Environment environment, QObject *parent)
     m_monitor = std::make_unique<SystemMonitor>(*m_env.readers, clock);
     m_stats = std::make_unique<StatsFeed>(clock, [monitor = m_monitor.get()] { return monitor->read(); });
     m_feeds = std::make_unique<FeedStore>(fileURL(QStringLiteral("feeds.json")), clock, m_icons);
-    m_settings = std::make_unique<DeckSettings>(fileURL(QStringLiteral("settings.json")));
+    m_settings = std::make_unique<DeckSettings>(fileURL(QStringLiteral("settings.json")), clock);
 
     Server::Options options = m_env.serverOptions;
     if (options.txtRecord.empty()) {

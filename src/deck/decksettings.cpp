@@ -138,9 +138,9 @@ Result<DeckSettings::Values> DeckSettings::Values::fromJson(const Json &json)
 
 // MARK: DeckSettings
 
-DeckSettings::DeckSettings(std::optional<QString> storePath, QObject *parent)
+DeckSettings::DeckSettings(std::optional<QString> storePath, Clock &clock, QObject *parent)
     : QObject(parent)
-    , m_file(new StoredFile(std::move(storePath), this))
+    , m_file(new StoredFile(std::move(storePath), clock, this))
 {
     const StoredFile::Contents contents = m_file->read();
     if (contents.state != StoredFile::State::Loaded)

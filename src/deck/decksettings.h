@@ -15,6 +15,7 @@
 
 namespace brimtile {
 
+class Clock;
 class StoredFile;
 
 // What the deck shows and how: a Show setting for every widget and button
@@ -87,7 +88,8 @@ public:
     // Reads storePath when given; without one (storage off) nothing is read
     // or written. A file that is missing or does not decode gives the
     // defaults; an undecodable one is kept aside before it is overwritten.
-    explicit DeckSettings(std::optional<QString> storePath, QObject *parent = nullptr);
+    // clock times the retries of a failed save and must outlive the settings.
+    DeckSettings(std::optional<QString> storePath, Clock &clock, QObject *parent = nullptr);
     ~DeckSettings() override;
 
     const std::optional<QString> &storePath() const;

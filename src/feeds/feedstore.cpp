@@ -222,7 +222,7 @@ FeedStore::FeedStore(std::optional<QString> storePath, Clock &clock, IconCatalog
     , m_clock(clock)
     , m_icons(std::move(icons))
     , m_saveDelay(saveDelay)
-    , m_file(new StoredFile(std::move(storePath), this))
+    , m_file(new StoredFile(std::move(storePath), clock, this))
 {
     load();
 }

@@ -7,7 +7,6 @@
 #include <QLoggingCategory>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QTimer>
 
 #include "base/clock.h"
 #include "http/openfiles.h"
@@ -73,7 +72,8 @@ void Server::listen(quint16 port)
             [this, generation, port](QAbstractSocket::SocketError) { acceptFailed(generation, port); });
     m_listener = std::move(listener);
     // Readiness is reported from the event loop, like any listener report.
-    QTimer::singleShot(0, this, [this, generation, actual] { listenerReady(generation, actual); });
+    QMetaObject::invokeMethod(
+        this, [this, generation, actual] { listenerReady(generation, actual); }, Qt::QueuedConnection);
 }
 
 namespace {
@@ -99,7 +99,7 @@ void Server::acceptFailed(quint64 generation, quint16 port)
         qCDebug(lcServer) << "an accept on port" << port << "failed:" << m_listener->errorString();
         // Qt paused accepting; go on shortly, so that a lasting shortage does
         // not spin.
-        QTimer::singleShot(100, m_listener.get(), [this, generation] {
+        m_clock.schedule(kAcceptPause, m_listener.get(), [this, generation] {
             if (generation == m_listenerGeneration && m_listener)
                 m_listener->resumeAccepting();
         });

@@ -65,6 +65,9 @@ public:
 
     // Refused connections are logged at most once per this interval.
     static constexpr std::chrono::milliseconds refusalLogInterval = std::chrono::minutes(1);
+    // After an accept failed for one peer, the listener takes new peers
+    // again this much later, so that a lasting shortage does not spin.
+    static constexpr std::chrono::milliseconds kAcceptPause{100};
 
     struct Options {
         // The ports tried in order; 0 for both lets the system pick one.

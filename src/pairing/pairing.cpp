@@ -49,7 +49,7 @@ Pairing::Pairing(std::optional<QString> storeURL, Clock &clock, QObject *parent)
     : QObject(parent)
     , m_clock(clock)
     , m_storeURL(std::move(storeURL))
-    , m_file(new StoredFile(m_storeURL, this))
+    , m_file(new StoredFile(m_storeURL, clock, this))
 {
     load();
 }

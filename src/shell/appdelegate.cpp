@@ -137,27 +137,27 @@ bool AppDelegate::isDeckWatching() const
 
 void AppDelegate::refreshClaudeFeedPort()
 {
-    pollForPort(0);
-}
-
-void AppDelegate::pollForPort(int counter)
-{
+    // The listener's status changes end the wait (serverStatusChanged); the
+    // deadline ends it otherwise.
     const ServerStatus status = m_core->server().status();
     if (status.isRunning()) {
-        m_launchTaskDone = true;
-        m_claudeFeedPort = status.port;
-        const bool written = writeClaudeFeedPort(status.port);
-        Q_EMIT launchTaskFinished(written ? status.port : 0);
+        finishLaunchTask(status.port);
         return;
     }
-    m_clock.schedule(std::chrono::milliseconds(kPortPollIntervalMs), this, [this, counter] {
-        if (counter == kPortPolls - 1) {
-            m_launchTaskDone = true;
-            Q_EMIT launchTaskFinished(0);
-            return;
-        }
-        pollForPort(counter + 1);
+    m_launchTaskWaiting = true;
+    m_clock.schedule(kPortWait, this, [this] {
+        if (!m_launchTaskDone)
+            finishLaunchTask(std::nullopt);
     });
+}
+
+void AppDelegate::finishLaunchTask(std::optional<quint16> port)
+{
+    m_launchTaskWaiting = false;
+    m_launchTaskDone = true;
+    m_claudeFeedPort = port;
+    const bool written = port && writeClaudeFeedPort(*port);
+    Q_EMIT launchTaskFinished(written ? *port : 0);
 }
 
 void AppDelegate::startClaudeAgents()
@@ -222,7 +222,15 @@ void AppDelegate::serverStatusChanged()
     // The listener moved to another port after launch: the Claude Code
     // scripts must post to the new one.
     const ServerStatus status = m_core->server().status();
-    if (!m_launchTaskDone || !status.isRunning() || m_claudeFeedPort == status.port)
+    if (!status.isRunning())
+        return;
+    if (!m_launchTaskDone) {
+        // Only while the launch task waits: before it starts, it looks itself.
+        if (m_launchTaskWaiting)
+            finishLaunchTask(status.port);
+        return;
+    }
+    if (m_claudeFeedPort == status.port)
         return;
     m_claudeFeedPort = status.port;
     writeClaudeFeedPort(status.port);

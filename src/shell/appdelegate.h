@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <optional>
 
@@ -41,9 +42,8 @@ public:
         static StartInfo fromEnvironment();
     };
 
-    // The launch task's polls of the listener and their spacing.
-    static constexpr int kPortPolls = 50;
-    static constexpr int kPortPollIntervalMs = 100;
+    // How long the launch task waits for the listener.
+    static constexpr std::chrono::milliseconds kPortWait{5000};
 
     // Builds and wires the graph: the data folder with its one-time
     // migration, the identity, every store and the server. Starts nothing.
@@ -57,10 +57,10 @@ public:
     bool applicationShouldHandleReopen();
     // True while at least one deck listens to the event stream.
     bool isDeckWatching() const;
-    // The launch task: waits up to kPortPolls × kPortPollIntervalMs for the
-    // listener, then writes the Claude Code feed configuration with its port.
-    // After it, the configuration is written again whenever the listener
-    // comes up on another port.
+    // The launch task: waits up to kPortWait for the listener to run, then
+    // writes the Claude Code feed configuration with its port. After it, the
+    // configuration is written again whenever the listener comes up on
+    // another port.
     void refreshClaudeFeedPort();
     // The alert shown when the older version's data could not be brought
     // over (logged instead when there is no display).
@@ -81,7 +81,8 @@ Q_SIGNALS:
     void launchTaskFinished(quint16 port);
 
 private:
-    void pollForPort(int counter);
+    // Ends the launch task: writes the configuration for port, if any.
+    void finishLaunchTask(std::optional<quint16> port);
     void startClaudeAgents();
     bool writeClaudeFeedPort(quint16 port);
     void logStatus();
@@ -101,8 +102,10 @@ private:
     std::unique_ptr<AppCore> m_core;
     std::unique_ptr<AppWindows> m_windows;
     std::unique_ptr<ClaudeAgents> m_claudeAgents;
-    // Set once the launch task has ended; then the port the Claude Code
-    // feed configuration was last refreshed for, if any.
+    // Whether the launch task waits for the listener now; whether it has
+    // ended, and then the port the Claude Code feed configuration was last
+    // refreshed for, if any.
+    bool m_launchTaskWaiting = false;
     bool m_launchTaskDone = false;
     std::optional<quint16> m_claudeFeedPort;
 };

@@ -29,7 +29,6 @@ namespace brimtile {
 
 AppWindows::AppWindows(AppCore &core, UserDefaults &defaults, Clock &clock, QObject *parent)
     : QObject(parent)
-    , m_core(core)
     , m_model(std::make_unique<WindowModel>(defaults, ClaudeCodeWatch::defaultMakeSetup(QDir::homePath())))
     , m_updater(std::make_unique<PackageManagerUpdater>())
     , m_updates(std::make_unique<UpdatesModel>(*m_updater, QString::fromLatin1(kUpdateSite)))

@@ -42,8 +42,9 @@ public:
     // The product's update site, named in the updates row.
     static constexpr const char *kUpdateSite = "brimtile.app";
 
-    // core, defaults and clock are not owned and must outlive the windows,
-    // which copy with the core's clipboard and open with its launcher.
+    // The one place that picks, from the core, the parts each window and page
+    // is given (the core's clipboard and launcher among them); core, defaults
+    // and clock are not owned and must outlive the windows.
     AppWindows(AppCore &core, UserDefaults &defaults, Clock &clock, QObject *parent = nullptr);
     ~AppWindows() override;
 
@@ -81,7 +82,6 @@ private:
     void noteInFront();
     void rebuildTrayMenu();
 
-    AppCore &m_core;
     std::unique_ptr<WindowModel> m_model;
     std::unique_ptr<Updater> m_updater;
     std::unique_ptr<UpdatesModel> m_updates;

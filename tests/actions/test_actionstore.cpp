@@ -16,6 +16,7 @@
 #include "base/translations.h"
 #include "base/resources.h"
 #include "base/tokens.h"
+#include "platform/fake/fakeclock.h"
 #include "support/testsupport.h"
 
 namespace brimtile {
@@ -47,10 +48,11 @@ protected:
     void install(const char *name) { test::writeFile(storePath(), test::readFile(fixture(name))); }
     std::unique_ptr<ActionStore> open(const QString &language = QStringLiteral("pt-BR"))
     {
-        return std::make_unique<ActionStore>(storePath(), ActionStore::portugueseDefaults(), language,
+        return std::make_unique<ActionStore>(storePath(), m_clock, ActionStore::portugueseDefaults(), language,
                                              ActionStore::bundledResources(IconCatalog::bundled()));
     }
     QTemporaryDir m_dir;
+    FakeClock m_clock;
 };
 
 // The built-in labels follow the installed translator: a change of language
@@ -153,7 +155,7 @@ TEST_F(ActionStoreTest, MissingFileStartsFromDefaultsAndWritesThem)
 
 TEST_F(ActionStoreTest, NoStorageKeepsDefaultsInMemory)
 {
-    ActionStore store(std::nullopt, ActionStore::portugueseDefaults(), QStringLiteral("pt-BR"));
+    ActionStore store(std::nullopt, m_clock, ActionStore::portugueseDefaults(), QStringLiteral("pt-BR"));
     EXPECT_EQ(store.loadState(), ActionStore::LoadState::NoStorage);
     store.add(Action{QStringLiteral("x"), QStringLiteral("X"), {}, QStringLiteral("red"), {}});
     EXPECT_EQ(store.revision(), 2);
@@ -192,14 +194,14 @@ TEST_F(ActionStoreTest, UncheckableGlyphsAreKeptWhenTheIconFolderCannotBeListed)
     install("missing-glyphs.json");
     const QByteArray before = test::readFile(storePath());
     ActionStore::Resources resources{std::nullopt, resourcesDir()};
-    ActionStore store(storePath(), ActionStore::portugueseDefaults(), QStringLiteral("pt-BR"), resources);
+    ActionStore store(storePath(), m_clock, ActionStore::portugueseDefaults(), QStringLiteral("pt-BR"), resources);
     EXPECT_EQ(store.revision(), 3);
     EXPECT_EQ(store.action(QStringLiteral("media-next"))->icon.glyph, QStringLiteral("gone_glyph"));
     EXPECT_EQ(test::readFile(storePath()), before);
 
     // Older data still takes its aliases.
     install("older-icon-names.json");
-    ActionStore older(storePath(), ActionStore::portugueseDefaults(), QStringLiteral("pt-BR"), resources);
+    ActionStore older(storePath(), m_clock, ActionStore::portugueseDefaults(), QStringLiteral("pt-BR"), resources);
     EXPECT_EQ(older.action(QStringLiteral("keep-awake"))->icon.glyph, QStringLiteral("bolt"));
     EXPECT_EQ(older.action(QStringLiteral("0ddba11e"))->icon.glyph, QStringLiteral("no-such-old-name"));
 }
@@ -331,7 +333,7 @@ TEST_F(ActionStoreTest, UpdateRules)
         {"unknownId", "nope", [](Action &a) { a.label = QStringLiteral("z"); }, false},
     };
     for (const Case &c : cases) {
-        ActionStore store(storePath(), ActionStore::portugueseDefaults(), QStringLiteral("pt-BR"),
+        ActionStore store(storePath(), m_clock, ActionStore::portugueseDefaults(), QStringLiteral("pt-BR"),
                           ActionStore::bundledResources(IconCatalog::bundled()));
         QList<qint64> notified;
         QObject::connect(&store, &ActionStore::changed, [&notified](qint64 r) { notified.append(r); });
@@ -391,7 +393,7 @@ TEST_F(ActionStoreTest, AddRemovesEveryCopyAndNotifiesObservers)
 
 TEST_F(ActionStoreTest, NewIdsAreShortLowercaseAndUnused)
 {
-    auto store = std::make_unique<ActionStore>(std::nullopt, ActionStore::portugueseDefaults(), QStringLiteral("pt-BR"));
+    auto store = std::make_unique<ActionStore>(std::nullopt, m_clock, ActionStore::portugueseDefaults(), QStringLiteral("pt-BR"));
     static const QRegularExpression shape(QStringLiteral("\\A[0-9a-f]{8}\\z"));
     QSet<QString> seen;
     for (int i = 0; i < 200; ++i) {

@@ -6,6 +6,7 @@
 
 #include "actions/actionstore.h"
 #include "base/iconcatalog.h"
+#include "platform/fake/fakeclock.h"
 #include "support/testsupport.h"
 
 namespace brimtile {
@@ -37,7 +38,8 @@ TEST(IconCatalogWithoutWebFolder, StoreKeepsGlyphsItCannotCheck)
     const QString path = dir.filePath(QStringLiteral("actions.json"));
     const QByteArray original = test::readFile(test::testsDir() + QStringLiteral("/actions/data/missing-glyphs.json"));
     test::writeFile(path, original);
-    ActionStore store(path, ActionStore::portugueseDefaults(), QStringLiteral("pt-BR"));
+    FakeClock clock;
+    ActionStore store(path, clock, ActionStore::portugueseDefaults(), QStringLiteral("pt-BR"));
     EXPECT_EQ(store.loadState(), ActionStore::LoadState::Loaded);
     EXPECT_EQ(store.action(QStringLiteral("media-next"))->icon.glyph, QStringLiteral("gone_glyph"));
     EXPECT_EQ(store.revision(), 3);

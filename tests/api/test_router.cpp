@@ -342,7 +342,7 @@ TEST(RouterFullDisk, StoredFilesKeepTheirBytesAndLandWhenSpaceReturns)
     added.kind = Action::Kind::openURL(QStringLiteral("https://example.com/"));
     deck.core->actions().add(added);
     EXPECT_FALSE(deck.core->flush());
-    test::spin(std::chrono::milliseconds(StoredFile::kRetryMs + 500)); // a retry fails too
+    deck.clock.advance(StoredFile::kRetry + std::chrono::milliseconds(500)); // a retry fails too
 
     for (const auto &[path, bytes] : kept)
         EXPECT_EQ(test::readFile(path), bytes) << path.toStdString();
@@ -361,7 +361,9 @@ TEST(RouterFullDisk, StoredFilesKeepTheirBytesAndLandWhenSpaceReturns)
             && test::readFile(folder + QStringLiteral("/settings.json")) != kept[folder + QStringLiteral("/settings.json")]
             && test::readFile(folder + QStringLiteral("/devices.json")) != kept[folder + QStringLiteral("/devices.json")];
     };
-    EXPECT_TRUE(test::waitUntil(landed, std::chrono::milliseconds(3 * StoredFile::kRetryMs)));
+    EXPECT_FALSE(landed()) << "nothing is tried again before its time";
+    deck.clock.advance(StoredFile::kRetry);
+    EXPECT_TRUE(landed());
     EXPECT_EQ(deck.request("PUT", "/api/v1/layout", secondLayout, auth).status, 204);
     EXPECT_EQ(test::readFile(layoutFile), secondLayout);
 

@@ -6,15 +6,17 @@
 #include <QTemporaryDir>
 
 #include "base/storedfile.h"
+#include "platform/fake/fakeclock.h"
 #include "support/testsupport.h"
 
 using namespace brimtile;
 
 TEST(StoredFile, MissingLoadedAndStorageOff)
 {
+    FakeClock clock;
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("sub/folder/x.json"));
-    StoredFile file(path);
+    StoredFile file(path, clock);
     EXPECT_EQ(file.read().state, StoredFile::State::Missing);
     EXPECT_TRUE(file.save("[1]"));
     EXPECT_EQ(test::readFile(path), QByteArray("[1]"));
@@ -22,17 +24,18 @@ TEST(StoredFile, MissingLoadedAndStorageOff)
     EXPECT_EQ(read.state, StoredFile::State::Loaded);
     EXPECT_EQ(read.bytes, QByteArray("[1]"));
 
-    StoredFile off(std::nullopt);
+    StoredFile off(std::nullopt, clock);
     EXPECT_EQ(off.read().state, StoredFile::State::Missing);
     EXPECT_TRUE(off.save("x"));
 }
 
 TEST(StoredFile, DamagedFileIsKeptAsideOnceBeforeTheFirstSave)
 {
+    FakeClock clock;
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("devices.json"));
     test::writeFile(path, "{not json");
-    StoredFile file(path);
+    StoredFile file(path, clock);
     EXPECT_EQ(file.read().state, StoredFile::State::Loaded);
     file.markDamaged();
     EXPECT_TRUE(file.save("[]"));
@@ -45,11 +48,12 @@ TEST(StoredFile, DamagedFileIsKeptAsideOnceBeforeTheFirstSave)
 
 TEST(StoredFile, TwoDamagedFilesInOneSecondAreBothKept)
 {
+    FakeClock clock;
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("actions.json"));
     for (const QByteArray &damaged : {QByteArray("first"), QByteArray("second")}) {
         test::writeFile(path, damaged);
-        StoredFile file(path);
+        StoredFile file(path, clock);
         file.read();
         file.markDamaged();
         EXPECT_TRUE(file.save("[]"));
@@ -64,10 +68,11 @@ TEST(StoredFile, TwoDamagedFilesInOneSecondAreBothKept)
 
 TEST(StoredFile, UnreadableFileIsNeverOverwrittenInPlace)
 {
+    FakeClock clock;
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("feeds.json"));
     test::writeFile(path, "far too large for the limit");
-    StoredFile file(path);
+    StoredFile file(path, clock);
     EXPECT_EQ(file.read(8).state, StoredFile::State::Unreadable);
     EXPECT_TRUE(file.save("{}"));
     const QStringList aside = QDir(dir.path()).entryList({QStringLiteral("feeds.json.unreadable-*")}, QDir::Files);
@@ -78,16 +83,20 @@ TEST(StoredFile, UnreadableFileIsNeverOverwrittenInPlace)
 
 TEST(StoredFile, FailedSaveIsKeptAndRetried)
 {
+    FakeClock clock;
     QTemporaryDir dir;
     const QString blocker = dir.filePath(QStringLiteral("data"));
     test::writeFile(blocker, "a file where the folder should be");
     const QString path = blocker + QStringLiteral("/settings.json");
-    StoredFile file(path);
+    StoredFile file(path, clock);
     EXPECT_FALSE(file.save("{\"a\":1}"));
     EXPECT_TRUE(file.hasPendingSave());
     EXPECT_FALSE(file.flush());
     QFile::remove(blocker);
-    EXPECT_TRUE(test::waitUntil([&] { return !file.hasPendingSave(); }, std::chrono::milliseconds(StoredFile::kRetryMs * 3)));
+    clock.advance(StoredFile::kRetry - std::chrono::milliseconds(1));
+    EXPECT_TRUE(file.hasPendingSave()) << "not retried before its time";
+    clock.advance(std::chrono::milliseconds(1));
+    EXPECT_FALSE(file.hasPendingSave());
     EXPECT_EQ(test::readFile(path), QByteArray("{\"a\":1}"));
 }
 

@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 
 #include "deck/decksettings.h"
+#include "platform/fake/fakeclock.h"
 #include "support/testsupport.h"
 
 using namespace brimtile;
@@ -22,6 +23,7 @@ std::string paramName(const char *name)
 // A settings object on a real file in a temporary folder, counting what it
 // tells the rest of the app.
 struct SettingsOnDisk {
+    FakeClock clock;
     QTemporaryDir dir;
     QString path = dir.filePath(QStringLiteral("data/settings.json"));
     std::unique_ptr<DeckSettings> settings;
@@ -32,7 +34,7 @@ struct SettingsOnDisk {
     {
         if (initial)
             test::writeFile(path, *initial);
-        settings = std::make_unique<DeckSettings>(path);
+        settings = std::make_unique<DeckSettings>(path, clock);
         QObject::connect(settings.get(), &DeckSettings::changed, [this] { ++changes; });
         QObject::connect(settings.get(), &DeckSettings::valuesChanged, [this] { ++notified; });
     }
@@ -95,7 +97,8 @@ class DeckSettingsDefaults : public ::testing::TestWithParam<DefaultCase> {};
 TEST_P(DeckSettingsDefaults, ShowAndSpanOfAKeyWithoutStoredEntries)
 {
     const DefaultCase &c = GetParam();
-    DeckSettings settings(std::nullopt);
+    FakeClock clock;
+    DeckSettings settings(std::nullopt, clock);
     const QString key = QString::fromUtf8(c.key);
     EXPECT_EQ(settings.defaultShow(key), c.unwired);
     EXPECT_EQ(settings.show(key), c.unwired);
@@ -131,7 +134,8 @@ INSTANTIATE_TEST_SUITE_P(Keys, DeckSettingsDefaults, ::testing::ValuesIn(kDefaul
 
 TEST(DeckSettings, DefaultValuesAndGroupOptions)
 {
-    DeckSettings settings(std::nullopt);
+    FakeClock clock;
+    DeckSettings settings(std::nullopt, clock);
     const DeckSettings::Values &v = settings.values();
     EXPECT_TRUE(v.show.empty());
     EXPECT_TRUE(v.span.empty());
@@ -181,7 +185,8 @@ class DeckSettingsLines : public ::testing::TestWithParam<LinesCase> {};
 TEST_P(DeckSettingsLines, PicksItemIdsInItemOrder)
 {
     const LinesCase &c = GetParam();
-    DeckSettings settings(std::nullopt);
+    FakeClock clock;
+    DeckSettings settings(std::nullopt, clock);
     if (c.stored) {
         DeckSettings::GroupOptions options;
         options.lines = c.stored;
@@ -246,7 +251,7 @@ TEST_P(DeckSettingsSetters, SaveAndNotifyOnlyOnRealChange)
 
     // A fresh object reads the change back.
     test::writeFile(disk.path, encodeJsonBytes(disk.settings->values().toJson()));
-    DeckSettings again(disk.path);
+    DeckSettings again(disk.path, disk.clock);
     EXPECT_TRUE(c.holds(again.values()));
 }
 
@@ -298,7 +303,8 @@ INSTANTIATE_TEST_SUITE_P(Commit, DeckSettingsSetters, ::testing::ValuesIn(kSette
 
 TEST(DeckSettings, SetVisibleOverAWhenAvailableStoresAlways)
 {
-    DeckSettings settings(std::nullopt);
+    FakeClock clock;
+    DeckSettings settings(std::nullopt, clock);
     settings.setShow(Show::whenAvailable, QStringLiteral("battery"));
     settings.setVisible(true, QStringLiteral("battery"));
     EXPECT_EQ(settings.values().show.at(QStringLiteral("battery")), Show::always);
@@ -306,7 +312,8 @@ TEST(DeckSettings, SetVisibleOverAWhenAvailableStoresAlways)
 
 TEST(DeckSettings, SetGroupOptionsReplacesTheWholeEntry)
 {
-    DeckSettings settings(std::nullopt);
+    FakeClock clock;
+    DeckSettings settings(std::nullopt, clock);
     DeckSettings::GroupOptions first;
     first.lines = QStringList{QStringLiteral("a")};
     first.source = QStringLiteral("s");
@@ -356,7 +363,8 @@ TEST(DeckSettings, AssigningValuesNotifiesWithoutSavingOrCallingBack)
 
 TEST(DeckSettings, WithoutStorageOrWithAFailedSaveTheChangeStillHoldsAndCallsBack)
 {
-    DeckSettings off(std::nullopt);
+    FakeClock clock;
+    DeckSettings off(std::nullopt, clock);
     int offChanges = 0;
     QObject::connect(&off, &DeckSettings::changed, [&] { ++offChanges; });
     off.setDiskShowsUsed(true);
@@ -367,7 +375,7 @@ TEST(DeckSettings, WithoutStorageOrWithAFailedSaveTheChangeStillHoldsAndCallsBac
     QTemporaryDir dir;
     const QString blocker = dir.filePath(QStringLiteral("data"));
     test::writeFile(blocker, "a file where the folder should be");
-    DeckSettings blocked(blocker + QStringLiteral("/settings.json"));
+    DeckSettings blocked(blocker + QStringLiteral("/settings.json"), clock);
     int blockedChanges = 0;
     QObject::connect(&blocked, &DeckSettings::changed, [&] { ++blockedChanges; });
     blocked.setBatteryWarning(30);

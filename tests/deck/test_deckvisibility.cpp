@@ -75,7 +75,7 @@ struct World {
     FakeClock clock;
     Machine machine;
     Asked asked;
-    DeckSettings settings{std::nullopt};
+    DeckSettings settings{std::nullopt, clock};
     ActionStore actions;
     FeedStore feeds{std::nullopt, clock};
     std::unique_ptr<DeckVisibility> visibility;
@@ -84,7 +84,7 @@ struct World {
 
     explicit World(QList<Action> list = {}, Machine m = {})
         : machine(std::move(m))
-        , actions(std::nullopt, std::move(list), QStringLiteral("pt-BR"))
+        , actions(std::nullopt, clock, std::move(list), QStringLiteral("pt-BR"))
     {
         DeckConditions conditions;
         conditions.isOnBattery = [this] { ++asked.battery; return machine.onBattery; };
@@ -287,8 +287,8 @@ TEST(DeckVisibility, UnsetConditionsAnswerFalse)
     bool network = true;
     bool switchable = false;
     FakeClock clock;
-    DeckSettings settings(std::nullopt);
-    ActionStore actions(std::nullopt, {monitor("input")}, QStringLiteral("pt-BR"));
+    DeckSettings settings(std::nullopt, clock);
+    ActionStore actions(std::nullopt, clock, {monitor("input")}, QStringLiteral("pt-BR"));
     FeedStore feeds(std::nullopt, clock);
     DeckConditions conditions;
     conditions.isOnBattery = [&] { return onBattery; };
@@ -542,10 +542,10 @@ TEST(DeckVisibility, ACallbackThatRefreshesAgainDoesNotRepeatTheAnnouncement)
 TEST(DeckVisibility, ActionKindLookupUsesTheStoreWeakly)
 {
     auto clock = std::make_unique<FakeClock>();
-    DeckSettings settings(std::nullopt);
+    DeckSettings settings(std::nullopt, *clock);
     FeedStore feeds(std::nullopt, *clock);
     auto actions = std::make_unique<ActionStore>(
-        std::nullopt, QList<Action>{app("dup", "org.example.First"), hook("dup"), hook("hook")}, QStringLiteral("pt-BR"));
+        std::nullopt, *clock, QList<Action>{app("dup", "org.example.First"), hook("dup"), hook("hook")}, QStringLiteral("pt-BR"));
     DeckVisibility visibility(settings, *actions, feeds, DeckConditions{});
     const auto lookup = visibility.actionKindLookup();
     settings.setActionKind(lookup);

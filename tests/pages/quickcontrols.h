@@ -68,8 +68,10 @@ public:
         return new AppChooserModel({m_dir.filePath(QStringLiteral("apps/applications"))}, QStringLiteral("pt-BR"),
                                    this);
     }
-    Q_INVOKABLE QObject *keyAccess() { return new KeyAccessModel(m_presser, this); }
+    Q_INVOKABLE QObject *keyAccess() { return new KeyAccessModel(m_presser, m_clock, this); }
     Q_INVOKABLE void setKeysAvailable(bool available) { m_keys->available = available; }
+    // Moves the controls' clock on, running what falls due.
+    Q_INVOKABLE void advanceClock(int ms) { m_clock.advance(std::chrono::milliseconds(ms)); }
     Q_INVOKABLE QObject *monitorNow(int input)
     {
         m_displays->monitor->input = quint16(input);

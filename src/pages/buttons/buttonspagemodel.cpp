@@ -162,7 +162,7 @@ ButtonsPageModel::ButtonsPageModel(ActionStore &store, DeckSettings &settings, C
 
 KeyAccessModel *ButtonsPageModel::keyAccess()
 {
-    return m_controls.keys && m_editor ? new KeyAccessModel(*m_controls.keys, m_editor) : nullptr;
+    return m_controls.keys && m_editor ? new KeyAccessModel(*m_controls.keys, m_clock, m_editor) : nullptr;
 }
 
 MonitorNowModel *ButtonsPageModel::monitorNow()

@@ -2,31 +2,41 @@
 
 #include "actions/keypresser.h"
 #include "actions/monitorinput.h"
+#include "base/clock.h"
 
 namespace brimtile {
 
-KeyAccessModel::KeyAccessModel(KeyPresser &presser, QObject *parent)
+KeyAccessModel::KeyAccessModel(KeyPresser &presser, Clock &clock, QObject *parent)
     : QObject(parent)
     , m_presser(presser)
+    , m_clock(clock)
     , m_access(int(presser.access()))
     , m_canAsk(presser.canAsk())
 {
-    m_timer.setInterval(kPollInterval);
-    connect(&m_timer, &QTimer::timeout, this, &KeyAccessModel::check);
     connect(&presser, &KeyPresser::accessChanged, this, &KeyAccessModel::check);
 }
 
 void KeyAccessModel::setActive(bool active)
 {
-    if (active == isActive())
+    if (active == m_active)
         return;
+    m_active = active;
+    ++m_pollGeneration;
     if (active) {
-        m_timer.start();
+        schedulePoll();
         check();
-    } else {
-        m_timer.stop();
     }
     Q_EMIT activeChanged();
+}
+
+void KeyAccessModel::schedulePoll()
+{
+    m_clock.schedule(kPollInterval, this, [this, generation = m_pollGeneration] {
+        if (generation != m_pollGeneration)
+            return;
+        schedulePoll();
+        check();
+    });
 }
 
 void KeyAccessModel::check()

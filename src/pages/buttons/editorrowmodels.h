@@ -1,14 +1,15 @@
 #pragma once
 
+#include <chrono>
 #include <optional>
 
 #include <QObject>
 #include <QString>
-#include <QTimer>
 #include <QtQml/qqml.h>
 
 namespace brimtile {
 
+class Clock;
 class KeyPresser;
 class MonitorInput;
 
@@ -33,18 +34,18 @@ class KeyAccessModel final : public QObject {
     // The short word beside the row's button: "Liberada", "Recusada"...
     Q_PROPERTY(QString stateText READ stateText NOTIFY allowedChanged FINAL)
 public:
-    static constexpr int kPollInterval = 1000;
+    static constexpr std::chrono::milliseconds kPollInterval{1000};
 
-    explicit KeyAccessModel(KeyPresser &presser, QObject *parent = nullptr);
+    // presser and clock must outlive the model.
+    KeyAccessModel(KeyPresser &presser, Clock &clock, QObject *parent = nullptr);
 
     bool isAllowed() const;
     QString state() const;
     bool canAsk() const { return m_canAsk; }
-    bool isActive() const { return m_timer.isActive(); }
+    bool isActive() const { return m_active; }
     void setActive(bool active);
     QString subtitle() const;
     QString stateText() const;
-    int pollInterval() const { return m_timer.interval(); }
 
     // Asks again now.
     Q_INVOKABLE void check();
@@ -56,10 +57,15 @@ Q_SIGNALS:
     void activeChanged();
 
 private:
+    void schedulePoll();
+
     KeyPresser &m_presser;
+    Clock &m_clock;
     int m_access = 0;
     bool m_canAsk = false;
-    QTimer m_timer;
+    bool m_active = false;
+    // Bumped when the polling stops, so that a poll already scheduled does nothing.
+    quint64 m_pollGeneration = 0;
 };
 
 // The "Entrada agora" row of monitor buttons: reads the external monitor's

@@ -133,6 +133,7 @@ Window {
                     height: stage.height
                     sourceComponent: MainContent {
                         section: window.shownSection
+                        sectionTitle: window.windowModel.titleOf(window.shownSection)
                         pages: window.pages
                     }
                     // The new page fades in and, unless motion is reduced,

@@ -7,6 +7,8 @@ import Brimtile.Pages
 Flickable {
     id: root
     property string section
+    // The section's title, which the placeholders show.
+    property string sectionTitle
     // Makes each page's model; nothing shows placeholders instead.
     property PageModels pages
 
@@ -42,27 +44,27 @@ Flickable {
         switch (root.section) {
         case "general":
             if (!pages)
-                return placeholder(qsTr("Geral"), qsTr("O Brimtile neste Mac."))
+                return placeholder(qsTr("O Brimtile neste Mac."))
             page.made = pages.general()
             return page.setSource("GeneralPageView.qml", {page: page.made, updates: pages.updates})
         case "devices":
             if (!pages)
-                return placeholder(qsTr("Aparelhos"), qsTr("Use o deck deste Mac no celular ou no tablet."))
+                return placeholder(qsTr("Use o deck deste Mac no celular ou no tablet."))
             page.made = pages.devices()
             return page.setSource("DevicesPageView.qml", {page: page.made})
         case "buttons":
             if (!pages)
-                return placeholder(qsTr("Botões"), qsTr("O que cada botão faz. O lugar dele, você escolhe no deck."))
+                return placeholder(qsTr("O que cada botão faz. O lugar dele, você escolhe no deck."))
             page.made = pages.buttons()
             return page.setSource("ButtonsPageView.qml", {page: page.made})
         case "widgets":
             if (!pages)
-                return placeholder(qsTr("Widgets"), qsTr("Os números do Mac no deck. Clique num exemplo para escolher o tamanho que o widget tem ao ser adicionado."))
+                return placeholder(qsTr("Os números do Mac no deck. Clique num exemplo para escolher o tamanho que o widget tem ao ser adicionado."))
             page.made = pages.widgets()
             return page.setSource("WidgetsPageView.qml", {cards: page.made})
         case "claude":
             if (!pages)
-                return placeholder("Claude Code", "")
+                return placeholder("")
             page.made = pages.claude()
             return page.setSource("ClaudePageView.qml", {
                 page: page.made,
@@ -74,7 +76,7 @@ Flickable {
         return page.setSource("SoonPage.qml", {soon: root.section})
     }
 
-    function placeholder(title, about) {
-        page.setSource("PlaceholderPage.qml", {title: title, about: about})
+    function placeholder(about) {
+        page.setSource("PlaceholderPage.qml", {title: root.sectionTitle, about: about})
     }
 }

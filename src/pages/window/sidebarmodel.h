@@ -10,8 +10,8 @@ namespace brimtile {
 class ClaudeCodeWatch;
 class Pairing;
 
-// The sidebar's rows: the five pages, then one row per coming-soon
-// integration. The devices row counts the pending pairing requests and the
+// The sidebar's rows, as the table of sections gives them: the five pages,
+// then one row per coming-soon integration. The devices row counts the pending pairing requests and the
 // Claude Code row the watch's notices; the other badges are 0.
 class SidebarModel final : public QAbstractListModel {
     Q_OBJECT
@@ -36,9 +36,6 @@ public:
 
     // The row of a section.
     static int rowOf(WindowSection section);
-    // The title of a coming-soon integration ("Tocando agora" is looked up,
-    // the names of brands are not).
-    static QString soonTitle(Soon soon);
 
 private:
     void badgeChanged(WindowSection section);

@@ -41,4 +41,10 @@ void WindowModel::setSelectionValue(const QVariant &value)
     setSelection(windowSectionFromName(value.toString()));
 }
 
+QString WindowModel::titleOf(const QString &sectionName) const
+{
+    const std::optional<WindowSection> section = windowSectionFromName(sectionName);
+    return section ? windowSectionTitle(*section) : QString();
+}
+
 } // namespace brimtile

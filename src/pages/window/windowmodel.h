@@ -41,6 +41,8 @@ public:
     ClaudeCodeWatch &claude() { return m_claude; }
 
     QString sectionName() const;
+    // The title of the section of that case name, "" for a name of none.
+    Q_INVOKABLE QString titleOf(const QString &sectionName) const;
     QVariant selectionValue() const;
     void setSelectionValue(const QVariant &value);
     ClaudeCodeWatch *claudeWatch() { return &m_claude; }

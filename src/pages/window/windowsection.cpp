@@ -1,72 +1,67 @@
 #include "windowsection.h"
 
-#include <utility>
+#include <QCoreApplication>
 
 namespace brimtile {
 
 namespace {
 
-constexpr std::array<std::pair<WindowSection, const char *>, 10> kSectionNames{{
-    {WindowSection::general, "general"},
-    {WindowSection::devices, "devices"},
-    {WindowSection::buttons, "buttons"},
-    {WindowSection::widgets, "widgets"},
-    {WindowSection::claude, "claude"},
-    {WindowSection::obs, "obs"},
-    {WindowSection::nowPlaying, "nowPlaying"},
-    {WindowSection::youtube, "youtube"},
-    {WindowSection::twitch, "twitch"},
-    {WindowSection::instagram, "instagram"},
-}};
-
-constexpr std::array<std::pair<Soon, const char *>, 5> kSoonNames{{
-    {Soon::obs, "obs"},
-    {Soon::nowPlaying, "nowPlaying"},
-    {Soon::youtube, "youtube"},
-    {Soon::twitch, "twitch"},
-    {Soon::instagram, "instagram"},
-}};
-
-template<typename Enum, std::size_t N>
-QString nameIn(const std::array<std::pair<Enum, const char *>, N> &table, Enum value)
+// Every kind of section appears in the table once, in the order of the
+// enumeration, and so do the coming-soon integrations.
+constexpr bool tableIsComplete()
 {
-    for (const auto &[entry, name] : table) {
-        if (entry == value)
-            return QString::fromLatin1(name);
+    std::size_t soon = 0;
+    for (std::size_t i = 0; i < kWindowSections.size(); ++i) {
+        if (kWindowSections[i].section != static_cast<WindowSection>(i))
+            return false;
+        if (kWindowSections[i].soon && *kWindowSections[i].soon != static_cast<Soon>(soon++))
+            return false;
     }
-    return {};
+    return soon == kAllSoon.size();
 }
-
-template<typename Enum, std::size_t N>
-std::optional<Enum> valueIn(const std::array<std::pair<Enum, const char *>, N> &table, const QString &name)
-{
-    for (const auto &[entry, caseName] : table) {
-        if (name == QLatin1String(caseName))
-            return entry;
-    }
-    return std::nullopt;
-}
+static_assert(tableIsComplete());
 
 } // namespace
 
+const WindowSectionFacts &windowSectionFacts(WindowSection section)
+{
+    return kWindowSections[static_cast<std::size_t>(section)];
+}
+
 QString windowSectionName(WindowSection section)
 {
-    return nameIn(kSectionNames, section);
+    return QString::fromLatin1(windowSectionFacts(section).name);
 }
 
 std::optional<WindowSection> windowSectionFromName(const QString &name)
 {
-    return valueIn(kSectionNames, name);
+    for (const WindowSectionFacts &facts : kWindowSections) {
+        if (name == QLatin1String(facts.name))
+            return facts.section;
+    }
+    return std::nullopt;
+}
+
+QString windowSectionTitle(WindowSection section)
+{
+    const WindowSectionFacts &facts = windowSectionFacts(section);
+    return facts.titleIsLookedUp ? QCoreApplication::translate("WindowSection", facts.title)
+                                 : QString::fromUtf8(facts.title);
 }
 
 QString soonName(Soon soon)
 {
-    return nameIn(kSoonNames, soon);
+    for (const WindowSectionFacts &facts : kWindowSections) {
+        if (facts.soon == soon)
+            return QString::fromLatin1(facts.name);
+    }
+    return {};
 }
 
 std::optional<Soon> soonFromName(const QString &name)
 {
-    return valueIn(kSoonNames, name);
+    const std::optional<WindowSection> section = windowSectionFromName(name);
+    return section ? windowSectionFacts(*section).soon : std::nullopt;
 }
 
 } // namespace brimtile

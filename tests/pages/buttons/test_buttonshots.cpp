@@ -71,8 +71,9 @@ TEST(Screenshots, ButtonsPageAndEditorOfSeveralKinds)
 {
     if (!qEnvironmentVariableIsEmpty("BRIMTILE_NO_X11"))
         GTEST_SKIP() << qPrintable(qEnvironmentVariable("BRIMTILE_NO_X11"));
-    ActionStore store(std::nullopt, ActionStore::defaults(), QStringLiteral("pt-BR"));
-    DeckSettings settings(std::nullopt);
+    FakeClock clock;
+    ActionStore store(std::nullopt, clock, ActionStore::defaults(), QStringLiteral("pt-BR"));
+    DeckSettings settings(std::nullopt, clock);
     using K = Action::Kind;
     store.add(make("hook1", "Luz da sala", "webhook", "yellow",
                    K::webhook(QStringLiteral("https://casa.local:8123/api/webhook/luz"), QStringLiteral("POST"),
@@ -83,7 +84,6 @@ TEST(Screenshots, ButtonsPageAndEditorOfSeveralKinds)
     store.add(make("file1", "Relatório", "description", "gray",
                    K::openFile(QByteArray("/nao/existe/relatorio.pdf"), QStringLiteral("relatorio.pdf"))));
     const IconCatalog icons(QStringLiteral(BRIMTILE_ICON_FOLDER));
-    FakeClock clock;
     ButtonsPageModel page(store, settings, clock, ButtonsPageModel::Controls{nullptr, nullptr, &icons, {}, QStringLiteral("pt-BR")});
 
     QQmlEngine engine;

@@ -351,18 +351,18 @@ TEST(FileChooser, BrowsesFoldersAndChoosesFilesOrFolders)
 
 TEST(KeyAccess, AsksEverySecondWhileShown)
 {
+    using std::chrono::milliseconds;
     auto injector = std::make_shared<FakeKeyInjector>();
     injector->available = false;
     FakeClock clock;
     KeyPresser presser(injector, nullptr, clock);
-    KeyAccessModel model(presser);
+    KeyAccessModel model(presser, clock);
     EXPECT_FALSE(model.isAllowed());
-    EXPECT_EQ(model.pollInterval(), 1000);
     EXPECT_TRUE(model.subtitle().startsWith(QStringLiteral("Esta sessão não deixa")));
 
     // Not shown: nobody asks.
     injector->available = true;
-    test::spin(std::chrono::milliseconds(1300));
+    clock.advance(milliseconds(1300));
     EXPECT_FALSE(model.isAllowed());
 
     // Shown: asked at once.
@@ -372,16 +372,21 @@ TEST(KeyAccess, AsksEverySecondWhileShown)
     EXPECT_EQ(model.subtitle(), QStringLiteral("O Brimtile pode apertar os atalhos dos seus botões."));
     // Then again every second.
     injector->available = false;
-    EXPECT_TRUE(changes.wait(3000));
+    clock.advance(KeyAccessModel::kPollInterval - milliseconds(1));
+    EXPECT_TRUE(model.isAllowed()) << "not asked again before a second";
+    clock.advance(milliseconds(1));
     EXPECT_FALSE(model.isAllowed());
-    EXPECT_EQ(changes.count(), 2);
-    model.setActive(false);
     injector->available = true;
-    test::spin(std::chrono::milliseconds(1300));
-    EXPECT_FALSE(model.isAllowed());
+    clock.advance(KeyAccessModel::kPollInterval);
+    EXPECT_TRUE(model.isAllowed());
+    EXPECT_EQ(changes.count(), 3);
+    model.setActive(false);
+    injector->available = false;
+    clock.advance(milliseconds(1300));
+    EXPECT_TRUE(model.isAllowed());
 
-    KeyAccessModel fresh(presser);
-    EXPECT_TRUE(fresh.isAllowed());
+    KeyAccessModel fresh(presser, clock);
+    EXPECT_FALSE(fresh.isAllowed());
 }
 
 TEST(KeyAccess, FollowsTheDesktopsConsentAndAsksForIt)
@@ -396,7 +401,7 @@ TEST(KeyAccess, FollowsTheDesktopsConsentAndAsksForIt)
     auto keyboard = std::make_shared<FakeRemoteKeyboard>();
     FakeClock clock;
     KeyPresser presser(nullptr, keyboard, clock);
-    KeyAccessModel model(presser);
+    KeyAccessModel model(presser, clock);
     QSignalSpy changes(&model, &KeyAccessModel::allowedChanged);
     const Step steps[] = {
         {RemoteKeyboard::State::Idle, "notAsked", true, "", "O macOS só deixa"},

@@ -180,7 +180,10 @@ Item {
             verify(findChild(row, "accessMissing").visible)
             compare(findChild(row, "rowTitle").text, "Acessibilidade")
             controls.setKeysAvailable(true)
-            tryCompare(findChild(row, "accessAllowed"), "visible", true, 3000)
+            controls.advanceClock(999)
+            verify(findChild(row, "accessMissing").visible)
+            controls.advanceClock(1)
+            verify(findChild(row, "accessAllowed").visible)
             compare(findChild(row, "rowSub").text, "O Brimtile pode apertar os atalhos dos seus botões.")
         }
 

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemModelTester>
+#include <QCoreApplication>
 #include <QSignalSpy>
+#include <QTranslator>
 
 #include "claude/claudecodewatch.h"
 #include "sidebarmodel.h"
@@ -105,6 +107,42 @@ TEST(WindowSection, TheLastFiveShareTheirNamesWithTheComingSoonCases)
 {
     for (std::size_t i = 0; i < kAllSoon.size(); ++i)
         EXPECT_EQ(windowSectionName(kAllWindowSections[i + 5]), soonName(kAllSoon[i]));
+}
+
+// Marks every text it is asked for, to tell looked-up titles from the rest.
+class MarkingTranslator final : public QTranslator {
+public:
+    QString translate(const char *, const char *sourceText, const char *, int) const override
+    {
+        return QStringLiteral("[t]") + QString::fromUtf8(sourceText);
+    }
+    bool isEmpty() const override { return false; }
+};
+
+TEST(WindowSection, TitlesAreLookedUpExceptBrandNamesAndTheSidebarShowsTheSame)
+{
+    MarkingTranslator marking;
+    QCoreApplication::installTranslator(&marking);
+    Models m;
+    FakeClock clock;
+    Pairing pairing(std::nullopt, clock);
+    SidebarModel sidebar(pairing, m.model.claude());
+    const struct {
+        const char *name;
+        const char *title;
+    } cases[] = {
+        {"devices", "[t]Aparelhos"}, {"claude", "[t]Claude Code"}, {"nowPlaying", "[t]Tocando agora"},
+        {"obs", "OBS"},              {"youtube", "YouTube"},         {"NowPlaying", ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString title = m.model.titleOf(QString::fromLatin1(c.name));
+        EXPECT_EQ(title.toStdString(), c.title);
+        if (const auto section = windowSectionFromName(QString::fromLatin1(c.name))) {
+            EXPECT_EQ(sidebar.index(SidebarModel::rowOf(*section)).data(SidebarModel::TitleRole).toString(), title);
+        }
+    }
+    QCoreApplication::removeTranslator(&marking);
 }
 
 TEST(SidebarModel, ListsTheTenRowsInOrderWithTitlesAndIcons)
