@@ -115,7 +115,7 @@ QString unhookProgram()
 
 QString defaultFilterPath()
 {
-    return resourcePath(QStringLiteral("claude-code.jq"));
+    return resourcePath(kFilterFile);
 }
 
 std::optional<QString> claudeCodeFilter(const QString &path)

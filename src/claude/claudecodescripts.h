@@ -10,6 +10,14 @@ namespace brimtile {
 // jq programs with which it edits a settings.json. Each is given exactly; the
 // comment lines of the scripts are localised when built.
 
+// The app's folder in the home folder and the files it writes there; the
+// scripts below name them in full.
+inline const QString kAppFolder = QStringLiteral(".config/brimtile");
+inline const QString kStatuslineFile = QStringLiteral("statusline.sh");
+inline const QString kSendFile = QStringLiteral("send");
+inline const QString kFeedCurlFile = QStringLiteral("feed.curl");
+inline const QString kFilterFile = QStringLiteral("claude-code.jq");
+
 // The status-line wrapper statusline.sh (9 lines). Built once per process, on
 // first use, so that its comments keep the language of that moment.
 QString statuslineScript();

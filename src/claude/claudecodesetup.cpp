@@ -75,8 +75,8 @@ const std::set<ClaudeCodeSetup::Found> &expectedHooks()
 
 bool isAppHookCommand(const QString &command)
 {
-    return command.contains(QStringLiteral(".config/brimtile/send\""))
-        || command.contains(QStringLiteral(".config/brimtile/feed.curl"));
+    return command.contains(kAppFolder + QLatin1Char('/') + kSendFile + QLatin1Char('"'))
+        || command.contains(kAppFolder + QLatin1Char('/') + kFeedCurlFile);
 }
 
 // A list all of whose elements are objects; nothing for anything else.
@@ -332,14 +332,14 @@ ClaudeCodeSetup::Place ClaudeCodeSetup::Place::read(const QString &settings, con
     const auto line = object->find(std::string(claudecode::settings::kStatusLine));
     if (line != object->end() && line->is_object()) {
         if (const auto command = stringMember(*line, claudecode::settings::kStatusLineCommand)) {
-            if (command->contains(QStringLiteral(".config/brimtile/statusline.sh"))) {
+            if (command->contains(kAppFolder + QLatin1Char('/') + kStatuslineFile)) {
                 place.statusline = Statusline::wrapped();
             } else {
                 place.statusline = Statusline::wrappable(*command);
                 if (const auto script = scriptFile(*command, home)) {
                     const auto bytes = claudefiles::readAll(*script);
                     const auto text = bytes ? utf8Text(*bytes) : std::nullopt;
-                    if (text && text->contains(QStringLiteral("brimtile/feed.curl")))
+                    if (text && text->contains(QStringLiteral("brimtile/") + kFeedCurlFile))
                         place.statusline = Statusline::sendsByItself();
                 }
             }
@@ -433,7 +433,7 @@ QString ClaudeCodeSetup::statuslineKey(const QString &settingsPath)
 
 QString ClaudeCodeSetup::folder() const
 {
-    return QDir(m_home).filePath(QStringLiteral(".config/brimtile"));
+    return QDir(m_home).filePath(kAppFolder);
 }
 
 QString ClaudeCodeSetup::file(const QString &name) const
@@ -484,12 +484,12 @@ Status ClaudeCodeSetup::writeScripts(const QString &filter) const
 {
     if (Status made = claudefiles::makeFolder(folder(), 0700); !made)
         return failure(Problem::FileError, made.error().message);
-    if (Status written = claudefiles::replaceFile(file(QStringLiteral("claude-code.jq")),
+    if (Status written = claudefiles::replaceFile(file(kFilterFile),
                                                   (filter.trimmed() + QLatin1Char('\n')).toUtf8(),
                                                   claudefiles::defaultFileMode());
         !written)
         return failure(Problem::FileError, written.error().message);
-    if (Status written = claudefiles::replaceFile(file(QStringLiteral("send")),
+    if (Status written = claudefiles::replaceFile(file(kSendFile),
                                                   hookScript(m_jq.value_or(claudecode::text(claudecode::kJqProgram))).toUtf8(), 0755);
         !written)
         return failure(Problem::FileError, written.error().message);
@@ -503,13 +503,13 @@ Status ClaudeCodeSetup::install(quint16 port, const QString &token, bool writeSt
         return failure(Problem::NoFilter);
     if (Status made = claudefiles::makeFolder(folder(), 0700); !made)
         return failure(Problem::FileError, made.error().message);
-    if (Status written = claudefiles::replaceFile(file(QStringLiteral("feed.curl")),
+    if (Status written = claudefiles::replaceFile(file(kFeedCurlFile),
                                                   feedCurlConfig(port, token).toUtf8(), 0600);
         !written)
         return failure(Problem::FileError, written.error().message);
     if (Status scripts = writeScripts(*filter); !scripts)
         return scripts;
-    const QString wrapper = file(QStringLiteral("statusline.sh"));
+    const QString wrapper = file(kStatuslineFile);
     if (!writeStatusline && !QFileInfo::exists(wrapper))
         return {};
     if (Status written = claudefiles::replaceFile(wrapper, statuslineScript().toUtf8(), 0755); !written)
@@ -519,7 +519,7 @@ Status ClaudeCodeSetup::install(quint16 port, const QString &token, bool writeSt
 
 std::optional<QString> ClaudeCodeSetup::token() const
 {
-    const auto bytes = claudefiles::readAll(file(QStringLiteral("feed.curl")));
+    const auto bytes = claudefiles::readAll(file(kFeedCurlFile));
     if (!bytes)
         return std::nullopt;
     static const QRegularExpression pattern(QStringLiteral("Authorization: Bearer ([A-Za-z0-9_-]+)"));
@@ -684,7 +684,7 @@ QList<ClaudeCodeSetup::Outcome> ClaudeCodeSetup::disconnect() const
         QDir(folder()).removeRecursively();
         return outcomes;
     }
-    QFile::remove(file(QStringLiteral("feed.curl")));
+    QFile::remove(file(kFeedCurlFile));
     const QDir saved(statuslineFolder());
     for (const QString &name : saved.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
         if (!keysInUse.contains(name))
