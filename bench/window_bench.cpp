@@ -28,6 +28,7 @@
 
 #include "mainwindow.h"
 #include "pages/pagesdeck.h"
+#include "pages/pagestesting.h"
 #include "windowengine.h"
 
 Q_IMPORT_QML_PLUGIN(Brimtile_PagesPlugin)
@@ -115,8 +116,9 @@ Window {
 }
 )";
 
-// One first frame in this process: "floor" or "main"; the ms from the
-// request to show to the first frame, or a negative number.
+// One first frame in this process: "floor", "main", or "page" (the main
+// window's first frame with its page built); the ms from the request to show
+// to that frame, or a negative number.
 double firstFrame(const char *what)
 {
     if (std::strcmp(what, "floor") == 0) {
@@ -144,10 +146,22 @@ double firstFrame(const char *what)
     MainWindow window(models.window, deck.core->pairing(), models.defaults,
                       {QStringLiteral(BRIMTILE_ICON_FOLDER), false, QStringLiteral("pt-BR"), &models.pages});
     QSignalSpy shown(&window, &MainWindow::shownFrame);
+    QElapsedTimer timer;
+    timer.start();
     window.show();
     if (shown.isEmpty() && !shown.wait(10000))
         return -1;
-    return shown.first().first().toDouble();
+    if (std::strcmp(what, "main") == 0)
+        return shown.first().first().toDouble();
+    // "page": until the first frame drawn with the page built (it is built
+    // after the first frame, and comes in at opacity 0).
+    if (!test::shownPageView(window.window(), 10000))
+        return -1;
+    QSignalSpy frames(window.window(), &QQuickWindow::frameSwapped);
+    window.window()->update();
+    if (!frames.wait(10000))
+        return -1;
+    return static_cast<double>(timer.nsecsElapsed()) / 1e6;
 }
 
 double median(std::vector<double> values)
@@ -183,13 +197,16 @@ int main(int argc, char **argv)
     }
 
     // Cold first frames, the floor and the main window in turns.
-    std::vector<double> floors, mains;
+    std::vector<double> floors, mains, pages;
     for (int round = 0; round < kColdRounds; ++round) {
         floors.push_back(coldFirstFrame("floor"));
         mains.push_back(coldFirstFrame("main"));
+        pages.push_back(coldFirstFrame("page"));
     }
-    if (std::any_of(floors.begin(), floors.end(), [](double ms) { return ms < 0; })
-        || std::any_of(mains.begin(), mains.end(), [](double ms) { return ms < 0; })) {
+    const auto failed = [](const std::vector<double> &values) {
+        return std::any_of(values.begin(), values.end(), [](double ms) { return ms < 0; });
+    };
+    if (failed(floors) || failed(mains) || failed(pages)) {
         std::printf("a window drew no first frame\n");
         return 1;
     }
@@ -201,6 +218,8 @@ int main(int argc, char **argv)
     std::printf("%-44s median %7.1f ms   %.2f x the floor   target < %.1f x   %s\n",
                 "main window: show to first frame", main, ratio, kFloorRatioTarget,
                 ratio < kFloorRatioTarget ? "ok" : "SLOW");
+    std::printf("%-44s median %7.1f ms   %.2f x the floor\n", "main window: show to a frame with its page",
+                median(pages), median(pages) / floor);
 
     // The rest in this process, on a warm machine.
     test::PagesDeck deck;

@@ -388,6 +388,7 @@ TEST(AppWindows, ClosedWindowsAreDroppedAfterAMinuteAndMadeAgainWhenNeeded)
     ASSERT_TRUE(main.isMade());
     ASSERT_TRUE(QTest::qWaitForWindowExposed(d.mainWindow()));
     EXPECT_EQ(d.windows.section(), WindowSection::buttons);
+    ASSERT_TRUE(test::waitUntil([&] { return d.pageItem(QStringLiteral("heroTitle")) != nullptr; }));
     EXPECT_EQ(d.pageItem(QStringLiteral("heroTitle"))->property("text").toString(), QStringLiteral("Botões"));
     EXPECT_FALSE(d.pageItem(QStringLiteral("sidebar"))->isVisible());
 

@@ -27,6 +27,7 @@ Popup {
     Connections {
         target: popup.holder
         function onSheetChanged() {
+            sheetLoader.follow()
             if (popup.holder.sheet)
                 popup.open()
             else
@@ -34,15 +35,22 @@ Popup {
         }
     }
 
+    // The sheet's file is read only when a sheet opens: a page that can
+    // open it does not pay for it when it is built.
     contentItem: Loader {
-        active: popup.holder.sheet !== null
+        id: sheetLoader
         focus: true
-        sourceComponent: ClaudeConnectSheetView {
-            objectName: "sheetView"
-            width: 520
-            focus: true
-            sheet: popup.holder.sheet
-            onCloseRequested: popup.close()
+        function follow() {
+            if (popup.holder.sheet)
+                setSource("ClaudeConnectSheetView.qml",
+                          {objectName: "sheetView", width: 520, focus: true, sheet: popup.holder.sheet})
+            else
+                source = ""
+        }
+        Component.onCompleted: follow()
+        Connections {
+            target: sheetLoader.item
+            function onCloseRequested() { popup.close() }
         }
     }
 }

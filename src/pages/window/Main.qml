@@ -22,8 +22,12 @@ Window {
     // change builds one page, not two.
     property string shownSection
 
-    Component.onCompleted: {
+    // Builds the first page; the app calls it once the window exists. The
+    // page is built right after the window's first frame: it comes in at
+    // opacity 0 anyway, and the window does not wait for it.
+    function buildFirstPage() {
         shownSection = windowModel.sectionName
+        content.asynchronous = true
         content.active = true
     }
 
@@ -45,6 +49,7 @@ Window {
     Connections {
         target: window.windowModel
         function onSectionChanged() {
+            content.asynchronous = false
             content.active = false
             window.shownSection = window.windowModel.sectionName
             content.active = true
@@ -139,6 +144,8 @@ Window {
                     // The new page fades in and, unless motion is reduced,
                     // rises 10 points into place; the old one leaves at once.
                     onLoaded: {
+                        // Later pages are built at once.
+                        asynchronous = false
                         entrance.stop()
                         item.opacity = 0
                         content.y = window.appearance.reduceMotion ? 0 : 10

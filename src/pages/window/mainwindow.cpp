@@ -4,6 +4,8 @@
 #include <QIcon>
 #include <QQmlComponent>
 #include <QQmlEngine>
+#include <QQmlIncubationController>
+#include <QTimer>
 #include <QQuickWindow>
 #include <QScreen>
 
@@ -21,6 +23,43 @@
 #include "platform/userdefaults.h"
 
 namespace brimtile {
+
+namespace {
+
+// Builds what the window's engine incubates (its first page) in one go,
+// right after the window drew a frame: the first frame does not wait for
+// the page, and the page does not wait for many frames.
+class AfterFrameIncubation final : public QObject, public QQmlIncubationController {
+public:
+    explicit AfterFrameIncubation(QQuickWindow &window)
+        : QObject(&window)
+    {
+        connect(&window, &QQuickWindow::frameSwapped, this, [this] {
+            m_drawn = true;
+            schedule();
+        });
+    }
+
+protected:
+    void incubatingObjectCountChanged(int) override { schedule(); }
+
+private:
+    void schedule()
+    {
+        if (!m_drawn || m_scheduled || incubatingObjectCount() == 0)
+            return;
+        m_scheduled = true;
+        QTimer::singleShot(0, this, [this] {
+            m_scheduled = false;
+            incubateFor(10000);
+        });
+    }
+
+    bool m_drawn = false;
+    bool m_scheduled = false;
+};
+
+} // namespace
 
 MainWindow::MainWindow(WindowModel &model, Pairing &pairing, UserDefaults &defaults, Options options,
                        QObject *parent)
@@ -107,6 +146,10 @@ bool MainWindow::make()
     m_window->setGeometry(initialFrame(m_defaults.string(kFrameKey), available, screens));
 
     logStateChanges(*m_window);
+    // The first page is built after the window's first frame.
+    m_engine->engine().setIncubationController(new AfterFrameIncubation(*m_window));
+    QMetaObject::invokeMethod(m_window, "buildFirstPage");
+
     connect(m_window, SIGNAL(settingsRequested()), this, SIGNAL(settingsRequested()));
     for (const auto signal : {&QWindow::xChanged, &QWindow::yChanged, &QWindow::widthChanged, &QWindow::heightChanged})
         connect(m_window, signal, this, &MainWindow::saveFrame);

@@ -37,8 +37,7 @@ struct EditorWindow {
         QSignalSpy frames(&window, &MainWindow::shownFrame);
         window.show();
         EXPECT_TRUE(frames.count() > 0 || frames.wait(5000));
-        QQuickItem *view = findItem(window.window()->contentItem(), QStringLiteral("page"));
-        view = view ? view->property("item").value<QQuickItem *>() : nullptr;
+        QQuickItem *view = test::shownPageView(window.window());
         page = view ? view->property("page").value<ButtonsPageModel *>() : nullptr;
         if (!page)
             return;

@@ -42,6 +42,7 @@ struct WidgetsWindow {
         QSignalSpy frames(&window, &MainWindow::shownFrame);
         window.show();
         EXPECT_TRUE(frames.count() > 0 || frames.wait(5000));
+        EXPECT_NE(test::shownPageView(window.window()), nullptr);
         test::spin(std::chrono::milliseconds(100));
     }
 

@@ -61,6 +61,8 @@ struct Shell {
         QSignalSpy frames(&window, &MainWindow::shownFrame);
         window.show();
         ASSERT_TRUE(frames.count() > 0 || frames.wait(5000));
+        // The first page is built after the first frame.
+        ASSERT_TRUE(test::waitUntil([&] { return page() != nullptr; }));
     }
 };
 
