@@ -9,6 +9,7 @@
 
 #include "appchoosermodel.h"
 #include "appearance.h"
+#include "controlaccessible.h"
 #include "iconimageprovider.h"
 #include "qrimage.h"
 #include "platform/desktopapps.h"
@@ -21,6 +22,7 @@ WindowEngine::WindowEngine(const Options &options, QObject *parent)
     , m_appearance(new Appearance(this))
 {
     chooseSceneGraph();
+    installControlAccessibility();
     m_engine->addImportPath(QStringLiteral("qrc:/"));
     m_engine->setUiLanguage(options.language);
     m_engine->addImageProvider(QStringLiteral("icon"), new IconImageProvider(options.iconFolder));

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QQuickItem>
 #include <QSignalSpy>
 #include <QTest>
@@ -93,6 +94,52 @@ TEST(EditorFields, TextSetWholeReachesTheDraftAndItsPreview)
     // A text button with a name and a text: nothing is missing, "Criar" works.
     EXPECT_EQ(w.item("problemText")->property("text").toString(), QString());
     EXPECT_TRUE(w.item("saveButton")->isEnabled());
+}
+
+// What the desktop's accessibility bus does for EditableText.SetTextContents
+// (and InsertText, DeleteText): it asks the field's accessible interface to
+// edit, through the same calls as here.
+TEST(EditorFields, AnAssistiveToolEditsAFieldThroughItsAccessibleInterface)
+{
+    EditorWindow w;
+    ASSERT_NE(w.editor, nullptr);
+    QQuickItem *name = w.item("nameField");
+    ASSERT_NE(name, nullptr);
+    QAccessibleInterface *face = QAccessible::queryAccessibleInterface(name);
+    ASSERT_NE(face, nullptr);
+    EXPECT_EQ(face->role(), QAccessible::EditableText);
+    QAccessibleEditableTextInterface *edit = face->editableTextInterface();
+    ASSERT_NE(edit, nullptr);
+    ASSERT_NE(face->textInterface(), nullptr);
+
+    edit->replaceText(0, face->textInterface()->characterCount(), QStringLiteral("Live de domingo"));
+    EXPECT_EQ(name->property("text").toString(), QStringLiteral("Live de domingo"));
+    EXPECT_EQ(w.editor->label(), QStringLiteral("Live de domingo"));
+    EXPECT_EQ(w.item("editorPreview")->property("draft").toMap().value(QStringLiteral("label")).toString(),
+              QStringLiteral("Live de domingo"));
+    EXPECT_NE(w.item("problemText")->property("text").toString(), QStringLiteral("Dê um nome ao botão."));
+
+    edit->deleteText(4, 15);
+    edit->insertText(4, QStringLiteral("!"));
+    EXPECT_EQ(w.editor->label(), QStringLiteral("Live!"));
+    EXPECT_EQ(face->textInterface()->text(0, face->textInterface()->characterCount()), QStringLiteral("Live!"));
+
+    // "Criar" reads as disabled while the button lacks something (a new
+    // button opens an app, still to choose), and as enabled once nothing
+    // lacks.
+    QAccessibleInterface *save = QAccessible::queryAccessibleInterface(w.item("saveButton"));
+    ASSERT_NE(save, nullptr);
+    EXPECT_TRUE(save->state().disabled);
+    w.editor->setKind(QStringLiteral("link"));
+    QAccessibleInterface *link = QAccessible::queryAccessibleInterface(w.item("linkField"));
+    ASSERT_TRUE(link && link->editableTextInterface());
+    link->editableTextInterface()->insertText(0, QStringLiteral("https://example.org"));
+    EXPECT_EQ(w.editor->link(), QStringLiteral("https://example.org"));
+    EXPECT_FALSE(save->state().disabled);
+
+    // A field that cannot be edited offers no editing.
+    name->setEnabled(false);
+    EXPECT_EQ(face->editableTextInterface(), nullptr);
 }
 
 TEST(EditorFields, ADraftChangeLeavesWhatTheUserTypes)

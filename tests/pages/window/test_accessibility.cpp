@@ -37,24 +37,35 @@ std::vector<std::string> selectedNames(const Json &tree)
 
 } // namespace
 
+// Runs a screen reader's script (tests/pages/data) against the real app on
+// the test's X server, with an accessibility bus of its own; what the script
+// printed, parsed. Skips without X11 or an accessibility bus.
+#define READ_WITH_SCREEN_READER(result, ...)                                                                           \
+    Json result;                                                                                                       \
+    do {                                                                                                               \
+        if (!qEnvironmentVariableIsEmpty("BRIMTILE_NO_X11"))                                                           \
+            GTEST_SKIP() << qPrintable(qEnvironmentVariable("BRIMTILE_NO_X11"));                                       \
+        if (QStandardPaths::findExecutable(QStringLiteral("dbus-run-session")).isEmpty()                               \
+            || !QFile::exists(QStringLiteral("/usr/libexec/at-spi-bus-launcher")))                                     \
+            GTEST_SKIP() << "no accessibility bus (dbus, at-spi2-core)";                                               \
+        QTemporaryDir scratch;                                                                                         \
+        QProcess reader;                                                                                               \
+        reader.setProgram(QStringLiteral("dbus-run-session"));                                                         \
+        reader.setArguments(QStringList{QStringLiteral("--"),                                                          \
+                                        QStringLiteral(BRIMTILE_TESTS_DIR "/pages/data/screen-reader-tree.sh"),        \
+                                        QStringLiteral(BRIMTILE_APP_EXECUTABLE), scratch.path(),                       \
+                                        QString::number(40000 + (QCoreApplication::applicationPid() % 20000))}         \
+                            + QStringList{__VA_ARGS__});                                                               \
+        reader.start();                                                                                                \
+        ASSERT_TRUE(reader.waitForFinished(120000));                                                                   \
+        const QByteArray output = reader.readAllStandardOutput();                                                      \
+        ASSERT_EQ(reader.exitCode(), 0) << output.constData() << reader.readAllStandardError().constData();            \
+        result = Json::parse(output.constData());                                                                      \
+    } while (false)
+
 TEST(ScreenReader, ReadsTheSidebarAndPressesARow)
 {
-    if (!qEnvironmentVariableIsEmpty("BRIMTILE_NO_X11"))
-        GTEST_SKIP() << qPrintable(qEnvironmentVariable("BRIMTILE_NO_X11"));
-    if (QStandardPaths::findExecutable(QStringLiteral("dbus-run-session")).isEmpty()
-        || !QFile::exists(QStringLiteral("/usr/libexec/at-spi-bus-launcher")))
-        GTEST_SKIP() << "no accessibility bus (dbus, at-spi2-core)";
-    QTemporaryDir scratch;
-    QProcess reader;
-    reader.setProgram(QStringLiteral("dbus-run-session"));
-    reader.setArguments({QStringLiteral("--"), QStringLiteral(BRIMTILE_TESTS_DIR "/pages/data/screen-reader-tree.sh"),
-                         QStringLiteral(BRIMTILE_APP_EXECUTABLE), scratch.path(), QStringLiteral("Geral"),
-                         QString::number(40000 + (QCoreApplication::applicationPid() % 20000))});
-    reader.start();
-    ASSERT_TRUE(reader.waitForFinished(120000));
-    const QByteArray output = reader.readAllStandardOutput();
-    ASSERT_EQ(reader.exitCode(), 0) << output.constData() << reader.readAllStandardError().constData();
-    const Json result = Json::parse(output.constData());
+    READ_WITH_SCREEN_READER(result, QStringLiteral("atspi_tree.py"), QStringLiteral("Geral"));
     const Json &before = result.at("before");
     const Json &after = result.at("after");
 
@@ -78,4 +89,25 @@ TEST(ScreenReader, ReadsTheSidebarAndPressesARow)
     EXPECT_EQ(selectedNames(after), std::vector<std::string>{"Geral"});
     EXPECT_NE(node(after, "heading", "Geral"), nullptr);
     EXPECT_EQ(node(after, "heading", "Aparelhos"), nullptr);
+}
+
+// Voice control and screen readers fill a field by setting its whole text
+// (EditableText.SetTextContents): the editor then has the name and moves on
+// to what a new button still lacks, its app; "Criar" reads as disabled
+// until nothing lacks.
+TEST(ScreenReader, FillsTheEditorsNameField)
+{
+    READ_WITH_SCREEN_READER(result, QStringLiteral("atspi_fill.py"), QStringLiteral("Live de domingo"));
+    ASSERT_FALSE(result.contains("error")) << result.dump();
+    const Json &before = result.at("before");
+    EXPECT_EQ(before.at("text"), "") << result.dump();
+    EXPECT_TRUE(before.at("saysNoName").get<bool>()) << result.dump();
+    EXPECT_FALSE(before.at("createEnabled").get<bool>()) << result.dump();
+
+    EXPECT_EQ(result.at("set"), true) << result.dump();
+    const Json &after = result.at("after");
+    EXPECT_EQ(after.at("text"), "Live de domingo") << result.dump();
+    EXPECT_FALSE(after.at("saysNoName").get<bool>()) << result.dump();
+    EXPECT_TRUE(after.at("saysNoApp").get<bool>()) << result.dump();
+    EXPECT_FALSE(after.at("createEnabled").get<bool>()) << result.dump();
 }
