@@ -391,6 +391,21 @@ struct PanelDesktop {
         item = TrayItem{bus, watcher.items.front().service, watcher.items.front().path};
         return {};
     }
+
+    // Clicks the tray item and waits until the main window is in front: the
+    // server gave it the focus (within wait) and the app saw it, for the
+    // timesInFront-th time. Empty when it came; else what went wrong.
+    std::string clickToFront(std::chrono::seconds wait, int timesInFront = 1)
+    {
+        item->activate();
+        const qint64 pid = desktop.app.processId();
+        if (!waitUntil([&] { return windowFocused(pid, QStringLiteral("Brimtile")); }, wait))
+            return "not shown in front: " + desktop.app.errorOutput().toStdString();
+        // The server gave it the focus; a next click counts once the app knows.
+        if (!desktop.app.waitForLog(inFront, timesInFront))
+            return "the app did not see its window in front: " + desktop.app.errorOutput().toStdString();
+        return {};
+    }
 };
 
 TEST(StatusNotifier, ItemRegistersAndItsMenuAndClickDriveTheApp)
@@ -493,11 +508,7 @@ TEST(StatusNotifier, ItemRegistersAndItsMenuAndClickDriveTheApp)
     // The panel's click toggles the main window: it shows it, hides it once
     // it is in front (it has the keyboard focus), and shows it again.
     const QString main = QStringLiteral("Brimtile");
-    item.activate();
-    EXPECT_TRUE(waitUntil([&] { return windowFocused(pid, main); }, std::chrono::seconds(30)))
-        << "not shown in front" << app.errorOutput().constData();
-    // The server gave it the focus; the click counts once the app knows.
-    EXPECT_TRUE(app.waitForLog(inFront)) << app.errorOutput().constData();
+    EXPECT_EQ(panel.clickToFront(std::chrono::seconds(30)), "");
     item.activate();
     EXPECT_TRUE(waitUntil([&] { return !windowShown(pid, main); }, std::chrono::seconds(20))) << "not hidden";
     item.activate();
@@ -570,10 +581,7 @@ TEST(StatusNotifier, ClickJustAfterTheAppLostTheFocusHidesTheWindowThatWasInFron
     const QString main = QStringLiteral("Brimtile");
     OtherWindow other;
 
-    panel.item->activate();
-    ASSERT_TRUE(waitUntil([&] { return windowFocused(pid, main); }, std::chrono::seconds(30)))
-        << app.errorOutput().constData();
-    ASSERT_TRUE(app.waitForLog(inFront)) << app.errorOutput().constData();
+    ASSERT_EQ(panel.clickToFront(std::chrono::seconds(30)), "");
     const QByteArray left = "the app left; the main window had the focus: true";
     ASSERT_TRUE(other.takeFocus());
     ASSERT_TRUE(app.waitForLog(left)) << app.errorOutput().constData();
@@ -585,9 +593,7 @@ TEST(StatusNotifier, ClickJustAfterTheAppLostTheFocusHidesTheWindowThatWasInFron
     // app's focus request after another client took the focus, so the
     // test reads the app's choice from its log.)
     const QByteArray shows = "showing the main window";
-    panel.item->activate();
-    ASSERT_TRUE(waitUntil([&] { return windowFocused(pid, main); }, std::chrono::seconds(20)));
-    ASSERT_TRUE(app.waitForLog(inFront, 2)) << app.errorOutput().constData();
+    ASSERT_EQ(panel.clickToFront(std::chrono::seconds(20), 2), "");
     ASSERT_TRUE(other.takeFocus());
     ASSERT_TRUE(app.waitForLog(left, 2)) << app.errorOutput().constData();
     QThread::sleep(2);
@@ -607,9 +613,7 @@ TEST(StatusNotifier, MinimisedWindowsComeBackOnAClickOrAPairingRequest)
     const qint64 pid = app.processId();
     const QString main = QStringLiteral("Brimtile");
 
-    panel.item->activate();
-    ASSERT_TRUE(waitUntil([&] { return windowFocused(pid, main); }, std::chrono::seconds(30)))
-        << app.errorOutput().constData();
+    ASSERT_EQ(panel.clickToFront(std::chrono::seconds(30)), "");
     ASSERT_TRUE(minimiseWindow(shownWindows(pid, main).constFirst()));
     ASSERT_TRUE(waitUntil([&] { return !windowShown(pid, main); }, std::chrono::seconds(10)));
     // A minimised window is not in front, whenever it lost the focus.
