@@ -3,6 +3,7 @@
 #include <QAccessibleInterface>
 #include <QQuickItem>
 #include <QtQuick/private/qaccessiblequickitem_p.h>
+#include <QtQuick/private/qquickitem_p.h>
 
 namespace brimtile {
 
@@ -41,15 +42,10 @@ bool isControl(const QObject *object)
 QAccessibleInterface *controlFactory(const QString &, QObject *object)
 {
     auto *item = qobject_cast<QQuickItem *>(object);
-    if (!item || !(isEditableTextItem(item) || isControl(item)))
-        return nullptr;
-    auto *face = new ControlAccessible(item);
     // Items that Qt Quick leaves out of the tree stay out.
-    if (!face->isAccessible()) {
-        delete face;
+    if (!item || !QQuickItemPrivate::get(item)->isAccessible || !(isEditableTextItem(item) || isControl(item)))
         return nullptr;
-    }
-    return face;
+    return new ControlAccessible(item);
 }
 
 ControlAccessible::ControlAccessible(QQuickItem *item)
