@@ -10,6 +10,7 @@
 
 #include "platform/audiooutput.h"
 #include "platform/clipboard.h"
+#include "platform/colorscheme.h"
 #include "platform/ddcbus.h"
 #include "platform/idleinhibitor.h"
 #include "platform/keyinjector.h"
@@ -41,6 +42,9 @@ struct DesktopServices {
     std::shared_ptr<AudioOutput> audio;
     std::shared_ptr<DdcDisplays> displays;
     std::shared_ptr<IdleInhibitor> inhibitor;
+    // The desktop's light or dark preference, which the windows and the
+    // tray icon follow; empty: the windows follow Qt's palette.
+    std::shared_ptr<ColorScheme> colorScheme;
     PowerCommands power{QString()};
     // A desktop-file id to its file, nothing when not installed.
     std::function<std::optional<QString>(const QString &)> findApp;
@@ -52,8 +56,8 @@ struct DesktopServices {
 };
 
 // The real desktop: gio, the Qt clipboard, XTest (the RemoteDesktop portal
-// for shortcuts on a Wayland session), MPRIS and the idle inhibitor on the
-// session bus, PulseAudio, i2c-dev, systemctl, the XDG application folders
+// for shortcuts on a Wayland session), MPRIS, the idle inhibitor and the
+// Settings portal's colour scheme on the session bus, PulseAudio, i2c-dev, systemctl, the XDG application folders
 // and path bookmarks. Shortcut permissions that the desktop hands back are
 // kept in defaults, which must outlive the services.
 DesktopServices makeDesktopServices(UserDefaults &defaults);

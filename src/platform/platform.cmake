@@ -5,6 +5,7 @@
 # for tests in platform/fake.
 brimtile_library(brimtile_platform
   SOURCES
+    colorscheme.cpp
     desktopapps.cpp
     desktopappindex.cpp
     filebookmark.cpp

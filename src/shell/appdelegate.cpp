@@ -118,6 +118,16 @@ void AppDelegate::applicationDidFinishLaunching()
     std::optional<WindowSection> section;
     if (m_core->pairing().devices().isEmpty())
         section = WindowSection::devices;
+    // The window is in the desktop's scheme from its first frame: it waits
+    // for the desktop to tell the scheme, which it does at once or, at
+    // worst, within a second.
+    ColorScheme *scheme = m_core->desktop().colorScheme.get();
+    if (scheme && !scheme->isSettled()) {
+        connect(
+            scheme, &ColorScheme::settled, this, [this, section] { m_windows->showMainWindow(section); },
+            Qt::SingleShotConnection);
+        return;
+    }
     m_windows->showMainWindow(section);
 }
 

@@ -9,11 +9,14 @@
 
 namespace brimtile {
 
-Appearance::Appearance(QObject *parent)
+Appearance::Appearance(ColorScheme *desktop, QObject *parent)
     : QObject(parent)
+    , m_desktop(desktop)
 {
     if (qApp)
         qApp->installEventFilter(this);
+    if (desktop)
+        connect(desktop, &ColorScheme::preferenceChanged, this, &Appearance::update);
     update();
 }
 
@@ -54,8 +57,13 @@ bool Appearance::eventFilter(QObject *watched, QEvent *event)
 void Appearance::update()
 {
     bool dark = m_scheme == Scheme::Dark;
-    if (m_scheme == Scheme::FollowDesktop)
-        dark = QGuiApplication::palette().color(QPalette::Window).lightness() < 128;
+    if (m_scheme == Scheme::FollowDesktop) {
+        const auto preference = m_desktop ? m_desktop->preference() : ColorScheme::Preference::None;
+        if (preference == ColorScheme::Preference::None)
+            dark = QGuiApplication::palette().color(QPalette::Window).lightness() < 128;
+        else
+            dark = preference == ColorScheme::Preference::Dark;
+    }
     if (dark == m_dark)
         return;
     m_dark = dark;

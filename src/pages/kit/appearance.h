@@ -1,13 +1,17 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <QtQml/qqml.h>
+
+#include "platform/colorscheme.h"
 
 namespace brimtile {
 
 // What the desktop asks of the look: a dark colour scheme, and no motion.
-// The scheme follows the application palette (dark when its window colour
-// is dark) unless forced; reduced motion is set by whoever reads the
+// Unless forced, the scheme follows the desktop's preference, live, and
+// where the desktop states none, the application palette (dark when its
+// window colour is dark); reduced motion is set by whoever reads the
 // desktop's setting (see readDesktopMotion()).
 // Not final: QML's type registration derives from it.
 class Appearance : public QObject {
@@ -24,7 +28,9 @@ public:
         Dark,
     };
 
-    explicit Appearance(QObject *parent = nullptr);
+    // desktop, when given, must outlive this (or be owned by a QObject
+    // whose end it notices).
+    explicit Appearance(ColorScheme *desktop = nullptr, QObject *parent = nullptr);
 
     bool isDark() const { return m_dark; }
     bool reduceMotion() const { return m_reduceMotion; }
@@ -48,6 +54,7 @@ protected:
 private:
     void update();
 
+    QPointer<ColorScheme> m_desktop;
     Scheme m_scheme = Scheme::FollowDesktop;
     bool m_dark = false;
     bool m_reduceMotion = false;

@@ -114,7 +114,8 @@ void MainWindow::release()
 bool MainWindow::make()
 {
     m_engine = std::make_unique<WindowEngine>(
-        WindowEngine::Options{m_options.iconFolder, m_options.language, m_options.readDesktopMotion});
+        WindowEngine::Options{m_options.iconFolder, m_options.language, m_options.readDesktopMotion,
+                              m_options.colorScheme});
     m_sidebar = std::make_unique<SidebarModel>(m_pairing, m_model.claude());
 
     QString error;

@@ -20,6 +20,7 @@ namespace brimtile {
 
 class Appearance;
 class Clock;
+class ColorScheme;
 class PageModels;
 class Pairing;
 class SidebarModel;
@@ -57,6 +58,9 @@ public:
         // Times the drop of a hidden window; nothing keeps the window for
         // the life of the object. Not owned.
         Clock *clock = nullptr;
+        // The desktop's light or dark preference, followed live; nothing
+        // follows Qt's palette alone. Not owned.
+        ColorScheme *colorScheme = nullptr;
     };
 
     // model, pairing and defaults are not owned and must outlive the window.

@@ -19,7 +19,7 @@ namespace brimtile {
 WindowEngine::WindowEngine(const Options &options, QObject *parent)
     : QObject(parent)
     , m_engine(std::make_unique<QQmlEngine>())
-    , m_appearance(new Appearance(this))
+    , m_appearance(new Appearance(options.colorScheme, this))
 {
     chooseSceneGraph();
     installControlAccessibility();

@@ -13,6 +13,7 @@ class QQmlEngine;
 namespace brimtile {
 
 class Appearance;
+class ColorScheme;
 
 // The QML engine behind one of the app's windows, set up one way for every
 // window: the Brimtile.Pages module, the app's language, the image
@@ -31,6 +32,9 @@ public:
         QString language = QStringLiteral("pt-BR");
         // Whether to ask the desktop for its animation setting.
         bool readDesktopMotion = true;
+        // The desktop's light or dark preference, which the windows follow
+        // live; nothing follows Qt's palette alone. Not owned.
+        ColorScheme *colorScheme = nullptr;
     };
 
     // Also chooses the scene graph of every window (chooseSceneGraph()).

@@ -8,6 +8,7 @@
 #include "platform/linux/giolauncher.h"
 #include "platform/linux/i2cddcdisplays.h"
 #include "platform/linux/mprisplayers.h"
+#include "platform/linux/portalcolorscheme.h"
 #include "platform/linux/portalremotekeyboard.h"
 #include "platform/linux/pulseaudiooutput.h"
 #include "platform/linux/qtclipboard.h"
@@ -36,6 +37,7 @@ DesktopServices makeDesktopServices(UserDefaults &defaults)
     services.displays = std::make_shared<I2cDdcDisplays>();
     services.inhibitor = std::make_shared<DBusIdleInhibitor>(QDBusConnection::sessionBus(),
                                                              QDBusConnection::systemBus());
+    services.colorScheme = std::make_shared<PortalColorScheme>(QDBusConnection::sessionBus());
     services.power = PowerCommands::system();
     services.findApp = [](const QString &id) { return findDesktopFile(id); };
     services.resolveFile = [](const QByteArray &bookmark) -> std::optional<QString> {

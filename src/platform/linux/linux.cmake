@@ -16,6 +16,7 @@ brimtile_library(brimtile_platform_linux
     language.cpp
     linuxhostnames.cpp
     mprisplayers.cpp
+    portalcolorscheme.cpp
     portalremotekeyboard.cpp
     pulseaudiooutput.cpp
     qtclipboard.cpp

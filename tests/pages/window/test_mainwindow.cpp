@@ -11,6 +11,7 @@
 #include "mainwindow.h"
 #include "windowmodel.h"
 #include "platform/fake/fakeclock.h"
+#include "platform/fake/fakecolorscheme.h"
 #include "platform/fake/fakeuserdefaults.h"
 #include "pairing/pairing.h"
 #include "pages/pagestesting.h"
@@ -225,6 +226,40 @@ TEST(MainWindow, DarkSchemeFillsThePageAreaWithTheWindowBackground)
     EXPECT_EQ(dark.pixelColor(probe), QColor(20, 20, 21));
     s.window.appearance()->setScheme(Appearance::Scheme::Light);
     EXPECT_NE(s.window.window()->grabWindow().pixelColor(probe), QColor(20, 20, 21));
+}
+
+TEST(MainWindow, FollowsTheDesktopPreferenceFromTheFirstFrameAndLive)
+{
+    FakeColorScheme desktop;
+    desktop.set(ColorScheme::Preference::Dark);
+    FakeClock clock;
+    Pairing pairing{std::nullopt, clock};
+    FakeUserDefaults defaults;
+    WindowModel model{defaults, [] { return ClaudeCodeSetup(QStringLiteral("/nonexistent-home"), std::nullopt); }};
+    MainWindow window{model, pairing, defaults,
+                      {QStringLiteral(BRIMTILE_ICON_FOLDER), false, QStringLiteral("pt-BR"), nullptr, nullptr, &desktop}};
+    QSignalSpy frames(&window, &MainWindow::shownFrame);
+    window.show();
+    ASSERT_TRUE(frames.count() > 0 || frames.wait(5000));
+    const auto probe = [&] {
+        const QImage image = window.window()->grabWindow();
+        return image.pixelColor(image.width() - 20, image.height() - 10);
+    };
+    const QColor dark(20, 20, 21);
+    EXPECT_EQ(probe(), dark) << "dark from the start";
+    desktop.set(ColorScheme::Preference::Light);
+    EXPECT_NE(probe(), dark);
+    desktop.set(ColorScheme::Preference::Dark);
+    EXPECT_EQ(probe(), dark);
+    // No preference: Qt's palette decides (light here).
+    desktop.set(ColorScheme::Preference::None);
+    EXPECT_NE(probe(), dark);
+    // A scheme asked for by name wins over the desktop's.
+    desktop.set(ColorScheme::Preference::Dark);
+    window.appearance()->setScheme(Appearance::Scheme::Light);
+    EXPECT_NE(probe(), dark);
+    window.appearance()->setScheme(Appearance::Scheme::FollowDesktop);
+    EXPECT_EQ(probe(), dark);
 }
 
 TEST(MainWindow, ToolbarButtonHidesAndShowsTheSidebarForTheLifeOfTheWindow)

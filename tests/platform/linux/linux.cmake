@@ -15,3 +15,12 @@ brimtile_test(test_hungservices
 target_compile_definitions(test_hungservices PRIVATE
   BRIMTILE_FAKE_DESKTOP_SERVICES="$<TARGET_FILE:brimtile_fake_desktop_services>")
 add_dependencies(test_hungservices brimtile_fake_desktop_services)
+
+# The desktop's colour scheme from the Settings portal, against a portal of
+# the test's own on a private session bus.
+find_package(Qt6 REQUIRED COMPONENTS Test)
+brimtile_test(test_colorscheme
+  SOURCES ../../actions/privatebus.cpp test_colorscheme.cpp
+  LIBS brimtile_platform_linux Qt6::Test)
+target_compile_definitions(test_colorscheme PRIVATE
+  BRIMTILE_FAKE_DESKTOP_SERVICES="$<TARGET_FILE:brimtile_fake_desktop_services>")
