@@ -4,13 +4,13 @@
 #include <QDir>
 #include <QKeySequence>
 #include <QMenu>
-#include <QPalette>
 #include <QQuickWindow>
 #include <QSystemTrayIcon>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include "actions/launchatlogin.h"
 #include "core/appcore.h"
+#include "appearance.h"
 #include "approval.h"
 #include "approvalwindow.h"
 #include "mainwindow.h"
@@ -22,6 +22,7 @@
 #include "windowtoggle.h"
 #include "platform/linux/packagemanagerupdater.h"
 #include "shell/shelllogging.h"
+#include "shell/statusitemthemepath.h"
 
 Q_IMPORT_QML_PLUGIN(Brimtile_PagesPlugin)
 
@@ -40,17 +41,21 @@ AppWindows::AppWindows(AppCore &core, UserDefaults &defaults, Clock &clock, QObj
           [] { return std::make_unique<LaunchAtLogin>(); }}))
     , m_mainWindow(std::make_unique<MainWindow>(
           *m_model, core.pairing(), defaults,
-          MainWindow::Options{core.icons().folder(), true, core.language(), m_pages.get(), &clock}))
+          MainWindow::Options{core.icons().folder(), true, core.language(), m_pages.get(), &clock,
+                              core.desktop().colorScheme.get()}))
     , m_trayModel(std::make_unique<TrayMenu>(TrayMenu::Deck{core.server(), core.keepAwake(), core.identity()}, *core.desktop().clipboard, *m_updates))
     , m_trayIcons(std::make_unique<TrayIcons>())
     , m_toggle(std::make_unique<MainWindowToggle>(clock))
     , m_approval(std::make_unique<ApprovalModel>(core.pairing()))
     , m_approvalWindow(std::make_unique<ApprovalWindow>(
           *m_approval,
-          ApprovalWindow::Options{WindowEngine::Options{std::nullopt, core.language(), true}, &clock}))
+          ApprovalWindow::Options{
+              WindowEngine::Options{std::nullopt, core.language(), true, core.desktop().colorScheme.get()}, &clock}))
     , m_menu(std::make_unique<QMenu>())
     , m_tray(std::make_unique<QSystemTrayIcon>())
+    , m_trayScheme(std::make_unique<Appearance>(core.desktop().colorScheme.get()))
 {
+    m_trayScheme->applyEnvironment();
     connect(m_model.get(), &WindowModel::sectionChanged, this, &AppWindows::sectionChanged);
 
     // The app leaves when no window of it has the focus any more. Noted
@@ -79,15 +84,18 @@ AppWindows::AppWindows(AppCore &core, UserDefaults &defaults, Clock &clock, QObj
     connect(m_trayModel.get(), &TrayMenu::settingsRequested, this, [this] { showMainWindow(); });
     connect(m_mainWindow.get(), &MainWindow::settingsRequested, this, [this] { showMainWindow(); });
     connect(m_pages.get(), &PageModels::quitRequested, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
-    connect(qApp, &QGuiApplication::paletteChanged, this, &AppWindows::updateTrayIcon);
+    connect(m_trayScheme.get(), &Appearance::darkChanged, this, &AppWindows::updateTrayIcon);
     updateTrayIcon();
     m_tray->show();
+    m_trayThemePath = StatusItemThemePath::install(trayIconFolder());
 }
 
 AppWindows::~AppWindows()
 {
-    // The tray item goes before the menu it points at.
+    // The tray item goes before the menu it points at, and before what
+    // stands in for it on the bus.
     m_tray.reset();
+    m_trayThemePath.reset();
 }
 
 bool AppWindows::hasTray()
@@ -138,7 +146,7 @@ void AppWindows::noteInFront()
 
 void AppWindows::updateTrayIcon()
 {
-    const PanelTone tone = panelToneOf(QGuiApplication::palette().color(QPalette::Window));
+    const PanelTone tone = trayPanelTone(qEnvironmentVariable("XDG_CURRENT_DESKTOP"), m_trayScheme->isDark());
     m_tray->setIcon(m_trayIcons->icon(tone, m_trayModel->keepAwake()));
     m_tray->setToolTip(m_trayModel->toolTip());
 }

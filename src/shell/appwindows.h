@@ -16,12 +16,14 @@ class QSystemTrayIcon;
 namespace brimtile {
 
 class AppCore;
+class Appearance;
 class ApprovalModel;
 class ApprovalWindow;
 class Clock;
 class MainWindow;
 class MainWindowToggle;
 class PageModels;
+class StatusItemThemePath;
 class TrayIcons;
 class TrayMenu;
 class Updater;
@@ -31,8 +33,10 @@ class WindowModel;
 
 // The status item and the app's windows. The main window, and the QML
 // engine behind it, are made on the first request to show it; the approval
-// window when a pairing request first waits. The tray item shows the app's
-// glyph in the panel's tone with the keep-awake badge while keep-awake is on;
+// window when a pairing request first waits. The tray item names the app's
+// symbolic glyph (with the keep-awake badge while keep-awake is on), with
+// the folder that holds it, and gives it drawn in the panel's tone for
+// panels that take pixmaps;
 // its menu is built anew each time it opens, and a left click toggles the
 // main window.
 class AppWindows final : public QObject {
@@ -94,6 +98,9 @@ private:
     std::unique_ptr<ApprovalWindow> m_approvalWindow;
     std::unique_ptr<QMenu> m_menu;
     std::unique_ptr<QSystemTrayIcon> m_tray;
+    // The desktop's scheme, for the tone of the tray's pixmaps.
+    std::unique_ptr<Appearance> m_trayScheme;
+    std::unique_ptr<StatusItemThemePath> m_trayThemePath;
     // The app's window that had the keyboard focus last.
     QPointer<QWindow> m_focusWindow;
     bool m_mainWindowInFront = false;

@@ -7,7 +7,8 @@ brimtile_library(brimtile_shell
     quitsignals.cpp
     shelllogging.cpp
     singleinstance.cpp
-  LIBS brimtile_core brimtile_claude brimtile_pages brimtile_pagesplugin brimtile_platform_linux Qt6::Widgets Qt6::Network)
+    statusitemthemepath.cpp
+  LIBS brimtile_core brimtile_claude brimtile_pages brimtile_pagesplugin brimtile_platform_linux Qt6::Widgets Qt6::Network Qt6::DBus)
 
 qt_add_executable(brimtile ${CMAKE_CURRENT_LIST_DIR}/main.cpp)
 target_link_libraries(brimtile PRIVATE brimtile_shell)
@@ -19,3 +20,7 @@ install(DIRECTORY ${PROJECT_SOURCE_DIR}/resources/ DESTINATION share/brimtile
         PATTERN linux EXCLUDE)
 install(FILES ${PROJECT_SOURCE_DIR}/resources/linux/brimtile.desktop DESTINATION share/applications)
 install(FILES ${PROJECT_SOURCE_DIR}/resources/brand/brimtile.svg DESTINATION share/icons/hicolor/scalable/apps)
+# The tray icons, symbolic, for panels that look them up by name.
+install(FILES ${PROJECT_SOURCE_DIR}/resources/tray/brimtile-tray-symbolic.svg
+              ${PROJECT_SOURCE_DIR}/resources/tray/brimtile-tray-awake-symbolic.svg
+        DESTINATION share/icons/hicolor/symbolic/apps)

@@ -411,9 +411,13 @@ TEST(AppWindows, ClosedWindowsAreDroppedAfterAMinuteAndMadeAgainWhenNeeded)
 }
 
 // Both windows' engines are set up one way: the app's language, and the
-// colour scheme that their look follows.
-TEST(AppWindows, BothWindowsFollowTheColourSchemeInTheAppsLanguage)
+// desktop's colour scheme, which both follow at once when it changes, as
+// does the tone of the tray icon's pixels.
+TEST(AppWindows, BothWindowsAndTheTrayFollowTheDesktopSchemeInTheAppsLanguage)
 {
+    // A desktop whose panel takes the scheme's colours.
+    const QByteArray desktopWas = qgetenv("XDG_CURRENT_DESKTOP");
+    qputenv("XDG_CURRENT_DESKTOP", "KDE");
     Desktop d;
     d.windows.showMainWindow();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(d.mainWindow()));
@@ -426,17 +430,20 @@ TEST(AppWindows, BothWindowsFollowTheColourSchemeInTheAppsLanguage)
     EXPECT_EQ(approval.engine()->uiLanguage(), QStringLiteral("pt-BR"));
     EXPECT_EQ(d.windows.mainWindow().engine()->uiLanguage(), QStringLiteral("pt-BR"));
     const QPoint corner(4, 4);
-    for (const bool dark : {true, false}) {
+    // A key of the tray glyph's top row, at 32 pixels.
+    const QPoint key(6, 8);
+    for (const bool dark : {true, false, true}) {
         SCOPED_TRACE(dark ? "dark" : "light");
-        const auto scheme = dark ? Appearance::Scheme::Dark : Appearance::Scheme::Light;
-        approval.appearance()->setScheme(scheme);
-        d.windows.mainWindow().appearance()->setScheme(scheme);
+        d.deck.desktop.colorScheme->set(dark ? ColorScheme::Preference::Dark : ColorScheme::Preference::Light);
         const QImage approvalShot = approval.window()->grabWindow();
         const QImage mainShot = d.mainWindow()->grabWindow();
         EXPECT_EQ(approvalShot.pixelColor(corner) == QColor(20, 20, 21), dark) << approvalShot.pixelColor(corner).name().toStdString();
         const QPoint page(mainShot.width() - 20, mainShot.height() - 10);
         EXPECT_EQ(mainShot.pixelColor(page) == QColor(20, 20, 21), dark);
+        const QImage glyph = d.windows.trayIcon().icon().pixmap(QSize(32, 32)).toImage();
+        EXPECT_EQ(glyph.pixelColor(key), dark ? QColor(Qt::white) : QColor(Qt::black));
     }
+    qputenv("XDG_CURRENT_DESKTOP", desktopWas);
 }
 
 // A minimised window brought forward leaves the minimised state, and a

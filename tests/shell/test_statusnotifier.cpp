@@ -18,6 +18,7 @@
 #include <QDBusObjectPath>
 #include <QDBusVariant>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QRegularExpression>
@@ -120,6 +121,16 @@ public Q_SLOTS:
         if (cookie == 41)
             --held;
     }
+};
+
+// Counts a signal that a tray item sends.
+class SignalCount : public QObject {
+    Q_OBJECT
+public:
+    int count = 0;
+
+public Q_SLOTS:
+    void seen() { ++count; }
 };
 
 // One entry of a dbusmenu layout and its children.
@@ -244,6 +255,25 @@ struct TrayItem {
     }
 
     QString menuPath() const { return property(QStringLiteral("Menu")).value<QDBusObjectPath>().path(); }
+
+    // Every property at once, as a panel reads the item when it comes.
+    QVariantMap allProperties() const
+    {
+        QDBusMessage call = QDBusMessage::createMethodCall(service, path, QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                           QStringLiteral("GetAll"));
+        call << QStringLiteral("org.kde.StatusNotifierItem");
+        const QDBusMessage reply = bus.call(call, QDBus::Block, 10000);
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+            return {};
+        return qdbus_cast<QVariantMap>(reply.arguments().constFirst());
+    }
+
+    // Where a panel finds the icon the item names: <IconThemePath>/<IconName>.svg.
+    QString namedIconFile() const
+    {
+        return property(QStringLiteral("IconThemePath")).toString() + QLatin1Char('/')
+            + property(QStringLiteral("IconName")).toString() + QStringLiteral(".svg");
+    }
 
     // The menu as a panel reads it when it opens: AboutToShow, then the
     // whole layout.
@@ -428,6 +458,22 @@ TEST(StatusNotifier, ItemRegistersAndItsMenuAndClickDriveTheApp)
     const QByteArray plainIcon = item.iconPixels();
     EXPECT_FALSE(plainIcon.isEmpty());
 
+    // The icon by its symbolic name, with the folder that holds it, for
+    // panels that look names up and draw them in their text colour; the
+    // pixels stay for those that take pixmaps.
+    EXPECT_EQ(item.property(QStringLiteral("IconName")).toString(), QStringLiteral("brimtile-tray-symbolic"));
+    EXPECT_TRUE(QFileInfo(item.namedIconFile()).isFile()) << item.namedIconFile().toStdString();
+    const QVariantMap all = item.allProperties();
+    for (const char *name : {"IconThemePath", "IconName", "IconPixmap", "ToolTip", "Menu", "Id", "Status"})
+        EXPECT_TRUE(all.contains(QLatin1String(name))) << name;
+    EXPECT_EQ(all.value(QStringLiteral("IconThemePath")), item.property(QStringLiteral("IconThemePath")));
+    const QDBusMessage introspection =
+        item.call(item.path, QStringLiteral("org.freedesktop.DBus.Introspectable"), QStringLiteral("Introspect"));
+    EXPECT_TRUE(introspection.arguments().value(0).toString().contains(QStringLiteral("name=\"IconThemePath\"")));
+    SignalCount newIcons;
+    ASSERT_TRUE(bus.connect(item.service, item.path, QStringLiteral("org.kde.StatusNotifierItem"), QStringLiteral("NewIcon"),
+                            &newIcons, SLOT(seen())));
+
     // Started at login with a tray item, the app shows no window.
     EXPECT_TRUE(app.waitForLog("started at login"));
     EXPECT_FALSE(windowShown(pid, QStringLiteral("Brimtile")));
@@ -491,6 +537,9 @@ TEST(StatusNotifier, ItemRegistersAndItsMenuAndClickDriveTheApp)
                           std::chrono::seconds(10)))
         << item.toolTipTitle().toStdString();
     EXPECT_TRUE(waitUntil([&] { return item.iconPixels() != plainIcon; }, std::chrono::seconds(10)));
+    EXPECT_EQ(item.property(QStringLiteral("IconName")).toString(), QStringLiteral("brimtile-tray-awake-symbolic"));
+    EXPECT_TRUE(QFileInfo(item.namedIconFile()).isFile()) << item.namedIconFile().toStdString();
+    EXPECT_TRUE(waitUntil([&] { return newIcons.count > 0; }, std::chrono::seconds(10))) << "panels are told";
     // And off again.
     ASSERT_TRUE(reopened);
     item.click(*entryLabelled(*reopened, QStringLiteral("Manter acordado")));
@@ -503,6 +552,7 @@ TEST(StatusNotifier, ItemRegistersAndItsMenuAndClickDriveTheApp)
         },
         std::chrono::seconds(10)));
     EXPECT_TRUE(waitUntil([&] { return item.iconPixels() == plainIcon; }, std::chrono::seconds(10)));
+    EXPECT_EQ(item.property(QStringLiteral("IconName")).toString(), QStringLiteral("brimtile-tray-symbolic"));
     EXPECT_EQ(item.toolTipTitle(), QStringLiteral("Brimtile"));
 
     // The panel's click toggles the main window: it shows it, hides it once

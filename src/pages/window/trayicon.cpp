@@ -1,5 +1,6 @@
 #include "trayicon.h"
 
+#include <QIconEngine>
 #include <QPainter>
 #include <QSvgRenderer>
 
@@ -13,6 +14,37 @@ QColor glyphColor(PanelTone tone)
 {
     return tone == PanelTone::Dark ? QColor(Qt::white) : QColor(Qt::black);
 }
+
+// An icon that has a theme name, so that a tray host may look it up, and
+// the pixmaps to draw where it does not.
+class NamedIconEngine final : public QIconEngine {
+public:
+    NamedIconEngine(QString name, QIcon pixmaps)
+        : m_name(std::move(name))
+        , m_pixmaps(std::move(pixmaps))
+    {
+    }
+
+    void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        m_pixmaps.paint(painter, rect, Qt::AlignCenter, mode, state);
+    }
+    QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return m_pixmaps.pixmap(size, mode, state);
+    }
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override
+    {
+        return m_pixmaps.availableSizes(mode, state);
+    }
+    QString iconName() override { return m_name; }
+    QString key() const override { return QStringLiteral("BrimtileNamedIcon"); }
+    QIconEngine *clone() const override { return new NamedIconEngine(m_name, m_pixmaps); }
+
+private:
+    QString m_name;
+    QIcon m_pixmaps;
+};
 
 } // namespace
 
@@ -32,30 +64,14 @@ QImage trayGlyph(const QString &svgPath, QSize size, PanelTone tone)
     return image;
 }
 
-QImage keepAwakeIcon(const QImage &base, PanelTone tone)
+QString trayIconFolder()
 {
-    QImage image = base.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    if (image.isNull())
-        return image;
-    const qreal unit = image.height() / 18.0;
-    const qreal dot = 6 * unit;
-    const QRectF dotRect(image.width() - dot, 0, dot, dot);
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setCompositionMode(QPainter::CompositionMode_Clear);
-    painter.setBrush(Qt::black);
-    const qreal ring = 1.5 * unit;
-    painter.drawEllipse(dotRect.adjusted(-ring, -ring, ring, ring));
-    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    painter.setBrush(glyphColor(tone));
-    painter.drawEllipse(dotRect);
-    return image;
+    return resourcePath(QStringLiteral("tray"));
 }
 
-QString trayGlyphPath()
+QString trayIconPath(const QString &name)
 {
-    return resourcePath(QStringLiteral("tray/brimtile-tray.svg"));
+    return trayIconFolder() + QLatin1Char('/') + name + QStringLiteral(".svg");
 }
 
 PanelTone panelToneOf(const QColor &background)
@@ -63,8 +79,19 @@ PanelTone panelToneOf(const QColor &background)
     return background.toHsl().lightnessF() < 0.5 ? PanelTone::Dark : PanelTone::Light;
 }
 
-TrayIcons::TrayIcons(QString svgPath)
-    : m_svgPath(std::move(svgPath))
+PanelTone trayPanelTone(const QString &currentDesktop, bool schemeIsDark)
+{
+    const QStringList names = currentDesktop.split(QLatin1Char(':'), Qt::SkipEmptyParts);
+    const auto named = [&](const char *name) { return names.contains(QLatin1String(name), Qt::CaseInsensitive); };
+    // GNOME Classic and Flashback draw their own panels, in the theme's colours.
+    const bool gnomeShell = named("GNOME") && !named("GNOME-Classic") && !named("GNOME-Flashback");
+    if (gnomeShell || named("Unity"))
+        return PanelTone::Dark;
+    return schemeIsDark ? PanelTone::Dark : PanelTone::Light;
+}
+
+TrayIcons::TrayIcons(QString folder)
+    : m_folder(std::move(folder))
 {
 }
 
@@ -72,12 +99,12 @@ QIcon TrayIcons::icon(PanelTone tone, bool keepAwake)
 {
     std::optional<QIcon> &slot = m_icons[tone == PanelTone::Dark ? 1 : 0][keepAwake ? 1 : 0];
     if (!slot) {
-        QIcon icon;
-        for (const int side : kSizes) {
-            const QImage glyph = trayGlyph(m_svgPath, QSize(side, side), tone);
-            icon.addPixmap(QPixmap::fromImage(keepAwake ? keepAwakeIcon(glyph, tone) : glyph));
-        }
-        slot = icon;
+        const QString name = keepAwake ? kTrayAwakeIconName : kTrayIconName;
+        const QString svg = m_folder + QLatin1Char('/') + name + QStringLiteral(".svg");
+        QIcon pixmaps;
+        for (const int side : kSizes)
+            pixmaps.addPixmap(QPixmap::fromImage(trayGlyph(svg, QSize(side, side), tone)));
+        slot = QIcon(new NamedIconEngine(name, pixmaps));
     }
     return *slot;
 }

@@ -22,32 +22,42 @@ enum class PanelTone {
 // image of that size when the file cannot be read.
 QImage trayGlyph(const QString &svgPath, QSize size, PanelTone tone);
 
-// The icon shown while keep-awake is on: base with a dot in its top-right
-// corner, touching the top and right edges, in the glyph colour of tone, and
-// a transparent ring cut out of base around the dot. Sizes follow the base:
-// on an 18-unit-high icon the dot is 6 units wide and the ring 1.5 units.
-QImage keepAwakeIcon(const QImage &base, PanelTone tone);
+// The tray icon's names in the icon theme: symbolic icons, which GNOME
+// Shell's tray and KDE Plasma draw in the panel's text colour. The second
+// is the glyph with the keep-awake badge: a dot in its top-right corner,
+// touching the top and right edges, with a clear ring cut around it.
+inline const QString kTrayIconName = QStringLiteral("brimtile-tray-symbolic");
+inline const QString kTrayAwakeIconName = QStringLiteral("brimtile-tray-awake-symbolic");
 
-// The bundled tray glyph's file.
-QString trayGlyphPath();
+// The folder that holds the tray icons as <name>.svg, among the app's
+// resources: where a panel looks the names up when they are not installed
+// in an icon theme (a run from the build folder).
+QString trayIconFolder();
+QString trayIconPath(const QString &name);
 
 // The tone of a panel whose background is the given colour: dark below
 // middle lightness.
 PanelTone panelToneOf(const QColor &background);
 
-// The tray item's icons, plain and with the keep-awake badge, for each panel
-// tone, at the sizes tray hosts ask for. Each is drawn the first time it is
-// needed and then kept.
+// The tone of the panel that shows the tray icon's pixmaps, for a desktop
+// named as in XDG_CURRENT_DESKTOP: GNOME's and Unity's top bars are dark in
+// either scheme; other panels follow the desktop's scheme.
+PanelTone trayPanelTone(const QString &currentDesktop, bool schemeIsDark);
+
+// The tray item's icons, plain and with the keep-awake badge: named after
+// the symbolic icons above, for panels that look names up, and drawn for
+// each panel tone at the sizes tray hosts ask for, for those that take
+// pixmaps. Each is drawn the first time it is needed and then kept.
 class TrayIcons {
 public:
     static constexpr int kSizes[] = {16, 22, 24, 32, 48, 64};
 
-    explicit TrayIcons(QString svgPath = trayGlyphPath());
+    explicit TrayIcons(QString folder = trayIconFolder());
 
     QIcon icon(PanelTone tone, bool keepAwake);
 
 private:
-    QString m_svgPath;
+    QString m_folder;
     std::optional<QIcon> m_icons[2][2]; // [tone][keepAwake]
 };
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QFileInfo>
 #include <QTcpServer>
 
 #include "pages/pagesdeck.h"
@@ -166,8 +167,9 @@ TEST(TrayMenu, KeepAwakeSwitchedByADeckReachesTheIcon)
 TEST(TrayIcon, GlyphTakesThePanelColourAndTheBadgeIsCutIntoTheCorner)
 {
     const QSize size(36, 36);
-    const QImage light = trayGlyph(trayGlyphPath(), size, PanelTone::Light);
-    const QImage dark = trayGlyph(trayGlyphPath(), size, PanelTone::Dark);
+    const QString plainSvg = trayIconPath(kTrayIconName);
+    const QImage light = trayGlyph(plainSvg, size, PanelTone::Light);
+    const QImage dark = trayGlyph(plainSvg, size, PanelTone::Dark);
     ASSERT_EQ(light.size(), size);
     // A key of the glyph's top row, and the gap between the rows.
     const QPoint key(7, 10);
@@ -177,29 +179,50 @@ TEST(TrayIcon, GlyphTakesThePanelColourAndTheBadgeIsCutIntoTheCorner)
     EXPECT_EQ(light.pixelColor(gap).alpha(), 0);
     EXPECT_EQ(trayGlyph(QStringLiteral("/nonexistent.svg"), size, PanelTone::Light).pixelColor(key).alpha(), 0);
 
-    // On a fully opaque grey base of 36 pixels (2 pixels per unit): a 12-pixel
-    // dot in the top-right corner, a 3-pixel clear ring around it, the rest
-    // untouched.
-    QImage base(size, QImage::Format_ARGB32_Premultiplied);
-    base.fill(QColor(128, 128, 128));
+    // The badged icon, at 36 pixels (2 pixels per unit): a 12-pixel dot in
+    // the top-right corner, a 3-pixel clear ring around it, the rest of the
+    // glyph as it was.
     for (const PanelTone tone : {PanelTone::Light, PanelTone::Dark}) {
-        const QImage badged = keepAwakeIcon(base, tone);
+        const QImage plain = trayGlyph(plainSvg, size, tone);
+        const QImage badged = trayGlyph(trayIconPath(kTrayAwakeIconName), size, tone);
         const QColor ink = tone == PanelTone::Dark ? QColor(Qt::white) : QColor(Qt::black);
         EXPECT_EQ(badged.pixelColor(30, 6), ink) << "dot centre";
         EXPECT_EQ(badged.pixelColor(34, 6), ink) << "the dot reaches the right edge";
         EXPECT_EQ(badged.pixelColor(30, 1), ink) << "and the top edge";
-        EXPECT_EQ(badged.pixelColor(22, 6).alpha(), 0) << "ring left of the dot";
-        EXPECT_EQ(badged.pixelColor(30, 13).alpha(), 0) << "ring below the dot";
-        EXPECT_EQ(badged.pixelColor(19, 6), QColor(128, 128, 128)) << "outside the ring";
-        EXPECT_EQ(badged.pixelColor(5, 30), QColor(128, 128, 128));
+        EXPECT_EQ(plain.pixelColor(30, 13), ink);
+        EXPECT_EQ(badged.pixelColor(30, 13).alpha(), 0) << "ring below the dot, cut out of the top-right key";
+        EXPECT_EQ(plain.pixelColor(22, 6), ink);
+        EXPECT_EQ(badged.pixelColor(22, 6).alpha(), 0) << "ring left of the dot, cut out of the middle key";
+        EXPECT_EQ(badged.pixelColor(19, 6), ink) << "the middle key outside the ring";
+        EXPECT_EQ(badged.pixelColor(7, 25), ink) << "the bottom row untouched";
+        EXPECT_EQ(badged.pixelColor(gap).alpha(), 0);
     }
+}
+
+TEST(TrayIcon, PanelToneFollowsWhatIsKnownOfThePanelThenTheScheme)
+{
+    EXPECT_EQ(panelToneOf(QColor(32, 32, 34)), PanelTone::Dark);
+    EXPECT_EQ(panelToneOf(QColor(240, 240, 240)), PanelTone::Light);
+    struct Case {
+        const char *desktop;
+        bool dark;
+        PanelTone tone;
+    };
+    // GNOME Shell's top bar is black in both schemes; its Classic session
+    // and other desktops draw panels in the scheme's colours.
+    const Case cases[] = {
+        {"GNOME", false, PanelTone::Dark},          {"ubuntu:GNOME", false, PanelTone::Dark},
+        {"Unity", false, PanelTone::Dark},          {"GNOME-Classic:GNOME", false, PanelTone::Light},
+        {"GNOME-Classic:GNOME", true, PanelTone::Dark}, {"KDE", false, PanelTone::Light},
+        {"KDE", true, PanelTone::Dark},             {"", false, PanelTone::Light},
+        {"XFCE", true, PanelTone::Dark},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(trayPanelTone(QString::fromLatin1(c.desktop), c.dark), c.tone) << c.desktop << " dark:" << c.dark;
 }
 
 TEST(TrayIcon, IconsComeInEveryTraySizeForEachToneAndStateAndAreDrawnOnce)
 {
-    EXPECT_EQ(panelToneOf(QColor(32, 32, 34)), PanelTone::Dark);
-    EXPECT_EQ(panelToneOf(QColor(240, 240, 240)), PanelTone::Light);
-
     TrayIcons icons;
     const QIcon plain = icons.icon(PanelTone::Dark, false);
     const QIcon badged = icons.icon(PanelTone::Dark, true);
@@ -207,8 +230,15 @@ TEST(TrayIcon, IconsComeInEveryTraySizeForEachToneAndStateAndAreDrawnOnce)
     EXPECT_EQ(icons.icon(PanelTone::Dark, true).cacheKey(), badged.cacheKey()) << "kept, not drawn again";
     EXPECT_NE(icons.icon(PanelTone::Light, true).cacheKey(), badged.cacheKey());
 
-    // At 32 pixels the ring around the dot cuts into the glyph's top-right
-    // key; the dot itself is white on a dark panel.
+    // Named after the symbolic icons, which are there to be looked up.
+    EXPECT_EQ(plain.name(), kTrayIconName);
+    EXPECT_EQ(badged.name(), kTrayAwakeIconName);
+    EXPECT_EQ(icons.icon(PanelTone::Light, false).name(), kTrayIconName);
+    for (const QString &name : {kTrayIconName, kTrayAwakeIconName})
+        EXPECT_TRUE(QFileInfo(trayIconPath(name)).isFile()) << name.toStdString();
+
+    // At 32 pixels the ring around the dot takes the glyph's top-right key;
+    // the dot itself is white on a dark panel.
     const QImage plainImage = plain.pixmap(QSize(32, 32)).toImage();
     const QImage badgedImage = badged.pixmap(QSize(32, 32)).toImage();
     ASSERT_EQ(plainImage.size(), QSize(32, 32));
