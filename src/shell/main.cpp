@@ -19,6 +19,8 @@ int main(int argc, char **argv)
     QApplication::setApplicationDisplayName(QStringLiteral("Brimtile"));
     QApplication::setOrganizationName(QStringLiteral("marlo"));
     QApplication::setApplicationVersion(QStringLiteral(BRIMTILE_VERSION));
+    // Docks and task managers find the app's name and icon in brimtile.desktop.
+    QGuiApplication::setDesktopFileName(QStringLiteral("brimtile"));
     QApplication::setQuitOnLastWindowClosed(false);
 
     QuitSignals quitSignals;
