@@ -1,13 +1,30 @@
 #include "platform/linux/portalcolorscheme.h"
 
 #include <QDBusArgument>
+#include <QDBusError>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
+#include <QLoggingCategory>
 #include <QTimer>
 
 namespace brimtile {
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcScheme, "marlo.brimtile.scheme")
+
+const char *nameOf(ColorScheme::Preference preference)
+{
+    switch (preference) {
+    case ColorScheme::Preference::Dark:
+        return "dark";
+    case ColorScheme::Preference::Light:
+        return "light";
+    case ColorScheme::Preference::None:
+        break;
+    }
+    return "none";
+}
 
 const QString kService = QStringLiteral("org.freedesktop.portal.Desktop");
 const QString kPath = QStringLiteral("/org/freedesktop/portal/desktop");
@@ -25,8 +42,9 @@ PortalColorScheme::PortalColorScheme(QDBusConnection bus, QObject *parent)
         settle();
         return;
     }
-    m_bus.connect(kService, kPath, kInterface, QStringLiteral("SettingChanged"), this,
-                  SLOT(settingChanged(QString, QString, QDBusVariant)));
+    if (!m_bus.connect(kService, kPath, kInterface, QStringLiteral("SettingChanged"), this,
+                       SLOT(settingChanged(QDBusMessage))))
+        qCWarning(lcScheme) << "cannot follow the desktop's colour scheme:" << m_bus.lastError().message();
     QTimer::singleShot(kSettleMs, this, [this] { settle(); });
     read(QStringLiteral("ReadOne"));
 }
@@ -35,7 +53,7 @@ PortalColorScheme::~PortalColorScheme()
 {
     if (m_bus.isConnected())
         m_bus.disconnect(kService, kPath, kInterface, QStringLiteral("SettingChanged"), this,
-                         SLOT(settingChanged(QString, QString, QDBusVariant)));
+                         SLOT(settingChanged(QDBusMessage)));
 }
 
 ColorScheme::Preference PortalColorScheme::fromValue(const QVariant &value)
@@ -80,8 +98,10 @@ void PortalColorScheme::read(const QString &method)
 void PortalColorScheme::answered(const QString &method, const QDBusMessage &reply)
 {
     if (reply.type() == QDBusMessage::ReplyMessage && reply.arguments().size() == 1) {
-        if (!m_changed)
+        if (!m_changed) {
             setPreference(fromValue(reply.arguments().constFirst()));
+            qCInfo(lcScheme) << "the desktop's colour scheme preference:" << nameOf(preference());
+        }
         settle();
         return;
     }
@@ -94,15 +114,20 @@ void PortalColorScheme::answered(const QString &method, const QDBusMessage &repl
         read(QStringLiteral("Read"));
         return;
     }
+    qCInfo(lcScheme).noquote() << "no colour scheme from the desktop:" << (error.isEmpty() ? QStringLiteral("no answer") : error);
     settle();
 }
 
-void PortalColorScheme::settingChanged(const QString &group, const QString &key, const QDBusVariant &value)
+// (Its arguments come as the message: Qt does not connect the signal to a
+// slot that takes them as QString, QString and QDBusVariant.)
+void PortalColorScheme::settingChanged(const QDBusMessage &message)
 {
-    if (group != kGroup || key != kKey)
+    const QVariantList arguments = message.arguments();
+    if (arguments.size() != 3 || arguments.at(0).toString() != kGroup || arguments.at(1).toString() != kKey)
         return;
     m_changed = true;
-    setPreference(fromValue(value.variant()));
+    setPreference(fromValue(arguments.at(2)));
+    qCInfo(lcScheme) << "the desktop's colour scheme preference is now:" << nameOf(preference());
 }
 
 } // namespace brimtile

@@ -1,12 +1,10 @@
 #pragma once
 
 #include <QDBusConnection>
-#include <QDBusVariant>
+#include <QDBusMessage>
 #include <QString>
 
 #include "platform/colorscheme.h"
-
-class QDBusMessage;
 
 namespace brimtile {
 
@@ -32,7 +30,7 @@ public:
     static Preference fromValue(const QVariant &value);
 
 private Q_SLOTS:
-    void settingChanged(const QString &group, const QString &key, const QDBusVariant &value);
+    void settingChanged(const QDBusMessage &message);
 
 private:
     void read(const QString &method);
