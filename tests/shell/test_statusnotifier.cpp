@@ -471,8 +471,9 @@ TEST(StatusNotifier, ItemRegistersAndItsMenuAndClickDriveTheApp)
         item.call(item.path, QStringLiteral("org.freedesktop.DBus.Introspectable"), QStringLiteral("Introspect"));
     EXPECT_TRUE(introspection.arguments().value(0).toString().contains(QStringLiteral("name=\"IconThemePath\"")));
     SignalCount newIcons;
-    ASSERT_TRUE(bus.connect(item.service, item.path, QStringLiteral("org.kde.StatusNotifierItem"), QStringLiteral("NewIcon"),
-                            &newIcons, SLOT(seen())));
+    QDBusConnection listener = bus;
+    ASSERT_TRUE(listener.connect(item.service, item.path, QStringLiteral("org.kde.StatusNotifierItem"),
+                                 QStringLiteral("NewIcon"), &newIcons, SLOT(seen())));
 
     // Started at login with a tray item, the app shows no window.
     EXPECT_TRUE(app.waitForLog("started at login"));

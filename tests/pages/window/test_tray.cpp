@@ -191,8 +191,10 @@ TEST(TrayIcon, GlyphTakesThePanelColourAndTheBadgeIsCutIntoTheCorner)
         EXPECT_EQ(badged.pixelColor(30, 1), ink) << "and the top edge";
         EXPECT_EQ(plain.pixelColor(30, 13), ink);
         EXPECT_EQ(badged.pixelColor(30, 13).alpha(), 0) << "ring below the dot, cut out of the top-right key";
-        EXPECT_EQ(plain.pixelColor(22, 6), ink);
-        EXPECT_EQ(badged.pixelColor(22, 6).alpha(), 0) << "ring left of the dot, cut out of the middle key";
+        // The ring takes the middle key's top-right corner (the pixel's edge
+        // lies on the ring's, hence a little slack).
+        EXPECT_GE(plain.pixelColor(21, 6).alpha(), 100);
+        EXPECT_LE(badged.pixelColor(21, 6).alpha(), 25) << "ring left of the dot, cut out of the middle key";
         EXPECT_EQ(badged.pixelColor(19, 6), ink) << "the middle key outside the ring";
         EXPECT_EQ(badged.pixelColor(7, 25), ink) << "the bottom row untouched";
         EXPECT_EQ(badged.pixelColor(gap).alpha(), 0);
