@@ -18,6 +18,7 @@ PACKAGES=(
   xvfb xauth x11-utils xdotool zbar-tools libgl1-mesa-dri
   at-spi2-core python3-pyatspi desktop-file-utils
   qt6-wayland mutter xwayland xdg-desktop-portal xdg-desktop-portal-gnome
+  gnome-shell gnome-shell-extension-appindicator
   python3-gi python3-dbus gir1.2-atspi-2.0
   dpkg-dev lintian
   clang libclang-rt-14-dev

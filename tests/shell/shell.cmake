@@ -37,7 +37,7 @@ add_executable(brimtile_typing_window ${CMAKE_CURRENT_LIST_DIR}/wayland/typingwi
 target_link_libraries(brimtile_typing_window PRIVATE Qt6::Widgets)
 brimtile_test(test_shell_wayland
   SOURCES apptesting.cpp statusnotifierwatcher.h wayland/waylanddesktop.cpp wayland/test_wayland.cpp
-  LIBS brimtile_pairing brimtile_base Qt6::DBus Qt6::Network
+  LIBS brimtile_pairing brimtile_base Qt6::DBus Qt6::Network Qt6::Gui
   LABELS wayland
   TIMEOUT 180)
 add_dependencies(test_shell_wayland brimtile brimtile_typing_window)
@@ -45,3 +45,19 @@ target_compile_definitions(test_shell_wayland PRIVATE
   BRIMTILE_APP_EXECUTABLE="$<TARGET_FILE:brimtile>"
   BRIMTILE_TYPING_WINDOW="$<TARGET_FILE:brimtile_typing_window>"
   BRIMTILE_ATSPI_CONSENT="${CMAKE_CURRENT_LIST_DIR}/wayland/atspi_consent.py")
+
+# The real brimtile on GNOME Shell (headless, Wayland) with Debian's
+# AppIndicator extension and the real Settings portal, on private session and
+# system buses and a settings file of its own: the tray icon against the top
+# bar and the main window under the light and the dark preference, from the
+# shell's screenshots. Skips where GNOME Shell is not installed.
+brimtile_test(test_shell_gnome
+  SOURCES apptesting.cpp wayland/waylanddesktop.cpp wayland/test_gnome.cpp
+  LIBS brimtile_pairing brimtile_base Qt6::DBus Qt6::Network Qt6::Gui
+  LABELS gnome
+  TIMEOUT 240)
+add_dependencies(test_shell_gnome brimtile)
+target_compile_definitions(test_shell_gnome PRIVATE
+  BRIMTILE_APP_EXECUTABLE="$<TARGET_FILE:brimtile>"
+  BRIMTILE_DESKTOP_ENTRY="${PROJECT_SOURCE_DIR}/resources/linux/brimtile.desktop"
+  BRIMTILE_SHOTS_DIR="${PROJECT_BINARY_DIR}/screenshots")

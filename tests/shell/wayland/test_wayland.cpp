@@ -80,13 +80,7 @@ protected:
 
         // The app runs natively on the desktop's Wayland display, in the
         // desktop's session, with a paired deck and three buttons.
-        const QProcessEnvironment session = s_desktop->environment();
-        for (const QString &key : session.keys()) {
-            if (key != QLatin1String("HOME") && !key.startsWith(QLatin1String("XDG_")))
-                app.environment().insert(key, session.value(key));
-        }
-        for (const char *key : {"XDG_RUNTIME_DIR", "XDG_CURRENT_DESKTOP", "XDG_SESSION_TYPE"})
-            app.environment().insert(QString::fromLatin1(key), session.value(QString::fromLatin1(key)));
+        s_desktop->joinSession(app.environment());
         app.environment().insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
         app.environment().insert(QStringLiteral("LANGUAGE"), QStringLiteral("pt_BR"));
         app.environment().insert(QStringLiteral("BRIMTILE_LOGIN_START"), QStringLiteral("1"));

@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusMessage>
 #include <QDBusReply>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -25,6 +26,8 @@ namespace brimtile::test {
 namespace {
 
 const QString kMutter = QStringLiteral("mutter");
+const QString kGnomeShell = QStringLiteral("gnome-shell");
+const QString kAppIndicator = QStringLiteral("ubuntu-appindicators@ubuntu.com");
 const QString kAtspiLauncher = QStringLiteral("/usr/libexec/at-spi-bus-launcher");
 const QString kPortal = QStringLiteral("/usr/libexec/xdg-desktop-portal");
 const QString kPortalGnome = QStringLiteral("/usr/libexec/xdg-desktop-portal-gnome");
@@ -85,9 +88,17 @@ void endProcesses(const QList<qint64> &pids)
 
 } // namespace
 
-QStringList WaylandDesktop::missingPrograms()
+QStringList WaylandDesktop::missingPrograms(Shell shell)
 {
     QStringList missing;
+    if (shell == Shell::GnomeShell) {
+        for (const QString &program : {kGnomeShell, QStringLiteral("gsettings")}) {
+            if (!isProgram(program))
+                missing << program;
+        }
+        if (!QFileInfo::exists(QStringLiteral("/usr/share/gnome-shell/extensions/") + kAppIndicator))
+            missing << QStringLiteral("gnome-shell-extension-appindicator");
+    }
     for (const QString &program : {QStringLiteral("dbus-daemon"), kMutter, QStringLiteral("Xwayland"), kAtspiLauncher,
                                    kPortal, kPortalGnome, QStringLiteral("/usr/bin/python3")}) {
         if (!isProgram(program))
@@ -96,7 +107,8 @@ QStringList WaylandDesktop::missingPrograms()
     return missing;
 }
 
-WaylandDesktop::WaylandDesktop()
+WaylandDesktop::WaylandDesktop(Shell shell)
+    : m_shell(shell)
 {
     QDir(m_root.path()).mkpath(QStringLiteral("runtime"));
     QFile::setPermissions(runtimeFolder(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -123,6 +135,13 @@ QProcessEnvironment WaylandDesktop::environment() const
     env.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
     if (!m_busAddress.isEmpty())
         env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_busAddress);
+    if (m_shell == Shell::GnomeShell) {
+        // The session bus daemon gets this too, so that what it activates
+        // reads the same settings.
+        env.insert(QStringLiteral("GSETTINGS_BACKEND"), QStringLiteral("keyfile"));
+        if (!m_systemBusAddress.isEmpty())
+            env.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), m_systemBusAddress);
+    }
     if (!m_waylandDisplay.isEmpty())
         env.insert(QStringLiteral("WAYLAND_DISPLAY"), m_waylandDisplay);
     if (!m_xDisplay.isEmpty())
@@ -166,7 +185,7 @@ bool WaylandDesktop::waitForName(const QString &name, int timeoutMs)
 
 bool WaylandDesktop::start()
 {
-    const QStringList missing = missingPrograms();
+    const QStringList missing = missingPrograms(m_shell);
     if (!missing.isEmpty()) {
         m_problem = QStringLiteral("not installed: ") + missing.join(QStringLiteral(", "));
         return false;
@@ -181,25 +200,36 @@ bool WaylandDesktop::start()
         }
     }
 
-    QProcess *bus = spawn(QStringLiteral("dbus-daemon"),
-                          {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--nosyslog"),
-                           QStringLiteral("--print-address=1")},
-                          environment());
-    if (!bus->waitForStarted(5000) || !waitUntil([&] { return bus->canReadLine(); }, std::chrono::seconds(10))) {
+    if (m_shell == Shell::GnomeShell) {
+        if (!startBus(&m_systemBusAddress)) {
+            m_problem = QStringLiteral("the system bus did not start");
+            return false;
+        }
+    }
+    QProcess *bus = startBus(&m_busAddress);
+    if (!bus) {
         m_problem = QStringLiteral("the session bus did not start");
         return false;
     }
-    m_busAddress = QString::fromUtf8(bus->readLine()).trimmed();
     m_busPid = bus->processId();
 
     // The accessibility bus, so that the consent dialog can be read and pressed.
     spawn(kAtspiLauncher, {QStringLiteral("--launch-immediately")}, environment());
 
-    QProcess *mutter = spawn(kMutter,
-                             {QStringLiteral("--headless"), QStringLiteral("--wayland"),
-                              QStringLiteral("--virtual-monitor"), QStringLiteral("1280x800"),
-                              QStringLiteral("--wayland-display"), kWaylandName},
-                             environment());
+    QStringList arguments{QStringLiteral("--headless"), QStringLiteral("--wayland"), QStringLiteral("--virtual-monitor"),
+                          QStringLiteral("1280x800"), QStringLiteral("--wayland-display"), kWaylandName};
+    if (m_shell == Shell::GnomeShell) {
+        // The tray's extension is on before the shell starts.
+        if (!setSetting(QStringLiteral("org.gnome.shell"), QStringLiteral("enabled-extensions"),
+                        QStringLiteral("['%1']").arg(kAppIndicator))
+            || !setSetting(QStringLiteral("org.gnome.shell"), QStringLiteral("disable-user-extensions"),
+                           QStringLiteral("false"))) {
+            m_problem = QStringLiteral("gsettings could not turn the AppIndicator extension on");
+            return false;
+        }
+        arguments << QStringLiteral("--unsafe-mode");
+    }
+    QProcess *mutter = spawn(m_shell == Shell::GnomeShell ? kGnomeShell : kMutter, arguments, environment());
     QByteArray mutterLog;
     static const QRegularExpression xDisplay(QStringLiteral("Using public X11 display (:\\d+)"));
     const bool up = waitUntil(
@@ -211,7 +241,7 @@ bool WaylandDesktop::start()
             return (!m_xDisplay.isEmpty() && QFileInfo::exists(runtimeFolder() + QLatin1Char('/') + kWaylandName))
                    || mutter->state() == QProcess::NotRunning;
         },
-        std::chrono::seconds(15));
+        std::chrono::seconds(30));
     if (!up || mutter->state() == QProcess::NotRunning) {
         m_problem = QStringLiteral("mutter did not start: ") + QString::fromUtf8(mutterLog.right(600));
         return false;
@@ -224,6 +254,31 @@ bool WaylandDesktop::start()
     if (!waitForName(QStringLiteral("org.gnome.Mutter.RemoteDesktop"), 10000)) {
         m_problem = QStringLiteral("mutter offers no remote desktop");
         return false;
+    }
+
+    if (m_shell == Shell::GnomeShell) {
+        if (!waitForName(QStringLiteral("org.gnome.Shell.Screenshot"), 20000)
+            || !waitForName(QStringLiteral("org.kde.StatusNotifierWatcher"), 20000)) {
+            m_problem = QStringLiteral("GNOME Shell did not offer screenshots and a tray: ")
+                + QString::fromUtf8(mutter->readAll().right(600));
+            return false;
+        }
+        // It shows the overview once it has started up; the desktop is
+        // behind it.
+        if (!waitUntil([&] { return eval(QStringLiteral("Main.layoutManager._startingUp")) == QLatin1String("false"); },
+                       std::chrono::seconds(20))) {
+            m_problem = QStringLiteral("GNOME Shell did not finish starting up (or runs no script: no unsafe mode?)");
+            return false;
+        }
+        if (!waitUntil(
+                [&] {
+                    return eval(QStringLiteral("Main.overview.hide(); !Main.overview.visible && !Main.overview.animationInProgress"))
+                        == QLatin1String("true");
+                },
+                std::chrono::seconds(10))) {
+            m_problem = QStringLiteral("GNOME Shell stays in the overview");
+            return false;
+        }
     }
 
     spawn(kPortalGnome, {}, environment());
@@ -290,6 +345,69 @@ void WaylandDesktop::stop()
                 break;
         }
     }
+}
+
+QProcess *WaylandDesktop::startBus(QString *address)
+{
+    QProcess *bus = spawn(QStringLiteral("dbus-daemon"),
+                          {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--nosyslog"),
+                           QStringLiteral("--print-address=1")},
+                          environment());
+    if (!bus->waitForStarted(5000) || !waitUntil([&] { return bus->canReadLine(); }, std::chrono::seconds(10)))
+        return nullptr;
+    *address = QString::fromUtf8(bus->readLine()).trimmed();
+    return bus;
+}
+
+void WaylandDesktop::joinSession(QProcessEnvironment &env) const
+{
+    const QProcessEnvironment session = environment();
+    for (const QString &key : session.keys()) {
+        if (key != QLatin1String("HOME") && !key.startsWith(QLatin1String("XDG_")))
+            env.insert(key, session.value(key));
+    }
+    for (const char *key : {"XDG_RUNTIME_DIR", "XDG_CURRENT_DESKTOP", "XDG_SESSION_TYPE"})
+        env.insert(QString::fromLatin1(key), session.value(QString::fromLatin1(key)));
+}
+
+bool WaylandDesktop::setSetting(const QString &schema, const QString &key, const QString &value)
+{
+    QProcess gsettings;
+    gsettings.setProcessEnvironment(environment());
+    gsettings.start(QStringLiteral("gsettings"), {QStringLiteral("set"), schema, key, value});
+    if (!gsettings.waitForFinished(10000)) {
+        gsettings.kill();
+        gsettings.waitForFinished(1000);
+        return false;
+    }
+    return gsettings.exitStatus() == QProcess::NormalExit && gsettings.exitCode() == 0;
+}
+
+std::optional<QString> WaylandDesktop::eval(const QString &script)
+{
+    QDBusConnection bus = QDBusConnection::connectToBus(m_busAddress, QStringLiteral("wayland-desktop-probe"));
+    QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.gnome.Shell"), QStringLiteral("/org/gnome/Shell"),
+                                                       QStringLiteral("org.gnome.Shell"), QStringLiteral("Eval"));
+    call << script;
+    const QDBusMessage reply = bus.call(call, QDBus::Block, 10000);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() != 2 || !reply.arguments().at(0).toBool())
+        return std::nullopt;
+    return reply.arguments().at(1).toString();
+}
+
+QImage WaylandDesktop::screenshot()
+{
+    const QString file = m_root.filePath(QStringLiteral("screenshot.png"));
+    QFile::remove(file);
+    QDBusConnection bus = QDBusConnection::connectToBus(m_busAddress, QStringLiteral("wayland-desktop-probe"));
+    QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.gnome.Shell.Screenshot"),
+                                                       QStringLiteral("/org/gnome/Shell/Screenshot"),
+                                                       QStringLiteral("org.gnome.Shell.Screenshot"), QStringLiteral("Screenshot"));
+    call << false << false << file;
+    const QDBusMessage reply = bus.call(call, QDBus::Block, 15000);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().value(0).toBool() == false)
+        return {};
+    return QImage(file);
 }
 
 QStringList ProcessLines::lines()

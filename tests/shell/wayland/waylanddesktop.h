@@ -1,9 +1,11 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include <QByteArray>
+#include <QImage>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
@@ -16,16 +18,28 @@ namespace brimtile::test {
 // and accessibility bus, mutter with one virtual monitor (and Xwayland), and
 // the real desktop portal with its GNOME backend. Everything it started, and
 // everything its bus started by activation, ends with the object.
+//
+// As a whole GNOME desktop, GNOME Shell stands in for mutter: its top bar,
+// with Debian's AppIndicator extension showing tray items, a private
+// "system" bus (the shell does not start without one), settings in a file
+// of its own (the keyfile backend, for the shell, the portal and gsettings
+// alike) and the unsafe mode that lets a test run script in the shell and
+// take screenshots.
 class WaylandDesktop final {
 public:
-    WaylandDesktop();
+    enum class Shell {
+        Mutter,
+        GnomeShell,
+    };
+
+    explicit WaylandDesktop(Shell shell = Shell::Mutter);
     ~WaylandDesktop();
     WaylandDesktop(const WaylandDesktop &) = delete;
     WaylandDesktop &operator=(const WaylandDesktop &) = delete;
 
     // The programs a desktop needs that are not installed here (empty when
     // all are).
-    static QStringList missingPrograms();
+    static QStringList missingPrograms(Shell shell = Shell::Mutter);
 
     // Starts the desktop; false with problem() set when it did not come up.
     bool start();
@@ -35,10 +49,23 @@ public:
     // and X displays, the runtime folder, GNOME as the desktop.
     QProcessEnvironment environment() const;
     QString runtimeFolder() const { return m_root.filePath(QStringLiteral("runtime")); }
+    // Puts into env what a program with folders of its own (home, data,
+    // config) needs to run in this session: the environment above but for
+    // those folders.
+    void joinSession(QProcessEnvironment &env) const;
 
     // Starts a program in the session; it is ended with the desktop.
     QProcess *run(const QString &program, const QStringList &arguments,
                   const QProcessEnvironment &extra = QProcessEnvironment());
+
+    // With GNOME Shell: changes a setting, as gsettings does; false when
+    // that failed.
+    bool setSetting(const QString &schema, const QString &key, const QString &value);
+    // Runs JavaScript in the shell (org.gnome.Shell.Eval); its result as
+    // JSON text, nothing when it failed.
+    std::optional<QString> eval(const QString &script);
+    // The whole screen as the shell draws it; a null image when it failed.
+    QImage screenshot();
 
 private:
     QProcess *spawn(const QString &program, const QStringList &arguments, const QProcessEnvironment &env);
@@ -46,8 +73,13 @@ private:
     QStringList busNames();
     void stop();
 
+    // Starts a message bus and reads its address; nothing when it failed.
+    QProcess *startBus(QString *address);
+
+    Shell m_shell;
     QTemporaryDir m_root;
     QString m_problem;
+    QString m_systemBusAddress;
     QString m_busAddress;
     qint64 m_busPid = 0;
     QString m_waylandDisplay;

@@ -1,0 +1,318 @@
+// The app as a GNOME user sees it: the real brimtile on GNOME Shell 43
+// (headless, one virtual monitor) with Debian's AppIndicator extension,
+// which shows tray items in the top bar, and the real Settings portal,
+// which hands the desktop's light or dark preference to apps. Everything is
+// judged from the shell's own screenshots: the tray icon stands out from
+// the bar under either preference, and the main window follows the
+// preference at start and live. Skips where GNOME Shell is not installed.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <csignal>
+#include <functional>
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRect>
+
+#include "shell/apptesting.h"
+#include "shell/wayland/waylanddesktop.h"
+#include "support/testsupport.h"
+
+using namespace brimtile;
+using namespace brimtile::test;
+
+namespace {
+
+double channel(int value)
+{
+    const double c = value / 255.0;
+    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+}
+
+// Relative luminance, as contrast ratios are reckoned.
+double luminance(const QColor &colour)
+{
+    return 0.2126 * channel(colour.red()) + 0.7152 * channel(colour.green()) + 0.0722 * channel(colour.blue());
+}
+
+double contrast(const QColor &a, const QColor &b)
+{
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The colour that most pixels of area have: the background.
+QColor commonest(const QImage &image, const QRect &area)
+{
+    QHash<QRgb, int> counts;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x)
+            ++counts[image.pixel(x, y)];
+    }
+    QRgb best = 0;
+    int most = -1;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        if (it.value() > most) {
+            most = it.value();
+            best = it.key();
+        }
+    }
+    return QColor::fromRgb(best);
+}
+
+// The glyph's pixels that stand out from the background by at least
+// 3:1, and the strongest contrast found.
+struct Glyph {
+    int strongPixels = 0;
+    double bestContrast = 1;
+    QColor background;
+};
+
+Glyph measureGlyph(const QImage &image, const QRect &area)
+{
+    Glyph glyph;
+    glyph.background = commonest(image, area);
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const double c = contrast(image.pixelColor(x, y), glyph.background);
+            glyph.bestContrast = std::max(glyph.bestContrast, c);
+            if (c >= 3.0)
+                ++glyph.strongPixels;
+        }
+    }
+    return glyph;
+}
+
+double meanLuminance(const QImage &image, const QRect &area)
+{
+    double sum = 0;
+    int count = 0;
+    for (int y = area.top(); y <= area.bottom(); y += 2) {
+        for (int x = area.left(); x <= area.right(); x += 2) {
+            sum += luminance(image.pixelColor(x, y));
+            ++count;
+        }
+    }
+    return count ? sum / count : -1;
+}
+
+QRect rectOf(const QJsonObject &object)
+{
+    return QRect(object.value(QStringLiteral("x")).toInt(), object.value(QStringLiteral("y")).toInt(),
+                 object.value(QStringLiteral("w")).toInt(), object.value(QStringLiteral("h")).toInt());
+}
+
+// The app's tray item in the top bar: where it is, and the file of the icon
+// the extension shows (empty when it shows pixels it was given).
+const QString kTrayScript = QStringLiteral(R"((() => {
+  const items = Object.entries(Main.panel.statusArea)
+    .filter(([key]) => key.startsWith('appindicator-')).map(([, item]) => item);
+  if (items.length !== 1 || !items[0].visible) return null;
+  const [x, y] = items[0].get_transformed_position();
+  const [w, h] = items[0].get_transformed_size();
+  let gicon = items[0]._icon ? items[0]._icon.gicon : null;
+  if (gicon && gicon.gicon) gicon = gicon.gicon;
+  const file = gicon && gicon.get_file ? gicon.get_file().get_path() : '';
+  return {x: Math.round(x), y: Math.round(y), w: Math.round(w), h: Math.round(h), file};
+})())");
+
+// The app's main window: where it is, and which app GNOME takes it for.
+QString windowScript(qint64 pid)
+{
+    return QStringLiteral(R"((() => {
+  const actors = global.get_window_actors().filter(a => a.meta_window.get_pid() === %1
+    && a.meta_window.get_title() === 'Brimtile' && a.visible);
+  if (actors.length !== 1) return null;
+  const w = actors[0].meta_window;
+  const r = w.get_frame_rect();
+  const app = imports.gi.Shell.WindowTracker.get_default().get_window_app(w);
+  return {x: r.x, y: r.y, w: r.width, h: r.height, app: app ? app.get_id() : '', appId: w.get_wm_class()};
+})())")
+        .arg(pid);
+}
+
+class Gnome : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        const QStringList missing = WaylandDesktop::missingPrograms(WaylandDesktop::Shell::GnomeShell);
+        if (!missing.isEmpty()) {
+            s_skip = new QString(QStringLiteral("not installed: ") + missing.join(QStringLiteral(", ")));
+            return;
+        }
+        s_desktop = new WaylandDesktop(WaylandDesktop::Shell::GnomeShell);
+        // The app's desktop entry, as its package installs it, where the
+        // shell looks for apps.
+        const QString applications =
+            s_desktop->environment().value(QStringLiteral("XDG_DATA_HOME")) + QStringLiteral("/applications");
+        QDir().mkpath(applications);
+        {
+            QFile entry(QStringLiteral(BRIMTILE_DESKTOP_ENTRY));
+            QFile copy(applications + QStringLiteral("/brimtile.desktop"));
+            // Its program where it is here (the shell lists no entry whose
+            // program it cannot find).
+            if (entry.open(QIODevice::ReadOnly) && copy.open(QIODevice::WriteOnly))
+                copy.write(entry.readAll().replace("\nExec=brimtile\n", "\nExec=" BRIMTILE_APP_EXECUTABLE "\n"));
+        }
+        if (!s_desktop->start())
+            s_problem = new QString(s_desktop->problem());
+    }
+
+    static void TearDownTestSuite()
+    {
+        delete s_desktop;
+        s_desktop = nullptr;
+        delete s_skip;
+        s_skip = nullptr;
+        delete s_problem;
+        s_problem = nullptr;
+    }
+
+    void SetUp() override
+    {
+        if (s_skip)
+            GTEST_SKIP() << s_skip->toStdString();
+        ASSERT_EQ(s_problem, nullptr) << s_problem->toStdString();
+        ASSERT_TRUE(prefer(QStringLiteral("default")));
+    }
+
+    void TearDown() override
+    {
+        if (app && app->isRunning())
+            app->stop(SIGTERM);
+    }
+
+    static bool prefer(const QString &scheme)
+    {
+        return s_desktop->setSetting(QStringLiteral("org.gnome.desktop.interface"), QStringLiteral("color-scheme"), scheme);
+    }
+
+    // Starts the app in the desktop's session, natively on its Wayland
+    // display, with its main window shown.
+    void startApp()
+    {
+        app = std::make_unique<AppUnderTest>();
+        s_desktop->joinSession(app->environment());
+        app->environment().insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
+        app->environment().insert(QStringLiteral("LANGUAGE"), QStringLiteral("pt_BR"));
+        app->environment().remove(QStringLiteral("BRIMTILE_COLOR_SCHEME"));
+        app->environment().remove(QStringLiteral("BRIMTILE_LOGIN_START"));
+        ASSERT_TRUE(app->start()) << app->errorOutput().toStdString();
+    }
+
+    std::optional<QJsonObject> evalObject(const QString &script)
+    {
+        const std::optional<QString> result = s_desktop->eval(script);
+        if (!result)
+            return std::nullopt;
+        const QJsonDocument document = QJsonDocument::fromJson(result->toUtf8());
+        if (!document.isObject())
+            return std::nullopt;
+        return document.object();
+    }
+
+    // The main window's frame once the shell shows it.
+    std::optional<QJsonObject> waitForWindow()
+    {
+        std::optional<QJsonObject> window;
+        waitUntil([&] { return (window = evalObject(windowScript(app->processId()))).has_value(); },
+                  std::chrono::seconds(30));
+        return window;
+    }
+
+    // The mean luminance of the main window in a screenshot taken now, kept
+    // as <name>.png for people to look at.
+    double windowLuminance(const QJsonObject &window, const QString &name)
+    {
+        const QImage shot = s_desktop->screenshot();
+        keep(shot, name);
+        const QRect frame = rectOf(window).intersected(shot.rect());
+        return frame.isEmpty() ? -1 : meanLuminance(shot, frame);
+    }
+
+    // Waits until the window's luminance passes the test, taking a
+    // screenshot at a time; the last luminance seen.
+    double waitForWindowLuminance(const QJsonObject &window, const QString &name, const std::function<bool(double)> &test)
+    {
+        double seen = -1;
+        waitUntil([&] { return test(seen = windowLuminance(window, name)); }, std::chrono::seconds(5));
+        return seen;
+    }
+
+    static void keep(const QImage &image, const QString &name)
+    {
+        QDir().mkpath(QStringLiteral(BRIMTILE_SHOTS_DIR));
+        image.save(QStringLiteral(BRIMTILE_SHOTS_DIR "/gnome-") + name + QStringLiteral(".png"));
+    }
+
+    // The tray icon against the bar, in a screenshot taken once the
+    // extension shows the item; the file it shows through out.
+    Glyph trayGlyph(const QString &name, QString *file)
+    {
+        std::optional<QJsonObject> tray;
+        waitUntil([&] { return (tray = evalObject(kTrayScript)).has_value(); }, std::chrono::seconds(20));
+        if (!tray)
+            return {};
+        *file = tray->value(QStringLiteral("file")).toString();
+        const QImage shot = s_desktop->screenshot();
+        const QRect area = rectOf(*tray).intersected(shot.rect());
+        if (area.isEmpty())
+            return {};
+        keep(shot.copy(QRect(area.left() - 200, 0, area.width() + 400, area.height()).intersected(shot.rect())), name);
+        return measureGlyph(shot, area);
+    }
+
+    std::unique_ptr<AppUnderTest> app;
+    static inline WaylandDesktop *s_desktop = nullptr;
+    static inline QString *s_skip = nullptr;
+    static inline QString *s_problem = nullptr;
+};
+
+constexpr double kLight = 0.6;
+constexpr double kDark = 0.25;
+
+} // namespace
+
+TEST_F(Gnome, TrayIconStandsOutFromTheBarAndTheWindowFollowsTheDesktopLive)
+{
+    startApp();
+    const std::optional<QJsonObject> window = waitForWindow();
+    ASSERT_TRUE(window) << app->errorOutput().toStdString();
+    // GNOME takes the window for the app of the desktop entry: the dock and
+    // the window switcher show its name and icon.
+    EXPECT_EQ(window->value(QStringLiteral("app")).toString(), QStringLiteral("brimtile.desktop"))
+        << QJsonDocument(*window).toJson().toStdString();
+    EXPECT_GT(waitForWindowLuminance(*window, QStringLiteral("light"), [](double l) { return l > kLight; }), kLight);
+
+    // The icon is the named symbolic one, drawn in the bar's text colour.
+    QString file;
+    Glyph glyph = trayGlyph(QStringLiteral("tray-light"), &file);
+    EXPECT_TRUE(file.endsWith(QStringLiteral("/brimtile-tray-symbolic.svg"))) << file.toStdString();
+    EXPECT_GE(glyph.bestContrast, 3.0) << "against " << glyph.background.name().toStdString();
+    EXPECT_GE(glyph.strongPixels, 30) << "a glyph, not a speck";
+
+    // Dark, then light again, without a restart.
+    ASSERT_TRUE(prefer(QStringLiteral("prefer-dark")));
+    EXPECT_LT(waitForWindowLuminance(*window, QStringLiteral("dark"), [](double l) { return l >= 0 && l < kDark; }), kDark);
+    glyph = trayGlyph(QStringLiteral("tray-dark"), &file);
+    EXPECT_GE(glyph.bestContrast, 3.0) << "against " << glyph.background.name().toStdString();
+    EXPECT_GE(glyph.strongPixels, 30);
+    ASSERT_TRUE(prefer(QStringLiteral("default")));
+    EXPECT_GT(waitForWindowLuminance(*window, QStringLiteral("light-again"), [](double l) { return l > kLight; }), kLight);
+}
+
+TEST_F(Gnome, StartedUnderTheDarkPreferenceTheWindowIsDarkFromItsFirstFrame)
+{
+    ASSERT_TRUE(prefer(QStringLiteral("prefer-dark")));
+    startApp();
+    // The first screenshot in which the shell shows the window at all.
+    const std::optional<QJsonObject> window = waitForWindow();
+    ASSERT_TRUE(window) << app->errorOutput().toStdString();
+    const double first = windowLuminance(*window, QStringLiteral("dark-at-start"));
+    EXPECT_GE(first, 0);
+    EXPECT_LT(first, kDark);
+}
