@@ -311,6 +311,10 @@ protected:
 const QStringList kShiftA{QStringLiteral("key 42 down"), QStringLiteral("key 30 down"), QStringLiteral("key 30 up"),
                           QStringLiteral("key 42 up")};
 const QStringList kPrime{QStringLiteral("key 42 down"), QStringLiteral("key 42 up")};
+// A new session asked for, primed, and one B pressed on it.
+const QStringList kFreshSessionB{QStringLiteral("CreateSession"), QStringLiteral("SelectDevices types=1 persist_mode=2"),
+                                 QStringLiteral("Start"), QStringLiteral("key 42 down"), QStringLiteral("key 42 up"),
+                                 QStringLiteral("key 48 down"), QStringLiteral("key 48 up")};
 
 TEST_F(PortalKeys, FirstPressAsksThenPrimesTheSessionAndPressesInOrder)
 {
@@ -487,11 +491,7 @@ TEST_F(PortalKeys, APortalThatLeavesIsAskedAgainWhenAnotherComesBack)
         if (!next)
             next = pressLater(11, 0);
         EXPECT_EQ(answerOf(next), std::nullopt);
-        const QStringList expected = QStringList{QStringLiteral("CreateSession"),
-                                                 QStringLiteral("SelectDevices types=1 persist_mode=2"),
-                                                 QStringLiteral("Start")}
-                                     + kPrime + QStringList{QStringLiteral("key 48 down"), QStringLiteral("key 48 up")};
-        EXPECT_EQ(portal->calls, expected);
+        EXPECT_EQ(portal->calls, kFreshSessionB);
         nextCase();
     }
 }
@@ -544,11 +544,7 @@ TEST_F(PortalKeys, ASessionThatEndsAnswersEveryQueuedPressAndSendsNoLateKeys)
         portal->answerStart(0);
         EXPECT_EQ(answerOf(next), std::nullopt);
         test::spin(std::chrono::milliseconds(100));
-        const QStringList expected = QStringList{QStringLiteral("CreateSession"),
-                                                 QStringLiteral("SelectDevices types=1 persist_mode=2"),
-                                                 QStringLiteral("Start")}
-                                     + kPrime + QStringList{QStringLiteral("key 48 down"), QStringLiteral("key 48 up")};
-        EXPECT_EQ(portal->calls, expected);
+        EXPECT_EQ(portal->calls, kFreshSessionB);
         nextCase();
     }
 }

@@ -59,6 +59,16 @@ bool meansGone(const QDBusError &error)
     }
 }
 
+// Asks the portal's well-known name for the device types it offers.
+QDBusMessage deviceTypesCall()
+{
+    QDBusMessage get = QDBusMessage::createMethodCall(kPortalService, kPortalPath,
+                                                      QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                      QStringLiteral("Get"));
+    get << kRemoteDesktop << QStringLiteral("AvailableDeviceTypes");
+    return get;
+}
+
 } // namespace
 
 // One pending portal request: receives the Response signal of its Request
@@ -200,11 +210,7 @@ void PortalRemoteKeyboard::checkSupport()
         setState(State::Unsupported);
         return;
     }
-    QDBusMessage get = QDBusMessage::createMethodCall(kPortalService, kPortalPath,
-                                                      QStringLiteral("org.freedesktop.DBus.Properties"),
-                                                      QStringLiteral("Get"));
-    get << kRemoteDesktop << QStringLiteral("AvailableDeviceTypes");
-    auto *watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(get), this);
+    auto *watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(deviceTypesCall()), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher] {
         watcher->deleteLater();
         if (m_state == State::Starting || m_state == State::Started)
@@ -293,11 +299,7 @@ void PortalRemoteKeyboard::start()
     m_owner.clear();
     setState(State::Starting);
     // The well-known name first: its answer names the portal that counts.
-    QDBusMessage get = QDBusMessage::createMethodCall(kPortalService, kPortalPath,
-                                                      QStringLiteral("org.freedesktop.DBus.Properties"),
-                                                      QStringLiteral("Get"));
-    get << kRemoteDesktop << QStringLiteral("AvailableDeviceTypes");
-    auto *watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(get), this);
+    auto *watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(deviceTypesCall()), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher, attempt = m_attempt] {
         watcher->deleteLater();
         if (attempt != m_attempt)
