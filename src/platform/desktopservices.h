@@ -12,6 +12,7 @@
 #include "platform/clipboard.h"
 #include "platform/colorscheme.h"
 #include "platform/ddcbus.h"
+#include "platform/heaptrimmer.h"
 #include "platform/idleinhibitor.h"
 #include "platform/keyinjector.h"
 #include "platform/launcher.h"
@@ -42,6 +43,8 @@ struct DesktopServices {
     std::shared_ptr<AudioOutput> audio;
     std::shared_ptr<DdcDisplays> displays;
     std::shared_ptr<IdleInhibitor> inhibitor;
+    // Gives back the heap memory a dropped window freed.
+    std::shared_ptr<HeapTrimmer> heap;
     // The desktop's light or dark preference, which the windows and the
     // tray icon follow; empty: the windows follow Qt's palette.
     std::shared_ptr<ColorScheme> colorScheme;
@@ -57,8 +60,9 @@ struct DesktopServices {
 
 // The real desktop: gio, the Qt clipboard, XTest (the RemoteDesktop portal
 // for shortcuts on a Wayland session), MPRIS, the idle inhibitor and the
-// Settings portal's colour scheme on the session bus, PulseAudio, i2c-dev, systemctl, the XDG application folders
-// and path bookmarks. Shortcut permissions that the desktop hands back are
+// Settings portal's colour scheme on the session bus, PulseAudio, i2c-dev,
+// systemctl, the XDG application folders, path bookmarks and glibc's
+// malloc_trim. Shortcut permissions that the desktop hands back are
 // kept in defaults, which must outlive the services.
 DesktopServices makeDesktopServices(UserDefaults &defaults);
 

@@ -42,7 +42,7 @@ AppWindows::AppWindows(AppCore &core, UserDefaults &defaults, Clock &clock, QObj
     , m_mainWindow(std::make_unique<MainWindow>(
           *m_model, core.pairing(), defaults,
           MainWindow::Options{core.icons().folder(), true, core.language(), m_pages.get(), &clock,
-                              core.desktop().colorScheme.get()}))
+                              core.desktop().heap.get(), core.desktop().colorScheme.get()}))
     , m_trayModel(std::make_unique<TrayMenu>(TrayMenu::Deck{core.server(), core.keepAwake(), core.identity()}, *core.desktop().clipboard, *m_updates))
     , m_trayIcons(std::make_unique<TrayIcons>())
     , m_toggle(std::make_unique<MainWindowToggle>(clock))
@@ -50,7 +50,8 @@ AppWindows::AppWindows(AppCore &core, UserDefaults &defaults, Clock &clock, QObj
     , m_approvalWindow(std::make_unique<ApprovalWindow>(
           *m_approval,
           ApprovalWindow::Options{
-              WindowEngine::Options{std::nullopt, core.language(), true, core.desktop().colorScheme.get()}, &clock}))
+              WindowEngine::Options{std::nullopt, core.language(), true, core.desktop().colorScheme.get()}, &clock,
+              core.desktop().heap.get()}))
     , m_menu(std::make_unique<QMenu>())
     , m_tray(std::make_unique<QSystemTrayIcon>())
     , m_trayScheme(std::make_unique<Appearance>(core.desktop().colorScheme.get()))

@@ -9,6 +9,7 @@
 #include "platform/fake/fakeclock.h"
 #include "platform/fake/fakecolorscheme.h"
 #include "platform/fake/fakeddcmonitor.h"
+#include "platform/fake/fakeheaptrimmer.h"
 #include "platform/fake/fakeidleinhibitor.h"
 #include "platform/fake/fakekeyinjector.h"
 #include "platform/fake/fakelauncher.h"
@@ -21,12 +22,13 @@ namespace brimtile::test {
 // A desktop made of fakes for the deck server's object graph: every desktop
 // service, the system readers, and "when available" conditions that all
 // hold except being on battery and a readable GPU. The launcher, the
-// inhibitor, the clipboard and the colour scheme (no preference told yet)
-// stay reachable for tests that script them.
+// inhibitor, the clipboard, the heap and the colour scheme (no preference
+// told yet) stay reachable for tests that script or count them.
 struct FakeDesktop {
     std::shared_ptr<FakeLauncher> launcher = std::make_shared<FakeLauncher>();
     std::shared_ptr<FakeIdleInhibitor> inhibitor = std::make_shared<FakeIdleInhibitor>();
     std::shared_ptr<FakeClipboard> clipboard = std::make_shared<FakeClipboard>();
+    std::shared_ptr<FakeHeapTrimmer> heap = std::make_shared<FakeHeapTrimmer>();
     std::shared_ptr<FakeColorScheme> colorScheme = std::make_shared<FakeColorScheme>();
     FakeSystemReaders readers;
 
@@ -42,6 +44,7 @@ struct FakeDesktop {
         env.desktop.audio = std::make_shared<FakeAudioOutput>();
         env.desktop.displays = std::make_shared<FakeDdcDisplays>();
         env.desktop.inhibitor = inhibitor;
+        env.desktop.heap = heap;
         env.desktop.colorScheme = colorScheme;
         env.desktop.findApp = [](const QString &) { return std::optional<QString>(); };
         env.desktop.resolveFile = [](const QByteArray &) { return std::optional<QString>(); };

@@ -237,7 +237,7 @@ TEST(MainWindow, FollowsTheDesktopPreferenceFromTheFirstFrameAndLive)
     FakeUserDefaults defaults;
     WindowModel model{defaults, [] { return ClaudeCodeSetup(QStringLiteral("/nonexistent-home"), std::nullopt); }};
     MainWindow window{model, pairing, defaults,
-                      {QStringLiteral(BRIMTILE_ICON_FOLDER), false, QStringLiteral("pt-BR"), nullptr, nullptr, &desktop}};
+                      {QStringLiteral(BRIMTILE_ICON_FOLDER), false, QStringLiteral("pt-BR"), nullptr, nullptr, nullptr, &desktop}};
     QSignalSpy frames(&window, &MainWindow::shownFrame);
     window.show();
     ASSERT_TRUE(frames.count() > 0 || frames.wait(5000));
