@@ -28,6 +28,22 @@ inline QQuickItem *findItem(QQuickItem *root, const QString &name)
     return nullptr;
 }
 
+// The shown item of that name under root: hidden ones (a closed popup's,
+// a list's that is not open) are passed over.
+inline QQuickItem *findShownItem(QQuickItem *root, const QString &name)
+{
+    if (!root || !root->isVisible())
+        return nullptr;
+    if (root->objectName() == name)
+        return root;
+    const auto children = root->childItems();
+    for (QQuickItem *child : children) {
+        if (QQuickItem *found = findShownItem(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
 // A left click in the middle of item, as the window system delivers it.
 // The view of the page shown in the main window whose root is window,
 // once it is built (the first page is built after the window's first
