@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <string>
+
+#include <gtest/gtest.h>
 
 #include <QColor>
 #include <QImage>
@@ -82,6 +85,31 @@ inline Drawn drawnText(const QImage &image, const QRect &area)
 inline Drawn drawnText(const QImage &image, const QQuickItem *item)
 {
     return drawnText(image, pixelRect(image, item));
+}
+
+// How far above the window a surface of the dark scheme may be drawn: the
+// kit's floating surfaces and button faces are a step above it; a light box
+// (the stock look) is ten times more.
+constexpr double kDarkStep = 1.6;
+
+// Expects the text (or icon) of item, as drawn in shot, to read at least at
+// least against what it is drawn on.
+inline void expectReads(const QImage &shot, const QQuickItem *item, double least, const std::string &what)
+{
+    ASSERT_NE(item, nullptr) << what;
+    const Drawn drawn = drawnText(shot, pixelRect(shot, item, 2));
+    EXPECT_GE(drawn.ratio(), least) << what << ": " << qPrintable(drawn.ink.name()) << " on "
+                                    << qPrintable(drawn.surface.name());
+}
+
+// Expects item's surface, as drawn in shot, to be no lighter than a step
+// above window, the window's own colour.
+inline void expectDarkSurface(const QImage &shot, const QQuickItem *item, const QColor &window, const std::string &what)
+{
+    ASSERT_NE(item, nullptr) << what;
+    const QColor surface = mostCommon(shot, pixelRect(shot, item, 3));
+    EXPECT_TRUE(luminance(surface) <= luminance(window) || contrast(surface, window) <= kDarkStep)
+        << what << " is " << qPrintable(surface.name()) << " over a window of " << qPrintable(window.name());
 }
 
 } // namespace brimtile::test

@@ -24,6 +24,7 @@
 #include "iconimageprovider.h"
 #include "mainwindow.h"
 #include "pagemodels.h"
+#include "palette.h"
 #include "pages/contrast.h"
 #include "pages/pagesdeck.h"
 #include "updatesmodel.h"
@@ -169,6 +170,18 @@ TEST(Screenshots, EveryPageInBothSchemes)
             }
         }
     }
+
+    // The toolbar button's tool tip, in the dark scheme the pages ended in.
+    QQuickItem *toggle = s.item(QStringLiteral("sidebarToggle"));
+    ASSERT_NE(toggle, nullptr);
+    QTest::mouseMove(s.window.window(), toggle->mapToScene(QPointF(toggle->width() / 2, toggle->height() / 2)).toPoint());
+    QQuickItem *tip = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] { return (tip = test::findShownItem(s.window.window()->contentItem(), QStringLiteral("toolTipText"))) != nullptr; }));
+    const QImage tipShot = s.settle();
+    ASSERT_TRUE(tipShot.save(shotPath(QStringLiteral("sidebar-tooltip-dark"))));
+    test::expectReads(tipShot, tip, 4.5, "the sidebar button's tool tip");
+    test::expectDarkSurface(tipShot, tip->parentItem(), palette::windowBackground(), "the sidebar button's tool tip");
+    QTest::mouseMove(s.window.window(), QPoint(600, 400));
 
     // The smallest window still holds the sidebar and the page.
     s.window.appearance()->setScheme(Appearance::Scheme::Light);

@@ -246,29 +246,16 @@ TEST(Screenshots, PopupsAndDialogsReadInBothSchemes)
         GTEST_SKIP() << qPrintable(qEnvironmentVariable("BRIMTILE_NO_X11"));
     ButtonsWindow w;
     ASSERT_NO_FATAL_FAILURE(w.show());
-    // How far above the window a surface of the dark scheme may be drawn:
-    // the kit's floating surfaces and button faces are a step above it; a
-    // light box (the stock look) is ten times more.
-    constexpr double kDarkStep = 1.6;
-
     for (const bool dark : {false, true}) {
         const QString scheme = dark ? QStringLiteral("dark") : QStringLiteral("light");
         w.setDark(dark);
         const QColor windowColour = w.shot(QStringLiteral("buttons-page-") + scheme).pixelColor(4, 4);
-        const auto reads = [&](const QImage &shot, const QQuickItem *item, double least, const char *what) {
-            ASSERT_NE(item, nullptr) << what;
-            const test::Drawn drawn = test::drawnText(shot, test::pixelRect(shot, item, 2));
-            EXPECT_GE(drawn.ratio(), least) << what << " in the " << qPrintable(scheme) << " scheme: "
-                                             << qPrintable(drawn.ink.name()) << " on " << qPrintable(drawn.surface.name());
+        const auto reads = [&](const QImage &shot, const QQuickItem *item, double least, const QString &what) {
+            test::expectReads(shot, item, least, (what + QStringLiteral(" in the ") + scheme).toStdString());
         };
-        const auto darkSurface = [&](const QImage &shot, const QQuickItem *item, const char *what) {
-            ASSERT_NE(item, nullptr) << what;
-            if (!dark)
-                return;
-            const QColor surface = test::mostCommon(shot, test::pixelRect(shot, item, 3));
-            EXPECT_TRUE(test::luminance(surface) <= test::luminance(windowColour)
-                        || test::contrast(surface, windowColour) <= kDarkStep)
-                << what << " is " << qPrintable(surface.name()) << " over a window of " << qPrintable(windowColour.name());
+        const auto darkSurface = [&](const QImage &shot, const QQuickItem *item, const QString &what) {
+            if (dark)
+                test::expectDarkSurface(shot, item, windowColour, what.toStdString());
         };
         // The open list of picker: its surface, its chosen row (the one
         // under the keys when it opens) and another row.
@@ -279,15 +266,15 @@ TEST(Screenshots, PopupsAndDialogsReadInBothSchemes)
             auto *popup = picker->property("popup").value<QObject *>();
             ASSERT_TRUE(popup && popup->property("visible").toBool()) << qPrintable(name);
             auto *list = popup->property("contentItem").value<QQuickItem *>();
-            darkSurface(shot, popup->property("background").value<QQuickItem *>(), qPrintable(name));
+            darkSurface(shot, popup->property("background").value<QQuickItem *>(), name);
             const int chosen = picker->property("currentIndex").toInt();
             ASSERT_GE(chosen, 0) << qPrintable(name);
             QQuickItem *chosenRow = test::findShownItem(list, QStringLiteral("pickerRow_%1").arg(chosen));
             ASSERT_NE(chosenRow, nullptr) << qPrintable(name);
-            reads(shot, test::findShownItem(chosenRow, QStringLiteral("pickerRowText")), 4.5, qPrintable(name + " chosen row"));
+            reads(shot, test::findShownItem(chosenRow, QStringLiteral("pickerRowText")), 4.5, name + " chosen row");
             QQuickItem *otherRow = test::findShownItem(list, QStringLiteral("pickerRow_%1").arg(chosen == 0 ? 1 : 0));
             ASSERT_NE(otherRow, nullptr) << qPrintable(name);
-            reads(shot, test::findShownItem(otherRow, QStringLiteral("pickerRowText")), 4.5, qPrintable(name + " other row"));
+            reads(shot, test::findShownItem(otherRow, QStringLiteral("pickerRowText")), 4.5, name + " other row");
             QTest::keyClick(w.window.get(), Qt::Key_Escape);
             test::spin(std::chrono::milliseconds(300));
             EXPECT_FALSE(popup->property("visible").toBool()) << qPrintable(name);
