@@ -11,6 +11,13 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "actions/actionstore.h"
+#include "base/resources.h"
+#include "base/translations.h"
 #include "buttoneditor.h"
 #include "buttonspagemodel.h"
 #include "mainwindow.h"
@@ -166,6 +173,64 @@ TEST(EditorFields, ADraftChangeLeavesWhatTheUserTypes)
     EXPECT_EQ(name->property("text").toString(), QStringLiteral("Outro"));
     w.editor->setLabel(QStringLiteral("Mais um"));
     EXPECT_EQ(name->property("text").toString(), QStringLiteral("Mais um"));
+}
+
+// The App and shortcut rows as the window draws them and a screen reader
+// reads them: an app by its name in the window's language, a built-in
+// button's missing app by its kind and as missing, a shortcut in the
+// desktop's words, whatever display text was stored with it.
+TEST(EditorFields, TheAppAndShortcutRowsReadAsTheDesktopNamesThem)
+{
+    // Applications of this test only: a notes app, no calculator.
+    QTemporaryDir apps;
+    QDir().mkpath(apps.filePath(QStringLiteral("applications")));
+    QFile entry(apps.filePath(QStringLiteral("applications/xpad.desktop")));
+    ASSERT_TRUE(entry.open(QIODevice::WriteOnly));
+    entry.write("[Desktop Entry]\nType=Application\nName=Xpad Notes\nName[pt_BR]=Notas do Xpad\nExec=xpad\n");
+    entry.close();
+    const test::ScopedEnv dataHome("XDG_DATA_HOME", apps.filePath(QStringLiteral("none")).toUtf8());
+    const test::ScopedEnv dataDirs("XDG_DATA_DIRS", apps.path().toUtf8());
+    Translator portuguese(QString::fromLatin1(Translations::kInterfaceLanguage), resourcesDir());
+    QCoreApplication::installTranslator(&portuguese);
+
+    EditorWindow w;
+    ASSERT_NE(w.page, nullptr);
+    w.deck.core->actions().add(Action{QStringLiteral("s1"), QStringLiteral("Apagar linha"),
+                                      Action::Icon::withGlyph(QStringLiteral("keyboard")), QStringLiteral("blue"),
+                                      Action::Kind::shortcut(40, 0x60000, QStringLiteral("⌃⇧K"))});
+    const auto accessibleName = [&](const char *name) {
+        QQuickItem *item = w.item(name);
+        QAccessibleInterface *face = item && item->isVisible() ? QAccessible::queryAccessibleInterface(item) : nullptr;
+        return face ? face->text(QAccessible::Name) : QStringLiteral("(not shown)");
+    };
+    struct Row {
+        const char *id;
+        const char *name;
+        const char *status;
+    };
+    const Row rows[] = {
+        {"notes", "Notas do Xpad", "(not shown)"},
+        {"calculator", "Calculadora", "Não instalado neste computador"},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.id);
+        w.page->edit(QString::fromLatin1(row.id));
+        // The sheet of the editor before it goes away first.
+        ASSERT_TRUE(test::waitUntil([&] {
+            QQuickItem *name = w.item("appNameText");
+            return name && name->isVisible() && name->property("text").toString() == QString::fromUtf8(row.name);
+        })) << (w.item("appNameText") ? w.item("appNameText")->property("text").toString().toStdString() : "none");
+        EXPECT_EQ(accessibleName("appNameText"), QString::fromUtf8(row.name));
+        EXPECT_EQ(accessibleName("appStatusText"), QString::fromUtf8(row.status));
+    }
+
+    w.page->edit(QStringLiteral("s1"));
+    ASSERT_TRUE(test::waitUntil([&] {
+        QQuickItem *recorder = w.item("shortcutRecorder");
+        return recorder && recorder->isVisible() && recorder->property("text").toString() == QStringLiteral("Ctrl+Shift+K");
+    }));
+    EXPECT_EQ(accessibleName("shortcutRecorder"), QStringLiteral("Atalho Ctrl+Shift+K, clique para gravar outro"));
+    QCoreApplication::removeTranslator(&portuguese);
 }
 
 } // namespace
