@@ -482,9 +482,10 @@ TEST(Screenshots, WidgetsPage)
             const QRectF tile = sceneRect(inner->parentItem());
             for (const char *part : {"bigValue", "bigUnit"}) {
                 const QQuickItem *text = findItem(example, QLatin1String(part));
-                if (text && text->isVisible())
+                if (text && text->isVisible()) {
                     EXPECT_LE(sceneRect(text).left() + text->property("contentWidth").toReal() * room.width() / inner->width(),
                               room.right() + 0.5) << part;
+                }
             }
             const QQuickItem *small = findItem(example, QStringLiteral("exampleSmall"));
             ASSERT_NE(small, nullptr);

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QAccessible>
 #include <QQuickItem>
 #include <QSignalSpy>
@@ -198,9 +200,21 @@ TEST(EditorFields, TheAppAndShortcutRowsReadAsTheDesktopNamesThem)
     w.deck.core->actions().add(Action{QStringLiteral("s1"), QStringLiteral("Apagar linha"),
                                       Action::Icon::withGlyph(QStringLiteral("keyboard")), QStringLiteral("blue"),
                                       Action::Kind::shortcut(40, 0x60000, QStringLiteral("⌃⇧K"))});
+    // The shown item of that name: the sheet of the editor before lingers
+    // for a moment, hidden.
+    const std::function<QQuickItem *(QQuickItem *, const QString &)> shown = [&](QQuickItem *root,
+                                                                                const QString &name) -> QQuickItem * {
+        if (root->objectName() == name && root->isVisible())
+            return root;
+        for (QQuickItem *child : root->childItems()) {
+            if (QQuickItem *found = shown(child, name))
+                return found;
+        }
+        return nullptr;
+    };
+    const auto item = [&](const char *name) { return shown(w.window.window()->contentItem(), QLatin1String(name)); };
     const auto accessibleName = [&](const char *name) {
-        QQuickItem *item = w.item(name);
-        QAccessibleInterface *face = item && item->isVisible() ? QAccessible::queryAccessibleInterface(item) : nullptr;
+        QAccessibleInterface *face = item(name) ? QAccessible::queryAccessibleInterface(item(name)) : nullptr;
         return face ? face->text(QAccessible::Name) : QStringLiteral("(not shown)");
     };
     struct Row {
@@ -214,21 +228,21 @@ TEST(EditorFields, TheAppAndShortcutRowsReadAsTheDesktopNamesThem)
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.id);
+        w.page->editor()->cancel();
+        ASSERT_TRUE(test::waitUntil([&] { return item("appNameText") == nullptr && item("nameField") == nullptr; }));
         w.page->edit(QString::fromLatin1(row.id));
-        // The sheet of the editor before it goes away first.
         ASSERT_TRUE(test::waitUntil([&] {
-            QQuickItem *name = w.item("appNameText");
-            return name && name->isVisible() && name->property("text").toString() == QString::fromUtf8(row.name);
-        })) << (w.item("appNameText") ? w.item("appNameText")->property("text").toString().toStdString() : "none");
+            return item("appNameText") && item("appNameText")->property("text").toString() == QString::fromUtf8(row.name);
+        }));
         EXPECT_EQ(accessibleName("appNameText"), QString::fromUtf8(row.name));
         EXPECT_EQ(accessibleName("appStatusText"), QString::fromUtf8(row.status));
     }
 
+    w.page->editor()->cancel();
+    ASSERT_TRUE(test::waitUntil([&] { return item("nameField") == nullptr; }));
     w.page->edit(QStringLiteral("s1"));
-    ASSERT_TRUE(test::waitUntil([&] {
-        QQuickItem *recorder = w.item("shortcutRecorder");
-        return recorder && recorder->isVisible() && recorder->property("text").toString() == QStringLiteral("Ctrl+Shift+K");
-    }));
+    ASSERT_TRUE(test::waitUntil([&] { return item("shortcutRecorder") != nullptr; }));
+    EXPECT_EQ(item("shortcutRecorder")->property("text").toString(), QStringLiteral("Ctrl+Shift+K"));
     EXPECT_EQ(accessibleName("shortcutRecorder"), QStringLiteral("Atalho Ctrl+Shift+K, clique para gravar outro"));
     QCoreApplication::removeTranslator(&portuguese);
 }

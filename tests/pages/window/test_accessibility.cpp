@@ -20,7 +20,6 @@
 #include "base/translations.h"
 
 using Json = nlohmann::json;
-using namespace brimtile;
 
 namespace {
 
@@ -185,9 +184,9 @@ TEST(ScreenReader, AnEnglishSessionMixesNoLanguageInAWindow)
     EXPECT_FALSE(has(devices, QStringLiteral("\\bago\\b"))) << devices.dump();
     // No English text of the table shows on any page, but the built-in
     // buttons' labels.
-    const auto table = Translations::table(QStringLiteral("en"), resourcesDir());
+    const auto table = brimtile::Translations::table(QStringLiteral("en"), brimtile::resourcesDir());
     ASSERT_TRUE(table.has_value());
-    const QStringList builtInLabels = ActionStore::labelKeys().values();
+    const QStringList builtInLabels = brimtile::ActionStore::labelKeys().values();
     int checked = 0;
     for (auto it = table->cbegin(); it != table->cend(); ++it) {
         if (it.value() == it.key() || !it.value().contains(QLatin1Char(' ')) || builtInLabels.contains(it.key()))
