@@ -52,5 +52,5 @@ set(_qt_quick_depends
     "libqt6quick6 (>= ${_qt_quick}), libqt6quick6 (<< ${CMAKE_MATCH_1}.${CMAKE_MATCH_2}.${_qt_quick_next}~)")
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
     "${_qt_quick_depends}, jq, curl, libglib2.0-bin, qt6-qpa-plugins, qml6-module-qtquick, qml6-module-qtqml-workerscript, qml6-module-qtquick-window, qml6-module-qtquick-controls, qml6-module-qtquick-templates, qml6-module-qtquick-layouts, qml6-module-qtquick-shapes")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "avahi-daemon, fonts-noto-color-emoji")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "avahi-daemon, fonts-noto-color-emoji, wl-clipboard")
 include(CPack)

@@ -29,6 +29,9 @@ const QString kAtspiLauncher = QStringLiteral("/usr/libexec/at-spi-bus-launcher"
 const QString kPortal = QStringLiteral("/usr/libexec/xdg-desktop-portal");
 const QString kPortalGnome = QStringLiteral("/usr/libexec/xdg-desktop-portal-gnome");
 const QString kWaylandName = QStringLiteral("brimtile-test-wayland");
+const QString kSway = QStringLiteral("sway");
+// The user sway runs as where the test is root (sway refuses root).
+constexpr uid_t kNobody = 65534;
 
 bool isProgram(const QString &program)
 {
@@ -85,18 +88,22 @@ void endProcesses(const QList<qint64> &pids)
 
 } // namespace
 
-QStringList WaylandDesktop::missingPrograms()
+QStringList WaylandDesktop::missingPrograms(Compositor compositor)
 {
+    const QStringList programs = compositor == Compositor::Sway
+        ? QStringList{QStringLiteral("dbus-daemon"), kSway, QStringLiteral("setpriv"), QStringLiteral("wl-paste")}
+        : QStringList{QStringLiteral("dbus-daemon"), kMutter, QStringLiteral("Xwayland"), kAtspiLauncher,
+                      kPortal, kPortalGnome, QStringLiteral("/usr/bin/python3")};
     QStringList missing;
-    for (const QString &program : {QStringLiteral("dbus-daemon"), kMutter, QStringLiteral("Xwayland"), kAtspiLauncher,
-                                   kPortal, kPortalGnome, QStringLiteral("/usr/bin/python3")}) {
+    for (const QString &program : programs) {
         if (!isProgram(program))
             missing << program;
     }
     return missing;
 }
 
-WaylandDesktop::WaylandDesktop()
+WaylandDesktop::WaylandDesktop(Compositor compositor)
+    : m_compositor(compositor)
 {
     QDir(m_root.path()).mkpath(QStringLiteral("runtime"));
     QFile::setPermissions(runtimeFolder(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -118,7 +125,8 @@ QProcessEnvironment WaylandDesktop::environment() const
     env.insert(QStringLiteral("XDG_DATA_HOME"), m_root.filePath(QStringLiteral("data")));
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_root.filePath(QStringLiteral("config")));
     env.insert(QStringLiteral("XDG_CACHE_HOME"), m_root.filePath(QStringLiteral("cache")));
-    env.insert(QStringLiteral("XDG_CURRENT_DESKTOP"), QStringLiteral("GNOME"));
+    env.insert(QStringLiteral("XDG_CURRENT_DESKTOP"),
+               m_compositor == Compositor::Sway ? QStringLiteral("sway") : QStringLiteral("GNOME"));
     env.insert(QStringLiteral("XDG_SESSION_TYPE"), QStringLiteral("wayland"));
     env.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
     if (!m_busAddress.isEmpty())
@@ -166,21 +174,11 @@ bool WaylandDesktop::waitForName(const QString &name, int timeoutMs)
 
 bool WaylandDesktop::start()
 {
-    const QStringList missing = missingPrograms();
+    const QStringList missing = missingPrograms(m_compositor);
     if (!missing.isEmpty()) {
         m_problem = QStringLiteral("not installed: ") + missing.join(QStringLiteral(", "));
         return false;
     }
-    // Xwayland puts its socket in /tmp/.X11-unix, which must be world-
-    // writable and sticky as X servers leave it; mutter refuses otherwise.
-    struct stat folder {};
-    if (::stat("/tmp/.X11-unix", &folder) == 0 && (folder.st_mode & 01777) != 01777) {
-        if (geteuid() != 0 || ::chmod("/tmp/.X11-unix", 01777) != 0) {
-            m_problem = QStringLiteral("/tmp/.X11-unix is not open to every user, and it cannot be changed here");
-            return false;
-        }
-    }
-
     QProcess *bus = spawn(QStringLiteral("dbus-daemon"),
                           {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--nosyslog"),
                            QStringLiteral("--print-address=1")},
@@ -191,6 +189,68 @@ bool WaylandDesktop::start()
     }
     m_busAddress = QString::fromUtf8(bus->readLine()).trimmed();
     m_busPid = bus->processId();
+    return m_compositor == Compositor::Sway ? startSway() : startGnome();
+}
+
+bool WaylandDesktop::startSway()
+{
+    const QString config = m_root.filePath(QStringLiteral("sway.conf"));
+    QFile file(config);
+    if (!file.open(QIODevice::WriteOnly) || file.write("output HEADLESS-1 resolution 1280x800\n") < 0) {
+        m_problem = QStringLiteral("the sway configuration could not be written");
+        return false;
+    }
+    file.close();
+    QProcessEnvironment env = environment();
+    env.insert(QStringLiteral("WLR_BACKENDS"), QStringLiteral("headless"));
+    env.insert(QStringLiteral("WLR_LIBINPUT_NO_DEVICES"), QStringLiteral("1"));
+    env.insert(QStringLiteral("WLR_RENDERER"), QStringLiteral("pixman"));
+    QString program = kSway;
+    QStringList arguments{QStringLiteral("-c"), config};
+    if (geteuid() == 0) {
+        // The runtime folder becomes nobody's; root reaches it all the same.
+        const QByteArray root = QFile::encodeName(m_root.path());
+        const QByteArray runtime = QFile::encodeName(runtimeFolder());
+        if (::chmod(root.constData(), 0711) != 0 || ::chown(runtime.constData(), kNobody, kNobody) != 0) {
+            m_problem = QStringLiteral("the runtime folder could not be handed to nobody");
+            return false;
+        }
+        arguments = QStringList{QStringLiteral("--reuid=%1").arg(kNobody), QStringLiteral("--regid=%1").arg(kNobody),
+                                QStringLiteral("--clear-groups"), QStringLiteral("--"), kSway}
+                    + arguments;
+        program = QStringLiteral("setpriv");
+    }
+    QProcess *sway = spawn(program, arguments, env);
+    QString socket;
+    const bool up = waitUntil(
+        [&] {
+            const QStringList sockets = QDir(runtimeFolder()).entryList({QStringLiteral("wayland-*")}, QDir::System);
+            for (const QString &name : sockets) {
+                if (!name.endsWith(QLatin1String(".lock")))
+                    socket = name;
+            }
+            return !socket.isEmpty() || sway->state() == QProcess::NotRunning;
+        },
+        std::chrono::seconds(15));
+    if (!up || socket.isEmpty()) {
+        m_problem = QStringLiteral("sway did not start: ") + QString::fromUtf8(sway->readAll().right(600));
+        return false;
+    }
+    m_waylandDisplay = socket;
+    return true;
+}
+
+bool WaylandDesktop::startGnome()
+{
+    // Xwayland puts its socket in /tmp/.X11-unix, which must be world-
+    // writable and sticky as X servers leave it; mutter refuses otherwise.
+    struct stat folder {};
+    if (::stat("/tmp/.X11-unix", &folder) == 0 && (folder.st_mode & 01777) != 01777) {
+        if (geteuid() != 0 || ::chmod("/tmp/.X11-unix", 01777) != 0) {
+            m_problem = QStringLiteral("/tmp/.X11-unix is not open to every user, and it cannot be changed here");
+            return false;
+        }
+    }
 
     // The accessibility bus, so that the consent dialog can be read and pressed.
     spawn(kAtspiLauncher, {QStringLiteral("--launch-immediately")}, environment());

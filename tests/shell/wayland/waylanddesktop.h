@@ -12,20 +12,25 @@
 
 namespace brimtile::test {
 
-// A GNOME Wayland desktop of the test's own, headless: a private session bus
-// and accessibility bus, mutter with one virtual monitor (and Xwayland), and
-// the real desktop portal with its GNOME backend. Everything it started, and
-// everything its bus started by activation, ends with the object.
+// A Wayland desktop of the test's own, headless, on a private session bus.
+// GNOME: an accessibility bus, mutter with one virtual monitor (and
+// Xwayland), and the real desktop portal with its GNOME backend. Sway: the
+// wlroots compositor on its headless backend, which offers the data-control
+// clipboard protocol; run as nobody where the test runs as root, since sway
+// refuses root. Everything it started, and everything its bus started by
+// activation, ends with the object.
 class WaylandDesktop final {
 public:
-    WaylandDesktop();
+    enum class Compositor { Gnome, Sway };
+
+    explicit WaylandDesktop(Compositor compositor = Compositor::Gnome);
     ~WaylandDesktop();
     WaylandDesktop(const WaylandDesktop &) = delete;
     WaylandDesktop &operator=(const WaylandDesktop &) = delete;
 
     // The programs a desktop needs that are not installed here (empty when
     // all are).
-    static QStringList missingPrograms();
+    static QStringList missingPrograms(Compositor compositor = Compositor::Gnome);
 
     // Starts the desktop; false with problem() set when it did not come up.
     bool start();
@@ -43,9 +48,12 @@ public:
 private:
     QProcess *spawn(const QString &program, const QStringList &arguments, const QProcessEnvironment &env);
     bool waitForName(const QString &name, int timeoutMs);
+    bool startGnome();
+    bool startSway();
     QStringList busNames();
     void stop();
 
+    Compositor m_compositor;
     QTemporaryDir m_root;
     QString m_problem;
     QString m_busAddress;
