@@ -1,6 +1,7 @@
 #include "windowfront.h"
 
 #include <QEvent>
+#include <QGuiApplication>
 #include <QPointer>
 #include <QWindow>
 
@@ -47,7 +48,10 @@ void bringToFront(QWindow &window)
         window.setWindowStates(window.windowStates() & ~Qt::WindowMinimized);
     window.setVisible(true);
     window.raise();
-    if (window.isExposed()) {
+    // Qt's X11 platform itself holds an early request until the window is
+    // mapped; its Wayland platform does not.
+    const bool wayland = QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+    if (!wayland || window.isExposed()) {
         window.requestActivate();
         return;
     }

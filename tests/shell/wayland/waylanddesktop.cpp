@@ -205,14 +205,21 @@ bool WaylandDesktop::startSway()
     env.insert(QStringLiteral("WLR_BACKENDS"), QStringLiteral("headless"));
     env.insert(QStringLiteral("WLR_LIBINPUT_NO_DEVICES"), QStringLiteral("1"));
     env.insert(QStringLiteral("WLR_RENDERER"), QStringLiteral("pixman"));
+    // Sway makes its socket in a runtime folder of its own; its clients keep
+    // the session's, which must be their user's for Qt, and reach the
+    // socket by its full path.
+    const QString compositorFolder = m_root.filePath(QStringLiteral("compositor"));
+    QDir(m_root.path()).mkpath(QStringLiteral("compositor"));
+    QFile::setPermissions(compositorFolder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), compositorFolder);
     QString program = kSway;
     QStringList arguments{QStringLiteral("-c"), config};
     if (geteuid() == 0) {
-        // The runtime folder becomes nobody's; root reaches it all the same.
+        // The compositor's folder becomes nobody's; root reaches it all the same.
         const QByteArray root = QFile::encodeName(m_root.path());
-        const QByteArray runtime = QFile::encodeName(runtimeFolder());
-        if (::chmod(root.constData(), 0711) != 0 || ::chown(runtime.constData(), kNobody, kNobody) != 0) {
-            m_problem = QStringLiteral("the runtime folder could not be handed to nobody");
+        const QByteArray folder = QFile::encodeName(compositorFolder);
+        if (::chmod(root.constData(), 0711) != 0 || ::chown(folder.constData(), kNobody, kNobody) != 0) {
+            m_problem = QStringLiteral("the compositor's folder could not be handed to nobody");
             return false;
         }
         arguments = QStringList{QStringLiteral("--reuid=%1").arg(kNobody), QStringLiteral("--regid=%1").arg(kNobody),
@@ -224,10 +231,10 @@ bool WaylandDesktop::startSway()
     QString socket;
     const bool up = waitUntil(
         [&] {
-            const QStringList sockets = QDir(runtimeFolder()).entryList({QStringLiteral("wayland-*")}, QDir::System);
+            const QStringList sockets = QDir(compositorFolder).entryList({QStringLiteral("wayland-*")}, QDir::System);
             for (const QString &name : sockets) {
                 if (!name.endsWith(QLatin1String(".lock")))
-                    socket = name;
+                    socket = compositorFolder + QLatin1Char('/') + name;
             }
             return !socket.isEmpty() || sway->state() == QProcess::NotRunning;
         },
