@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Resident memory of the whole app, each case in a home of its own, on a
+# The memory of the whole app, each case in a home of its own, on a
 # private session bus where bench/tray_host.py plays the desktop panel (so
 # the app finds a tray, as on a desktop):
 #   login-item-without-window   started as a login item: tray only, no
@@ -7,9 +7,9 @@
 #   normal-start-with-window    started normally: the main window shown
 #   opened-from-the-tray-...    started as a login item, then the panel's
 #                               click opens the main window and a second one
-#                               closes it: resident memory at rest, with the
-#                               window open, and a minute after it closed
-#                               (the app drops a window closed that long)
+#                               closes it: memory at rest, with the window
+#                               open, and a minute after it closed (the app
+#                               drops a window closed that long)
 # Needs a display; runs one under Xvfb when DISPLAY is unset.
 # Usage: bash bench/app_memory.sh [build folder]
 # Another case is one more `run <name> [VARIABLE=value...]` line at the end.
@@ -39,12 +39,17 @@ pids+=($!)
 for _ in $(seq 50); do grep -q ready "$scratch/tray" 2>/dev/null && break; sleep 0.1; done
 grep -q ready "$scratch/tray" || { echo "the tray host did not start:" >&2; cat "$scratch/tray" >&2; exit 1; }
 
-# Resident memory, and how much of it is anonymous (heap and other private
-# memory) and how much is mapped from files (the program, its libraries,
-# fonts): file pages are the kernel's page cache, shared and reclaimable.
+# What the process holds, from /proc/<pid>/smaps_rollup:
+#   anonymous  its own memory (heap and other private pages): what the
+#              system gets back only when the process frees it
+#   PSS        resident memory with each shared page split among the
+#              processes that map it
+#   RSS        every resident page, the program's and libraries' files
+#              included: those are the kernel's page cache, shared and read
+#              back when dropped, so a smaller RSS alone gives nothing back
 rss() {
-  awk '/^Rss:/ { rss = $2 } /^Anonymous:/ { anon = $2 }
-       END { printf "%.1f MB (%.1f anonymous, %.1f from files)", rss / 1024, anon / 1024, (rss - anon) / 1024 }' \
+  awk '/^Rss:/ { rss = $2 } /^Pss:/ { pss = $2 } /^Anonymous:/ { anon = $2 }
+       END { printf "anonymous %.1f MB, PSS %.1f MB, RSS %.1f MB", anon / 1024, pss / 1024, rss / 1024 }' \
     "/proc/$1/smaps_rollup"
 }
 # How many windows of the process are on screen (with xdotool), so that a
@@ -66,7 +71,11 @@ start() { # name, extra environment...
   pid=$!
   sleep 4
 }
-measure() { printf "%-34s %s%s\n" "$1:" "$(rss $pid)" "$(shown $pid)"; }
+# Prints a line for the case; sets anon to the anonymous kB, for the goal.
+measure() {
+  anon=$(awk '/^Anonymous:/ { print $2 }' "/proc/$pid/smaps_rollup")
+  printf "%-34s %s%s\n" "$1:" "$(rss $pid)" "$(shown $pid)"
+}
 stop() { kill "$pid"; wait "$pid" 2>/dev/null || true; }
 
 run() { # name, extra environment...
@@ -101,9 +110,16 @@ run normal-start-with-window
 
 start opened-from-the-tray BRIMTILE_LOGIN_START=1
 measure "login start, at rest"
+rest=$anon
 click_tray; wait_shown 1; sleep 3
 measure "window opened from the tray"
 click_tray; wait_shown 0
 sleep "${BRIMTILE_CLOSED_WAIT:-65}"
 measure "a minute after closing it"
 stop
+# The goal: a minute after closing, within 10 MB of anonymous memory of the
+# login start that never opened the window.
+awk -v rest="$rest" -v closed="$anon" 'BEGIN {
+  d = (closed - rest) / 1024
+  printf "anonymous memory a minute after closing, over the login start: %+.1f MB (goal: at most 10 MB) %s\n",
+         d, d <= 10 ? "met" : "MISSED" }'

@@ -1,7 +1,7 @@
 # The Debian package: `cmake --build <build> --target package` (or `cpack` in
 # the build folder) makes brimtile_<version>_<arch>.deb from the install rules
 # (the program, its resources under share/brimtile, the desktop entry and the
-# icon), with the documentation files Debian asks for.
+# icon), with the documentation files Debian asks for and the manual page.
 
 set(BRIMTILE_PACKAGE_MAINTAINER "Marlo <brimtile@marlo.app>" CACHE STRING "Maintainer field of the Debian package")
 
@@ -18,9 +18,16 @@ add_custom_command(OUTPUT ${_doc}/changelog.gz
   COMMAND gzip -9nkf ${_doc}/changelog
   DEPENDS ${_doc}/changelog
   VERBATIM)
-add_custom_target(brimtile_package_doc ALL DEPENDS ${_doc}/changelog.gz)
+# The manual page, brimtile(1), compressed the same way.
+configure_file(${PROJECT_SOURCE_DIR}/resources/linux/brimtile.1.in ${_doc}/brimtile.1 @ONLY)
+add_custom_command(OUTPUT ${_doc}/brimtile.1.gz
+  COMMAND gzip -9nkf ${_doc}/brimtile.1
+  DEPENDS ${_doc}/brimtile.1
+  VERBATIM)
+add_custom_target(brimtile_package_doc ALL DEPENDS ${_doc}/changelog.gz ${_doc}/brimtile.1.gz)
 install(FILES ${PROJECT_SOURCE_DIR}/resources/linux/copyright ${_doc}/changelog.gz
         DESTINATION share/doc/brimtile)
+install(FILES ${_doc}/brimtile.1.gz DESTINATION share/man/man1)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME brimtile)
@@ -52,5 +59,11 @@ set(_qt_quick_depends
     "libqt6quick6 (>= ${_qt_quick}), libqt6quick6 (<< ${CMAKE_MATCH_1}.${CMAKE_MATCH_2}.${_qt_quick_next}~)")
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
     "${_qt_quick_depends}, jq, curl, libglib2.0-bin, qt6-qpa-plugins, qml6-module-qtquick, qml6-module-qtqml-workerscript, qml6-module-qtquick-window, qml6-module-qtquick-controls, qml6-module-qtquick-templates, qml6-module-qtquick-layouts, qml6-module-qtquick-shapes")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "avahi-daemon, fonts-noto-color-emoji, wl-clipboard")
+# Recommended: the deck's .local address, the emoji of button labels, and
+# what a Wayland desktop needs: Qt's Wayland platform, and the desktop portal
+# with a backend of the desktop (GNOME's or KDE's), through which shortcuts
+# press their keys there, and wl-clipboard, through which a desktop with the
+# data-control protocol (KDE's, sway) takes copies from the background.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
+    "avahi-daemon, fonts-noto-color-emoji, qt6-wayland, xdg-desktop-portal, xdg-desktop-portal-gnome | xdg-desktop-portal-kde, wl-clipboard")
 include(CPack)

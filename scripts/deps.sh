@@ -16,7 +16,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev
   jq curl dbus dbus-daemon dbus-x11 avahi-daemon avahi-utils iproute2 util-linux
   xvfb xauth x11-utils xdotool zbar-tools libgl1-mesa-dri
-  at-spi2-core python3-pyatspi desktop-file-utils
+  at-spi2-core python3-pyatspi desktop-file-utils systemd
   qt6-wayland libwayland-dev mutter xwayland xdg-desktop-portal xdg-desktop-portal-gnome
   sway wl-clipboard
   python3-gi python3-dbus gir1.2-atspi-2.0

@@ -35,6 +35,5 @@ if [ -x scripts/fuzz.sh ]; then
   log "fuzzing done"
 fi
 
-# Desktop tests drive real compositors and panels whose timing varies with the
-# machine's load: a failed test gets one more run before it counts as failed.
-ctest --test-dir "$BUILD" --output-on-failure -j"$jobs" --timeout 300 --repeat until-pass:2
+# A test that fails once has failed: nothing is run again.
+ctest --test-dir "$BUILD" --output-on-failure -j"$jobs" --timeout 300

@@ -102,7 +102,6 @@ void KeyPresser::requestAccess()
 {
     if (!canAsk())
         return;
-    m_asked = true;
     m_remote->start();
 }
 
@@ -120,7 +119,7 @@ void KeyPresser::press(quint16 keyCode, quint64 modifiers, ActionDone done)
         return;
     }
     const Access now = access();
-    if (now == Access::Impossible || now == Access::Refused || (now == Access::NotAsked && m_asked)) {
+    if (now == Access::Impossible || now == Access::Refused) {
         done(notAllowed());
         return;
     }
@@ -134,35 +133,36 @@ void KeyPresser::press(quint16 keyCode, quint64 modifiers, ActionDone done)
         return;
     }
 
-    // Not asked yet in this run, or being asked: wait for the answer.
-    const int id = ++m_nextWaiting;
-    m_waiting.append(Waiting{id, std::move(*events), std::move(done)});
-    m_clock.schedule(kConsentWait, this, [this, id] {
-        for (qsizetype i = 0; i < m_waiting.size(); ++i) {
-            if (m_waiting.at(i).id == id) {
-                ActionDone late = std::move(m_waiting[i].done);
-                m_waiting.removeAt(i);
-                late(ActionFailure::unavailable(noPermissionMessage()));
-                return;
-            }
-        }
-    });
-    if (now == Access::NotAsked) {
-        m_asked = true;
+    // Nothing asked yet, or being asked: wait for the answer.
+    m_waiting.append(Waiting{std::move(*events), std::move(done)});
+    if (now == Access::NotAsked)
         m_remote->start();
-    }
 }
 
 void KeyPresser::onRemoteState()
 {
     const RemoteKeyboard::State state = m_remote->state();
-    // The desktop ended the session: the next press asks again.
-    if (m_lastState == RemoteKeyboard::State::Started && state == RemoteKeyboard::State::Idle)
-        m_asked = false;
-    m_lastState = state;
+    const RemoteKeyboard::State last = std::exchange(m_lastState, state);
+    if (state == RemoteKeyboard::State::Starting && last != RemoteKeyboard::State::Starting) {
+        // A desktop whose dialog nobody answers (or that never shows one) is
+        // not waited for past the time limit.
+        m_clock.schedule(kConsentWait, this, [this, round = ++m_askRound] {
+            if (round == m_askRound && m_remote->state() == RemoteKeyboard::State::Starting)
+                m_remote->stop();
+        });
+    }
+    if (state != RemoteKeyboard::State::Started)
+        failPriming();
     if (state != RemoteKeyboard::State::Starting)
         settleWaiting();
     Q_EMIT accessChanged();
+}
+
+void KeyPresser::failPriming()
+{
+    m_primingSession = -1;
+    for (const Sending &waiting : std::exchange(m_afterPrime, {}))
+        waiting.finish(false);
 }
 
 void KeyPresser::settleWaiting()
@@ -201,15 +201,16 @@ void KeyPresser::sendRemote(QList<RemoteKeyboard::KeyEvent> events, ActionDone d
     // that waited for it, in order.
     m_primingSession = session;
     m_remote->send({KeyEvent{kPrimeKey, true}, KeyEvent{kPrimeKey, false}}, [self, session](bool ok) {
-        if (!self)
+        if (!self || self->m_primingSession != session)
             return;
         if (!ok) {
-            self->m_primingSession = -1;
-            for (const Sending &waiting : std::exchange(self->m_afterPrime, {}))
-                waiting.finish(false);
+            self->failPriming();
             return;
         }
         self->m_clock.schedule(kPrimePause, self, [self, session] {
+            // The session ended during the pause: its presses were answered.
+            if (self->m_primingSession != session)
+                return;
             self->m_primedSession = session;
             self->m_primingSession = -1;
             for (const Sending &waiting : std::exchange(self->m_afterPrime, {}))

@@ -22,12 +22,16 @@ namespace brimtile {
 // X11 session; whatever is down when a step fails is released, in reverse
 // order), or a keyboard that the desktop lends once the user agrees (the
 // RemoteDesktop portal on a Wayland session). With the second, "allowed"
-// means a started session; the first press of a run starts one when nothing
-// was asked yet, a press that comes while the desktop asks waits for the
-// answer (at most kConsentWait), and a refusal is not asked again until
-// requestAccess(). A fresh session gets a lone modifier tap and a short
-// pause before its first shortcut, because a desktop may drop the first
-// keys of a new session.
+// means a started session; a press when nothing is asked (at the start of a
+// run, or after a session ended without a refusal) makes the desktop ask, a
+// press that comes while the desktop asks waits for the answer, and a refusal
+// is not asked again until requestAccess(). Asking lasts at most
+// kConsentWait: then it is stopped, the presses that waited answer, and the
+// next press or requestAccess() asks again. When a session ends, every press
+// that waits for it is answered at once, and no key of an answered press is
+// sent later. A fresh session gets a lone modifier tap and a short pause
+// before its first shortcut, because a desktop may drop the first keys of a
+// new session.
 class KeyPresser final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(KeyPresser)
@@ -44,8 +48,8 @@ public:
     };
     Q_ENUM(Access)
 
-    // Kept under the deck's wait for a run's answer, so that the answer
-    // arrives before the deck gives up.
+    // How long the desktop may ask. Kept under the deck's wait for a run's
+    // answer, so that the answer arrives before the deck gives up.
     static constexpr std::chrono::milliseconds kConsentWait{50000};
     // The pause after the tap that wakes a fresh session.
     static constexpr std::chrono::milliseconds kPrimePause{200};
@@ -82,7 +86,6 @@ Q_SIGNALS:
 
 private:
     struct Waiting {
-        int id = 0;
         QList<RemoteKeyboard::KeyEvent> events;
         ActionDone done;
     };
@@ -97,6 +100,8 @@ private:
     ActionFailure stepFailed();
     ActionFailure notAllowed() const;
     void onRemoteState();
+    // Answers every press that waits for a fresh session to be primed.
+    void failPriming();
     void sendRemote(QList<RemoteKeyboard::KeyEvent> events, ActionDone done);
     // Answers every waiting press: sends them when started, else fails them.
     void settleWaiting();
@@ -104,12 +109,13 @@ private:
     std::shared_ptr<KeyInjector> m_injector;
     std::shared_ptr<RemoteKeyboard> m_remote;
     Clock &m_clock;
-    bool m_asked = false;
     RemoteKeyboard::State m_lastState = RemoteKeyboard::State::Idle;
     int m_primedSession = -1;
     int m_primingSession = -1;
     QList<Sending> m_afterPrime;
-    int m_nextWaiting = 0;
+    // Bumped whenever the desktop starts asking, so that the time limit of
+    // an earlier asking does nothing.
+    int m_askRound = 0;
     QList<Waiting> m_waiting;
 };
 

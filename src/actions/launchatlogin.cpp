@@ -52,6 +52,26 @@ QString LaunchAtLogin::quoteExecArgument(const QString &argument)
     return out;
 }
 
+QString LaunchAtLogin::escapeString(const QString &value)
+{
+    QString out;
+    for (const QChar c : value) {
+        switch (c.unicode()) {
+        case '\\': out += QStringLiteral("\\\\"); break;
+        case '\n': out += QStringLiteral("\\n"); break;
+        case '\t': out += QStringLiteral("\\t"); break;
+        case '\r': out += QStringLiteral("\\r"); break;
+        default: out += c;
+        }
+    }
+    // Spaces around the value would be taken for the file's layout.
+    if (out.startsWith(QLatin1Char(' ')))
+        out.replace(0, 1, QStringLiteral("\\s"));
+    if (out.endsWith(QLatin1Char(' ')))
+        out.replace(out.size() - 1, 1, QStringLiteral("\\s"));
+    return out;
+}
+
 QString LaunchAtLogin::entryPath() const
 {
     return m_folder + QLatin1Char('/') + QLatin1String(kAppId) + QStringLiteral(".desktop");
@@ -66,10 +86,11 @@ QString LaunchAtLogin::entryText() const
                           "Name=Brimtile\n"
                           "Icon=brimtile\n"
                           "Exec=%1\n"
+                          "TryExec=%2\n"
                           "Terminal=false\n"
                           "NoDisplay=true\n"
                           "X-GNOME-Autostart-enabled=true\n")
-        .arg(exec);
+        .arg(exec, escapeString(m_executable));
 }
 
 bool LaunchAtLogin::readStatus() const

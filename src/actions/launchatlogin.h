@@ -9,7 +9,9 @@ namespace brimtile {
 
 // Opening the app when the user logs in, through an XDG autostart entry
 // ($XDG_CONFIG_HOME/autostart/<app id>.desktop). The entry's command sets an
-// environment variable so that the app can tell a login start apart. The
+// environment variable so that the app can tell a login start apart; it
+// names the program in TryExec too, so that the session skips an entry whose
+// program was removed. The
 // entry itself is the only truth: it is read at creation and after each
 // change. Main thread only.
 class LaunchAtLogin final : public QObject {
@@ -46,6 +48,9 @@ public:
     // exec value quoting of desktop entries: the argument in double quotes
     // with ", `, $ and \ escaped.
     static QString quoteExecArgument(const QString &argument);
+    // string value escapes of desktop entries: backslash, line breaks and
+    // tabs, and spaces at either end.
+    static QString escapeString(const QString &value);
 
 Q_SIGNALS:
     void isEnabledChanged();

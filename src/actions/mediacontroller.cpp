@@ -22,6 +22,11 @@ QString MediaController::mediaKeyFailedMessage()
     return Translations::localized(QStringLiteral("O Mac não deixou apertar esta tecla de mídia."));
 }
 
+QString MediaController::noPlayerMessage()
+{
+    return Translations::localized(QStringLiteral("Nenhum player de mídia foi encontrado para esta tecla."));
+}
+
 QString MediaController::noOutputMessage()
 {
     return Translations::localized(QStringLiteral("O Mac não tem uma saída de som agora."));
@@ -87,8 +92,13 @@ void MediaController::pressMediaKey(int keyType, ActionDone done)
         case MediaPlayers::Outcome::NoPlayer:
             break;
         }
-        // No player to talk to: press the keyboard's media key instead.
-        if (!keys || !keys->isAvailable()) {
+        // No player to talk to: press the keyboard's media key instead,
+        // where there is a way to press keys at all.
+        if (!keys) {
+            done(ActionFailure::unavailable(noPlayerMessage()));
+            return;
+        }
+        if (!keys->isAvailable()) {
             done(ActionFailure::unavailable(noPermissionMessage()));
             return;
         }

@@ -14,7 +14,8 @@
 namespace brimtile {
 
 // What a media button does: play/pause, next and previous go to the media
-// player (over MPRIS; with no player, as the keyboard's media keys), and
+// player (over MPRIS; with no player, as the keyboard's media keys where a
+// key injector is given, else they answer that no player was found), and
 // the volume buttons change the default sound output.
 class MediaController final {
     Q_DISABLE_COPY_MOVE(MediaController)
@@ -47,6 +48,7 @@ public:
 
     static QString noPermissionMessage();
     static QString mediaKeyFailedMessage();
+    static QString noPlayerMessage();
     static QString noOutputMessage();
     static QString notAdjustableMessage();
 

@@ -11,6 +11,7 @@
 #include "platform/audiooutput.h"
 #include "platform/clipboard.h"
 #include "platform/ddcbus.h"
+#include "platform/heaptrimmer.h"
 #include "platform/idleinhibitor.h"
 #include "platform/keyinjector.h"
 #include "platform/launcher.h"
@@ -41,6 +42,8 @@ struct DesktopServices {
     std::shared_ptr<AudioOutput> audio;
     std::shared_ptr<DdcDisplays> displays;
     std::shared_ptr<IdleInhibitor> inhibitor;
+    // Gives back the heap memory a dropped window freed.
+    std::shared_ptr<HeapTrimmer> heap;
     PowerCommands power{QString()};
     // A desktop-file id to its file, nothing when not installed.
     std::function<std::optional<QString>(const QString &)> findApp;
@@ -53,8 +56,8 @@ struct DesktopServices {
 
 // The real desktop: gio, the Qt clipboard, XTest (the RemoteDesktop portal
 // for shortcuts on a Wayland session), MPRIS and the idle inhibitor on the
-// session bus, PulseAudio, i2c-dev, systemctl, the XDG application folders
-// and path bookmarks. Shortcut permissions that the desktop hands back are
+// session bus, PulseAudio, i2c-dev, systemctl, the XDG application folders,
+// path bookmarks and glibc's malloc_trim. Shortcut permissions that the desktop hands back are
 // kept in defaults, which must outlive the services.
 DesktopServices makeDesktopServices(UserDefaults &defaults);
 

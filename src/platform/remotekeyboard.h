@@ -17,7 +17,9 @@ class RemoteKeyboard : public QObject {
 public:
     enum class State {
         // No session, and none being started: nothing asked yet in this run,
-        // or the desktop ended the last session (the next start asks again).
+        // or the last session ended without a refusal (the desktop closed it,
+        // the portal went away, the asking was stopped); the next start asks
+        // again.
         Idle,
         // A session is being made; the desktop may be asking the user.
         Starting,
@@ -46,9 +48,14 @@ public:
     // Starts a session unless one is started or starting. stateChanged
     // reports the way through Starting to Started or Refused.
     virtual void start() = 0;
+    // Ends the session being made or started, as though nothing had been
+    // asked: the state returns to Idle and every send still waiting is
+    // answered false. Nothing when no session is being made or started.
+    virtual void stop() = 0;
     // Sends the events in order on the started session; done(true) once the
     // desktop has taken all of them, done(false) when it refused one or no
-    // session is started.
+    // session is started. When the session ends, every send not yet done is
+    // answered false at once and none of its remaining keys is ever sent.
     virtual void send(const QList<KeyEvent> &events, std::function<void(bool)> done) = 0;
 
 Q_SIGNALS:

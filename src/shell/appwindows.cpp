@@ -40,14 +40,16 @@ AppWindows::AppWindows(AppCore &core, UserDefaults &defaults, Clock &clock, QObj
           [] { return std::make_unique<LaunchAtLogin>(); }}))
     , m_mainWindow(std::make_unique<MainWindow>(
           *m_model, core.pairing(), defaults,
-          MainWindow::Options{core.icons().folder(), true, core.language(), m_pages.get(), &clock}))
+          MainWindow::Options{core.icons().folder(), true, core.language(), m_pages.get(), &clock,
+                              core.desktop().heap.get()}))
     , m_trayModel(std::make_unique<TrayMenu>(TrayMenu::Deck{core.server(), core.keepAwake(), core.identity()}, *core.desktop().clipboard, *m_updates))
     , m_trayIcons(std::make_unique<TrayIcons>())
     , m_toggle(std::make_unique<MainWindowToggle>(clock))
     , m_approval(std::make_unique<ApprovalModel>(core.pairing()))
     , m_approvalWindow(std::make_unique<ApprovalWindow>(
           *m_approval,
-          ApprovalWindow::Options{WindowEngine::Options{std::nullopt, core.language(), true}, &clock}))
+          ApprovalWindow::Options{WindowEngine::Options{std::nullopt, core.language(), true}, &clock,
+                                  core.desktop().heap.get()}))
     , m_menu(std::make_unique<QMenu>())
     , m_tray(std::make_unique<QSystemTrayIcon>())
 {

@@ -1,7 +1,10 @@
+#include <cstdio>
+
 #include <QApplication>
 #include <QTimer>
 
 #include "shell/appdelegate.h"
+#include "shell/commandline.h"
 #include "shell/quitsignals.h"
 #include "shell/shelllogging.h"
 #include "shell/singleinstance.h"
@@ -10,6 +13,25 @@ using namespace brimtile;
 
 int main(int argc, char **argv)
 {
+    // Answered before the app, its display or the instance guard exist.
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    switch (const CommandLine line = CommandLine::parse(arguments); line.action) {
+    case CommandLine::Action::Help:
+        std::fputs(CommandLine::usage().toLocal8Bit().constData(), stdout);
+        return 0;
+    case CommandLine::Action::Version:
+        std::fputs(CommandLine::version().toLocal8Bit().constData(), stdout);
+        return 0;
+    case CommandLine::Action::Misuse:
+        std::fprintf(stderr, "brimtile: %s\n%s", line.problem.toLocal8Bit().constData(),
+                     CommandLine::usage().toLocal8Bit().constData());
+        return 2;
+    case CommandLine::Action::Run:
+        break;
+    }
+
     // Without a window system the app still serves decks.
     if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
         && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))

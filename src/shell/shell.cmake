@@ -1,9 +1,10 @@
-# The app itself: application entry, delegate, single-instance guard and the
-# windows.
+# The app itself: application entry and its command line, delegate,
+# single-instance guard and the windows.
 brimtile_library(brimtile_shell
   SOURCES
     appdelegate.cpp
     appwindows.cpp
+    commandline.cpp
     quitsignals.cpp
     shelllogging.cpp
     singleinstance.cpp

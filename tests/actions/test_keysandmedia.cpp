@@ -195,11 +195,15 @@ INSTANTIATE_TEST_SUITE_P(
                    kNotAdjustable, true}),
     [](const auto &info) { return std::string(info.param.name); });
 
+// The way to press keys: none at all (a Wayland session), one that takes no
+// keys now, one that does.
+enum class Keys { None, Unavailable, Available };
+
 struct MediaKeyCase {
     const char *name;
     int keyType;
     MediaPlayers::Outcome playerOutcome;
-    bool keysAvailable;
+    Keys keys;
     QStringList expectedKeys;
     std::optional<MediaPlayers::Command> expectedCommand;
     ActionResult expected;
@@ -210,24 +214,28 @@ TEST(MediaKeys, GoToThePlayerOrFallBackToTheKeyboard)
     const auto permission = ActionFailure::unavailable(QString::fromUtf8(
         "O Brimtile precisa da permissão de Acessibilidade no Mac para as teclas de mídia. Veja em Botões, na janela do Brimtile."));
     const auto refused = ActionFailure::failed(QString::fromUtf8("O Mac não deixou apertar esta tecla de mídia."));
+    const auto noPlayer = ActionFailure::unavailable(QString::fromUtf8("Nenhum player de mídia foi encontrado para esta tecla."));
     using O = MediaPlayers::Outcome;
     using C = MediaPlayers::Command;
     const MediaKeyCase cases[] = {
-        {"playPauseToPlayer", 16, O::Sent, true, {}, C::PlayPause, std::nullopt},
-        {"nextToPlayer", 17, O::Sent, true, {}, C::Next, std::nullopt},
-        {"previousToPlayer", 18, O::Sent, true, {}, C::Previous, std::nullopt},
-        {"playerRefused", 16, O::Failed, true, {}, C::PlayPause, refused},
-        {"noPlayerPressesTheKey", 17, O::NoPlayer, true,
+        {"playPauseToPlayer", 16, O::Sent, Keys::Available, {}, C::PlayPause, std::nullopt},
+        {"nextToPlayer", 17, O::Sent, Keys::Available, {}, C::Next, std::nullopt},
+        {"previousToPlayer", 18, O::Sent, Keys::Available, {}, C::Previous, std::nullopt},
+        {"playerRefused", 16, O::Failed, Keys::Available, {}, C::PlayPause, refused},
+        {"noPlayerPressesTheKey", 17, O::NoPlayer, Keys::Available,
          {down(XF86XK_AudioNext), up(XF86XK_AudioNext)}, C::Next, std::nullopt},
-        {"noPlayerNoKeys", 18, O::NoPlayer, false, {}, C::Previous, permission},
-        {"notAMediaKey", 19, O::Sent, true, {}, std::nullopt, refused},
+        {"noPlayerKeysNotTaken", 18, O::NoPlayer, Keys::Unavailable, {}, C::Previous, permission},
+        // Nothing to ask for where no key can be pressed: no player is the answer.
+        {"noPlayerNoWayToPressKeys", 16, O::NoPlayer, Keys::None, {}, C::PlayPause, noPlayer},
+        {"playerWithoutAWayToPressKeys", 17, O::Sent, Keys::None, {}, C::Next, std::nullopt},
+        {"notAMediaKey", 19, O::Sent, Keys::Available, {}, std::nullopt, refused},
     };
     for (const MediaKeyCase &c : cases) {
         auto players = std::make_shared<FakeMediaPlayers>();
         players->outcome = c.playerOutcome;
         auto keys = std::make_shared<FakeKeyInjector>();
-        keys->available = c.keysAvailable;
-        MediaController media(players, keys, std::make_shared<FakeAudioOutput>());
+        keys->available = c.keys == Keys::Available;
+        MediaController media(players, c.keys == Keys::None ? nullptr : keys, std::make_shared<FakeAudioOutput>());
         std::optional<ActionResult> result;
         media.pressMediaKey(c.keyType, [&](ActionResult r) { result = r; });
         ASSERT_TRUE(result.has_value()) << c.name;

@@ -1,14 +1,20 @@
 // Shortcuts through the desktop's RemoteDesktop portal, against a recording
 // portal of the test's own on a private session bus: the order of the calls,
 // the consent and its refusal, the restore token, a session the desktop
-// closes, and a desktop without the portal.
+// closes (also while presses are on their way), a portal that leaves the bus
+// and comes back, signals from whoever else is on the bus, the time limit of
+// asking, and a desktop without the portal.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusError>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QObject>
@@ -27,6 +33,23 @@
 using namespace brimtile;
 
 namespace {
+
+// A session object of the portal: records that it was told to close.
+class RecordingSession final : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.Session")
+public:
+    explicit RecordingSession(QStringList &calls)
+        : m_calls(calls)
+    {
+    }
+
+public Q_SLOTS:
+    void Close() { m_calls << QStringLiteral("Close"); }
+
+private:
+    QStringList &m_calls;
+};
 
 // org.freedesktop.portal.RemoteDesktop as the real frontend answers it:
 // every call returns its Request path and answers later with Response. The
@@ -50,6 +73,13 @@ public:
     QString restoreTokenToGive;
     std::optional<QString> pendingStart;
     QString lastSession;
+    // Keys wait for their replies until releaseKeys().
+    bool holdKeys = false;
+    // Keys are refused as from a session the desktop does not know.
+    bool refuseKeys = false;
+    // Request handles are not the ones the handle_token foretells (as older
+    // portals do), and a refusal goes out on the foretold one first.
+    bool otherHandles = false;
 
     // Answers the waiting Start: 0 allowed, 1 cancelled.
     void answerStart(uint code)
@@ -65,6 +95,12 @@ public:
         pendingStart.reset();
     }
 
+    void releaseKeys()
+    {
+        for (const QDBusMessage &held : std::exchange(m_heldKeys, {}))
+            m_bus.send(held.createReply());
+    }
+
     void closeSession()
     {
         QDBusMessage closed = QDBusMessage::createSignal(lastSession, QStringLiteral("org.freedesktop.portal.Session"),
@@ -76,9 +112,12 @@ public:
 public Q_SLOTS:
     QDBusObjectPath CreateSession(const QVariantMap &options, const QDBusMessage &message)
     {
+        ++m_round;
         calls << QStringLiteral("CreateSession");
         lastSession = QStringLiteral("/org/freedesktop/portal/desktop/session/%1/%2")
                           .arg(sender(message), options.value(QStringLiteral("session_handle_token")).toString());
+        m_sessions.push_back(std::make_unique<RecordingSession>(calls));
+        m_bus.registerObject(lastSession, m_sessions.back().get(), QDBusConnection::ExportAllSlots);
         const QString request = requestPath(message, options);
         respondLater(request, 0, {{QStringLiteral("session_handle"), lastSession}});
         return QDBusObjectPath(request);
@@ -87,6 +126,7 @@ public Q_SLOTS:
     QDBusObjectPath SelectDevices(const QDBusObjectPath &session, const QVariantMap &options,
                                   const QDBusMessage &message)
     {
+        ++m_round;
         QString call = QStringLiteral("SelectDevices types=%1 persist_mode=%2")
                            .arg(options.value(QStringLiteral("types")).toUInt())
                            .arg(options.value(QStringLiteral("persist_mode")).toUInt());
@@ -101,15 +141,24 @@ public Q_SLOTS:
     QDBusObjectPath Start(const QDBusObjectPath &session, const QString &, const QVariantMap &options,
                           const QDBusMessage &message)
     {
+        ++m_round;
         calls << QStringLiteral("Start") + (session.path() == lastSession ? QString() : QStringLiteral(" (unknown)"));
         pendingStart = requestPath(message, options);
         return QDBusObjectPath(*pendingStart);
     }
 
-    void NotifyKeyboardKeycode(const QDBusObjectPath &session, const QVariantMap &, int keycode, uint state)
+    void NotifyKeyboardKeycode(const QDBusObjectPath &session, const QVariantMap &, int keycode, uint state,
+                               const QDBusMessage &message)
     {
         calls << QStringLiteral("key %1 %2").arg(keycode).arg(state ? "down" : "up")
                      + (session.path() == lastSession ? QString() : QStringLiteral(" (unknown session)"));
+        if (refuseKeys) {
+            message.setDelayedReply(true);
+            m_bus.send(message.createErrorReply(QDBusError::AccessDenied, QStringLiteral("Invalid session")));
+        } else if (holdKeys) {
+            message.setDelayedReply(true);
+            m_heldKeys << message;
+        }
     }
 
 private:
@@ -118,10 +167,14 @@ private:
         return message.service().mid(1).replace(QLatin1Char('.'), QLatin1Char('_'));
     }
 
-    static QString requestPath(const QDBusMessage &message, const QVariantMap &options)
+    QString requestPath(const QDBusMessage &message, const QVariantMap &options)
     {
-        return QStringLiteral("/org/freedesktop/portal/desktop/request/%1/%2")
-            .arg(sender(message), options.value(QStringLiteral("handle_token")).toString());
+        const QString foretold = QStringLiteral("/org/freedesktop/portal/desktop/request/%1/%2")
+                                     .arg(sender(message), options.value(QStringLiteral("handle_token")).toString());
+        if (!otherHandles)
+            return foretold;
+        respond(foretold, 1, {});
+        return QStringLiteral("/org/freedesktop/portal/desktop/request/elsewhere/r%1").arg(++m_handles);
     }
 
     void respond(const QString &request, uint code, const QVariantMap &results)
@@ -132,13 +185,34 @@ private:
         m_bus.send(response);
     }
 
-    // After the method's own reply, as a portal does.
+    // After the method's own reply, as a portal does. A handle that the
+    // client could not foretell is listened to only once the client has the
+    // reply: the answer goes out again until the client's next call.
     void respondLater(const QString &request, uint code, const QVariantMap &results)
     {
-        QTimer::singleShot(0, this, [this, request, code, results] { respond(request, code, results); });
+        const int round = ++m_round;
+        auto again = std::make_shared<std::function<void()>>();
+        *again = [this, request, code, results, round, weak = std::weak_ptr(again)] {
+            if (round != m_round)
+                return;
+            respond(request, code, results);
+            if (otherHandles)
+                QTimer::singleShot(20, this, [weak] {
+                    if (const auto next = weak.lock())
+                        (*next)();
+                });
+        };
+        m_answers.push_back(again);
+        QTimer::singleShot(0, this, *again);
     }
 
     QDBusConnection m_bus;
+    QList<QDBusMessage> m_heldKeys;
+    std::vector<std::unique_ptr<RecordingSession>> m_sessions;
+    int m_handles = 0;
+    // Bumped by every call: an answer still going out again stops.
+    int m_round = 0;
+    std::vector<std::shared_ptr<std::function<void()>>> m_answers;
 };
 
 class PortalKeys : public ::testing::Test {
@@ -148,8 +222,7 @@ protected:
         bus = std::make_unique<test::PrivateBus>();
         if (!bus->problem().isEmpty())
             GTEST_SKIP() << "no private session bus: " << bus->problem().toStdString();
-        portalBus = std::make_unique<QDBusConnection>(bus->connect());
-        portal = std::make_unique<RecordingPortal>(*portalBus);
+        newPortal();
     }
 
     // The portal on the bus, and the presser of an app over it.
@@ -158,6 +231,41 @@ protected:
         ASSERT_TRUE(portalBus->registerObject(QStringLiteral("/org/freedesktop/portal/desktop"), portal.get(),
                                               QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllProperties));
         ASSERT_TRUE(portalBus->registerService(QStringLiteral("org.freedesktop.portal.Desktop")));
+    }
+
+    // The portal leaves the bus (its process ended): its connection closes.
+    void portalLeaves()
+    {
+        const QString name = portalBus->name();
+        portal.reset();
+        portalBus.reset();
+        QDBusConnection::disconnectFromBus(name);
+    }
+
+    // A portal of its own connection, not yet on the bus.
+    void newPortal()
+    {
+        portalBus = std::make_unique<QDBusConnection>(bus->connect());
+        portal = std::make_unique<RecordingPortal>(*portalBus);
+    }
+
+    // For the next case of a table: no app, a fresh portal not yet served.
+    void nextCase()
+    {
+        presser.reset();
+        keyboard.reset();
+        portalLeaves();
+        newPortal();
+    }
+
+    // Signals sent by another program on the bus, as the portal would send them.
+    void spoof(const QString &path, const QString &interface, const QString &name, const QVariantList &arguments)
+    {
+        if (!spoofer)
+            spoofer = std::make_unique<QDBusConnection>(bus->connect());
+        QDBusMessage signal = QDBusMessage::createSignal(path, interface, name);
+        signal.setArguments(arguments);
+        ASSERT_TRUE(spoofer->send(signal));
     }
 
     void makePresser()
@@ -193,6 +301,7 @@ protected:
     std::unique_ptr<test::PrivateBus> bus;
     std::unique_ptr<QDBusConnection> portalBus;
     std::unique_ptr<RecordingPortal> portal;
+    std::unique_ptr<QDBusConnection> spoofer;
     FakeClock clock;
     FakeUserDefaults defaults;
     std::shared_ptr<PortalRemoteKeyboard> keyboard;
@@ -202,6 +311,10 @@ protected:
 const QStringList kShiftA{QStringLiteral("key 42 down"), QStringLiteral("key 30 down"), QStringLiteral("key 30 up"),
                           QStringLiteral("key 42 up")};
 const QStringList kPrime{QStringLiteral("key 42 down"), QStringLiteral("key 42 up")};
+// A new session asked for, primed, and one B pressed on it.
+const QStringList kFreshSessionB{QStringLiteral("CreateSession"), QStringLiteral("SelectDevices types=1 persist_mode=2"),
+                                 QStringLiteral("Start"), QStringLiteral("key 42 down"), QStringLiteral("key 42 up"),
+                                 QStringLiteral("key 48 down"), QStringLiteral("key 48 up")};
 
 TEST_F(PortalKeys, FirstPressAsksThenPrimesTheSessionAndPressesInOrder)
 {
@@ -282,6 +395,8 @@ TEST_F(PortalKeys, ARefusalIsNotAskedAgainUntilTheUserAsks)
     EXPECT_EQ(answerOf(refused), ActionFailure::unavailable(KeyPresser::noPermissionMessage()));
     EXPECT_EQ(presser->access(), KeyPresser::Access::Refused);
     EXPECT_TRUE(presser->canAsk());
+    // The refused session is let go.
+    ASSERT_TRUE(waitForCall(QStringLiteral("Close")));
 
     portal->calls.clear();
     EXPECT_EQ(test::pressKeys(*presser, 0, 0), ActionFailure::unavailable(KeyPresser::noPermissionMessage()));
@@ -296,7 +411,7 @@ TEST_F(PortalKeys, ARefusalIsNotAskedAgainUntilTheUserAsks)
     EXPECT_TRUE(test::waitUntil([&] { return presser->canPress(); }));
 }
 
-TEST_F(PortalKeys, APressWaitsForTheAnswerOnlySoLong)
+TEST_F(PortalKeys, AskingStopsAtItsTimeLimitAndAsksAgainLater)
 {
     serve();
     makePresser();
@@ -307,9 +422,164 @@ TEST_F(PortalKeys, APressWaitsForTheAnswerOnlySoLong)
     clock.advance(std::chrono::milliseconds(1));
     ASSERT_TRUE(waiting->has_value());
     EXPECT_EQ(**waiting, ActionFailure::unavailable(KeyPresser::noPermissionMessage()));
-    // Still asking: an allowed answer after that serves later presses.
+    // Not a refusal: the row offers asking again, and the desktop is told
+    // to drop the session it was asking for.
+    EXPECT_EQ(presser->access(), KeyPresser::Access::NotAsked);
+    EXPECT_TRUE(presser->canAsk());
+    EXPECT_TRUE(waitForCall(QStringLiteral("Close")));
+
+    // A consent given after the time limit is for a session that is gone.
     portal->answerStart(0);
-    EXPECT_EQ(answerOf(pressLater(0, 0)), std::nullopt);
+    test::spin(std::chrono::milliseconds(100));
+    EXPECT_EQ(presser->access(), KeyPresser::Access::NotAsked);
+
+    // The next press asks anew, and its keys go to the new session.
+    portal->calls.clear();
+    const auto again = pressLater(0, 0);
+    ASSERT_TRUE(waitForCall(QStringLiteral("Start")));
+    portal->answerStart(0);
+    EXPECT_EQ(answerOf(again), std::nullopt);
+    const QStringList keys = kPrime + QStringList{QStringLiteral("key 30 down"), QStringLiteral("key 30 up")};
+    EXPECT_EQ(portal->calls.mid(3), keys);
+}
+
+// The portal's process ends (a crash, a restart) while it asks, or while a
+// press's keys are on their way: the press is answered at once, nothing
+// counts as refused, and the portal that takes the name next is asked, by
+// the next press or by the row's button.
+TEST_F(PortalKeys, APortalThatLeavesIsAskedAgainWhenAnotherComesBack)
+{
+    struct Case {
+        const char *name;
+        bool started; // the portal leaves after consenting, a key on its way
+        bool rowAsks; // the row's button asks next, not a press
+    };
+    for (const Case &c : {Case{"leavesWhileAsking", false, false}, Case{"leavesWhileSending", true, true}}) {
+        SCOPED_TRACE(c.name);
+        serve();
+        makePresser();
+        std::shared_ptr<std::optional<ActionResult>> waiting;
+        if (c.started) {
+            presser->requestAccess();
+            ASSERT_TRUE(waitForCall(QStringLiteral("Start")));
+            portal->answerStart(0);
+            ASSERT_TRUE(test::waitUntil([&] { return presser->canPress(); }));
+            portal->holdKeys = true;
+            waiting = pressLater(0, kModifierShift);
+            ASSERT_TRUE(waitForCall(QStringLiteral("key 42 down")));
+        } else {
+            waiting = pressLater(0, kModifierShift);
+            ASSERT_TRUE(waitForCall(QStringLiteral("Start")));
+        }
+
+        portalLeaves();
+        ASSERT_TRUE(test::waitUntil([&] { return waiting->has_value(); }, std::chrono::seconds(3)))
+            << "the press waits for a portal that is gone";
+        EXPECT_EQ(**waiting, ActionFailure::unavailable(KeyPresser::noPermissionMessage()));
+        EXPECT_EQ(presser->access(), KeyPresser::Access::NotAsked);
+        EXPECT_TRUE(presser->canAsk());
+
+        newPortal();
+        serve();
+        std::shared_ptr<std::optional<ActionResult>> next;
+        if (c.rowAsks)
+            presser->requestAccess();
+        else
+            next = pressLater(11, 0);
+        ASSERT_TRUE(waitForCall(QStringLiteral("Start")));
+        portal->answerStart(0);
+        if (!next)
+            next = pressLater(11, 0);
+        EXPECT_EQ(answerOf(next), std::nullopt);
+        EXPECT_EQ(portal->calls, kFreshSessionB);
+        nextCase();
+    }
+}
+
+// Three presses queued behind one whose keys wait for the desktop, when the
+// session ends: by the desktop closing it, or by a key it refuses as from a
+// session it does not know. All three are answered at once; the keys of none
+// of them go out later, in the session that the next consent starts.
+TEST_F(PortalKeys, ASessionThatEndsAnswersEveryQueuedPressAndSendsNoLateKeys)
+{
+    struct Case {
+        const char *name;
+        bool closed; // else a key is refused
+    };
+    for (const Case &c : {Case{"closedByTheDesktop", true}, Case{"keyRefused", false}}) {
+        SCOPED_TRACE(c.name);
+        serve();
+        makePresser();
+        presser->requestAccess();
+        ASSERT_TRUE(waitForCall(QStringLiteral("Start")));
+        portal->answerStart(0);
+        EXPECT_EQ(answerOf(pressLater(11, 0)), std::nullopt);
+
+        portal->holdKeys = true;
+        portal->refuseKeys = !c.closed;
+        portal->calls.clear();
+        QList<std::shared_ptr<std::optional<ActionResult>>> queued;
+        for (const quint16 key : {quint16(0), quint16(1), quint16(2)})
+            queued << pressLater(key, kModifierShift);
+        if (c.closed) {
+            ASSERT_TRUE(waitForCall(QStringLiteral("key 42 down")));
+            portal->closeSession();
+        }
+        ASSERT_TRUE(test::waitUntil([&] {
+            return std::all_of(queued.begin(), queued.end(), [](const auto &answer) { return answer->has_value(); });
+        }, std::chrono::seconds(3))) << "a queued press was left waiting";
+        for (const auto &answer : queued)
+            EXPECT_EQ(**answer, ActionFailure::unavailable(KeyPresser::noPermissionMessage()));
+        EXPECT_EQ(portal->calls, QStringList{QStringLiteral("key 42 down")});
+        EXPECT_EQ(presser->access(), KeyPresser::Access::NotAsked);
+
+        // The held reply arrives late; the next press asks again and sends
+        // its own keys only.
+        portal->holdKeys = false;
+        portal->refuseKeys = false;
+        portal->releaseKeys();
+        portal->calls.clear();
+        const auto next = pressLater(11, 0);
+        ASSERT_TRUE(waitForCall(QStringLiteral("Start")));
+        portal->answerStart(0);
+        EXPECT_EQ(answerOf(next), std::nullopt);
+        test::spin(std::chrono::milliseconds(100));
+        EXPECT_EQ(portal->calls, kFreshSessionB);
+        nextCase();
+    }
+}
+
+// Only the portal speaks for its requests and its session: the same
+// signals from another program on the bus change nothing, nor does an
+// answer on a handle that the portal did not return.
+TEST_F(PortalKeys, OnlyThePortalAnswersOnTheHandlesItReturned)
+{
+    serve();
+    portal->otherHandles = true;
+    makePresser();
+    const auto waiting = pressLater(0, 0);
+    ASSERT_TRUE(waitForCall(QStringLiteral("Start")));
+    ASSERT_TRUE(portal->pendingStart);
+    EXPECT_TRUE(portal->pendingStart->contains(QLatin1String("/elsewhere/")));
+    // Again and again, so that some reach the app once it listens on the
+    // returned handle.
+    for (int i = 0; i < 15; ++i) {
+        spoof(*portal->pendingStart, QStringLiteral("org.freedesktop.portal.Request"), QStringLiteral("Response"),
+              {uint(0), QVariantMap{{QStringLiteral("devices"), uint(1)}}});
+        test::spin(std::chrono::milliseconds(20));
+    }
+    EXPECT_EQ(presser->access(), KeyPresser::Access::Asking) << "a stranger's consent was taken";
+    EXPECT_FALSE(waiting->has_value());
+
+    portal->answerStart(0);
+    EXPECT_EQ(answerOf(waiting), std::nullopt);
+    spoof(portal->lastSession, QStringLiteral("org.freedesktop.portal.Session"), QStringLiteral("Closed"),
+          {QVariantMap()});
+    test::spin(std::chrono::milliseconds(200));
+    EXPECT_EQ(presser->access(), KeyPresser::Access::Allowed) << "a stranger closed the session";
+
+    portal->closeSession();
+    EXPECT_TRUE(test::waitUntil([&] { return presser->access() == KeyPresser::Access::NotAsked; }));
 }
 
 TEST_F(PortalKeys, WithoutTheKeyboardPortalNothingIsAskedAndTheAnswerSaysWhy)

@@ -32,7 +32,6 @@ brimtile_test(test_pages
     window/test_tray.cpp
     window/test_windowmodel.cpp
     window/test_windowtoggle.cpp
-    window/test_windowupkeep.cpp
     quickcontrols.h
     test_quick.cpp
     pagesdeck.cpp

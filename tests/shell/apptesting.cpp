@@ -80,11 +80,12 @@ bool AppUnderTest::start()
     return ok && m_port != 0;
 }
 
-std::optional<int> AppUnderTest::startSecond(QByteArray *err)
+std::optional<int> AppUnderTest::startSecond(QByteArray *err, const QStringList &arguments, QByteArray *out)
 {
     QProcess second;
     second.setProcessEnvironment(m_env);
-    second.start(m_executable, {});
+    second.setWorkingDirectory(home());
+    second.start(m_executable, arguments);
     if (!second.waitForStarted(5000))
         return std::nullopt;
     // The first process answers from its event loop, so keep it turning.
@@ -96,6 +97,8 @@ std::optional<int> AppUnderTest::startSecond(QByteArray *err)
     }
     if (err)
         *err = second.readAllStandardError();
+    if (out)
+        *out = second.readAllStandardOutput();
     if (second.exitStatus() != QProcess::NormalExit)
         return std::nullopt;
     return second.exitCode();

@@ -39,8 +39,10 @@ public:
     // not start or did not listen in time.
     bool start();
     // Starts another process of the same executable with the same
-    // environment and waits for it to end; its exit code, or nothing.
-    std::optional<int> startSecond(QByteArray *err = nullptr);
+    // environment (and arguments) and waits for it to end; its exit code,
+    // or nothing. err and out receive its standard error and output.
+    std::optional<int> startSecond(QByteArray *err = nullptr, const QStringList &arguments = {},
+                                   QByteArray *out = nullptr);
 
     quint16 port() const { return m_port; }
     QString baseURL() const;

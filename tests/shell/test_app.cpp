@@ -220,6 +220,68 @@ TEST(App, SecondStartReopensTheFirstAndLeaves)
     EXPECT_EQ(curl({app.baseURL() + QStringLiteral("/api/v1/info")}).status, 200);
 }
 
+// The command line, answered by the program on its own: no app starts (it
+// would not end by itself), nothing is written to the runtime folder (where
+// the instance guard keeps its lock and socket) or the data folder.
+struct CommandLineCase {
+    const char *name;
+    QStringList arguments;
+    int exitCode;
+    const char *out; // what standard output starts with; "" for nothing
+    const char *err; // what standard error holds; "" for nothing
+};
+
+class AppCommandLine : public ::testing::TestWithParam<CommandLineCase> {};
+
+const CommandLineCase commandLineCases[] = {
+    {"help", {QStringLiteral("--help")}, 0, "Usage: brimtile [--help | --version]\n", ""},
+    {"shortHelp", {QStringLiteral("-h")}, 0, "Usage: brimtile", ""},
+    {"version", {QStringLiteral("--version")}, 0, "brimtile " BRIMTILE_VERSION "\n", ""},
+    {"helpAndVersion", {QStringLiteral("--version"), QStringLiteral("--help")}, 0, "Usage: brimtile", ""},
+    {"unknownOption", {QStringLiteral("--verbose")}, 2, "", "brimtile: unknown option '--verbose'\nUsage: brimtile"},
+    {"wrongAfterHelp", {QStringLiteral("--help"), QStringLiteral("--nope")}, 2, "", "unknown option '--nope'"},
+    {"optionWithValue", {QStringLiteral("--version=2")}, 2, "", "unknown option '--version=2'"},
+    {"argument", {QStringLiteral("notes.txt")}, 2, "", "unexpected argument 'notes.txt'"},
+    {"emptyArgument", {QString()}, 2, "", "unexpected argument ''"},
+};
+
+TEST_P(AppCommandLine, AnswersWithoutStarting)
+{
+    const CommandLineCase &c = GetParam();
+    AppUnderTest app;
+    QByteArray out;
+    QByteArray err;
+    EXPECT_EQ(app.startSecond(&err, c.arguments, &out), c.exitCode) << err.constData();
+    if (*c.out)
+        EXPECT_TRUE(out.startsWith(c.out)) << out.constData();
+    else
+        EXPECT_EQ(out, QByteArray());
+    if (*c.err)
+        EXPECT_TRUE(err.contains(c.err)) << err.constData();
+    else
+        EXPECT_EQ(err, QByteArray());
+    const QDir runtime(app.environment().value(QStringLiteral("XDG_RUNTIME_DIR")));
+    EXPECT_EQ(runtime.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot), QStringList());
+    EXPECT_FALSE(QFileInfo::exists(app.dataFolder()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, AppCommandLine, ::testing::ValuesIn(commandLineCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST(App, CommandLineAnswersDoNotReopenTheRunningApp)
+{
+    AppUnderTest app;
+    ASSERT_TRUE(app.start()) << app.errorOutput().constData();
+    ASSERT_TRUE(app.waitForLog(kShown, 1));
+    for (const QString &option : {QStringLiteral("--help"), QStringLiteral("--version"), QStringLiteral("--nope")})
+        EXPECT_NE(app.startSecond(nullptr, {option}), std::nullopt) << option.toStdString();
+    // A plain second start reopens the app once: the hand-overs are taken in
+    // the order they came, so one made above would have shown it before.
+    EXPECT_EQ(app.startSecond(), 0);
+    ASSERT_TRUE(app.waitForLog(kShown, 2)) << app.errorOutput().constData();
+    EXPECT_EQ(app.errorOutput().count(kShown), 2) << app.errorOutput().constData();
+}
+
 TEST(App, StartsAfterAnEarlierRunDiedWithoutCleaningUp)
 {
     AppUnderTest app;

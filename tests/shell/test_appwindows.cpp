@@ -354,8 +354,9 @@ TEST(AppWindows, DevicesPageMakesCodesOnlyWhileItsWindowIsOnScreen)
 }
 
 // A closed window costs nothing after a minute: the main window and the
-// approval window are dropped with their engines, and the next show makes
-// them again with what the user left: the page and the hidden sidebar.
+// approval window are dropped with their engines, the heap gives back what
+// they freed, and the next show makes them again with what the user left:
+// the page and the hidden sidebar.
 TEST(AppWindows, ClosedWindowsAreDroppedAfterAMinuteAndMadeAgainWhenNeeded)
 {
     Desktop d;
@@ -374,6 +375,7 @@ TEST(AppWindows, ClosedWindowsAreDroppedAfterAMinuteAndMadeAgainWhenNeeded)
     d.deck.clock.advance(std::chrono::seconds(40));
     EXPECT_EQ(d.mainWindow(), first);
     EXPECT_EQ(released.count(), 0);
+    EXPECT_EQ(d.deck.desktop.heap->trims, 0);
 
     // Closed for a minute: dropped with its engine.
     d.mainWindow()->close();
@@ -383,6 +385,7 @@ TEST(AppWindows, ClosedWindowsAreDroppedAfterAMinuteAndMadeAgainWhenNeeded)
     EXPECT_FALSE(main.isMade());
     EXPECT_EQ(main.engine(), nullptr);
     EXPECT_EQ(released.count(), 1);
+    EXPECT_EQ(d.deck.desktop.heap->trims, 1) << "the heap gives back what the window freed";
 
     d.windows.showMainWindow();
     ASSERT_TRUE(main.isMade());
@@ -403,6 +406,7 @@ TEST(AppWindows, ClosedWindowsAreDroppedAfterAMinuteAndMadeAgainWhenNeeded)
     d.deck.clock.advance(ApprovalWindow::kReleaseDelay);
     EXPECT_FALSE(approval.isMade());
     EXPECT_EQ(approval.engine(), nullptr);
+    EXPECT_EQ(d.deck.desktop.heap->trims, 2);
     ASSERT_EQ(d.deck.pair(QStringLiteral("phone"), QStringLiteral("Telefone")).status, 202);
     ASSERT_TRUE(test::waitUntil([&] { return presented.count() == 2; }));
     ASSERT_TRUE(approval.isMade());

@@ -89,7 +89,21 @@ TEST_F(Package, IsNamedAfterItsVersionAndNamesWhatItNeeds)
     const QStringList needed = names(depends);
     for (const char *program : {"jq", "curl", "libqt6core6", "libqt6quick6", "libqrencode4", "libavahi-compat-libdnssd1"})
         EXPECT_TRUE(needed.contains(QString::fromLatin1(program))) << program << " missing from " << field("Depends").toStdString();
-    EXPECT_TRUE(names(field("Recommends").split(QLatin1Char(','))).contains(QStringLiteral("avahi-daemon")));
+
+    // What a Wayland desktop needs, and the deck's .local address: each a
+    // group of alternatives.
+    QList<QStringList> recommended;
+    for (const QString &group : field("Recommends").split(QLatin1Char(','), Qt::SkipEmptyParts))
+        recommended << names(group.split(QLatin1Char('|')));
+    const QList<QStringList> wanted = {
+        {QStringLiteral("avahi-daemon")},
+        {QStringLiteral("qt6-wayland")},
+        {QStringLiteral("xdg-desktop-portal")},
+        {QStringLiteral("xdg-desktop-portal-gnome"), QStringLiteral("xdg-desktop-portal-kde")},
+    };
+    for (const QStringList &group : wanted)
+        EXPECT_TRUE(recommended.contains(group)) << group.join(QLatin1String(" | ")).toStdString() << " not recommended in "
+                                                 << field("Recommends").toStdString();
 }
 
 TEST_F(Package, UnpackedProgramServesTheDeckAndItsTextsFromTheUnpackedResources)
@@ -101,7 +115,7 @@ TEST_F(Package, UnpackedProgramServesTheDeckAndItsTextsFromTheUnpackedResources)
                              "share/icons/hicolor/scalable/apps/brimtile.svg", "share/doc/brimtile/copyright",
                              "share/doc/brimtile/changelog.gz", "share/brimtile/web/index.html",
                              "share/brimtile/claude-code.jq", "share/brimtile/pt-BR.lproj/Localizable.json",
-                             "share/brimtile/en.lproj/Localizable.json"})
+                             "share/brimtile/en.lproj/Localizable.json", "share/man/man1/brimtile.1.gz"})
         EXPECT_TRUE(QFileInfo::exists(prefix + QLatin1Char('/') + QLatin1String(file))) << file;
 
     // Marks only the unpacked copies carry: the page and one English answer.
@@ -114,6 +128,10 @@ TEST_F(Package, UnpackedProgramServesTheDeckAndItsTextsFromTheUnpackedResources)
     ASSERT_TRUE(english.contains(QStringLiteral("Arquivo não encontrado.")));
     english[QStringLiteral("Arquivo não encontrado.")] = QStringLiteral("File not found in the unpacked package.");
     writeFile(englishTable, QJsonDocument(english).toJson());
+
+    const ProgramRun version = run(prefix + QStringLiteral("/bin/brimtile"), {QStringLiteral("--version")});
+    EXPECT_EQ(version.exitCode, 0) << version.err.toStdString();
+    EXPECT_EQ(version.out, QStringLiteral("brimtile %1\n").arg(field("Version")).toUtf8());
 
     AppUnderTest app(prefix + QStringLiteral("/bin/brimtile"));
     app.environment().remove(QStringLiteral("BRIMTILE_RESOURCES_DIR"));
@@ -141,12 +159,13 @@ TEST_F(Package, UnpackedProgramServesTheDeckAndItsTextsFromTheUnpackedResources)
     EXPECT_EQ(app.stop(SIGTERM), 0);
 }
 
-TEST_F(Package, LintianFindsNoError)
+TEST_F(Package, LintianFindsNoErrorOrWarning)
 {
     const QString lintian = QStandardPaths::findExecutable(QStringLiteral("lintian"));
     if (lintian.isEmpty())
         GTEST_SKIP() << "lintian is not installed";
-    const ProgramRun report = run(lintian, {QStringLiteral("--fail-on"), QStringLiteral("error"), s_deb});
+    const ProgramRun report = run(lintian, {QStringLiteral("--fail-on"), QStringLiteral("error,warning"), s_deb});
     EXPECT_EQ(report.exitCode, 0) << report.out.toStdString() << report.err.toStdString();
-    EXPECT_FALSE(report.out.contains("\nE: ") || report.out.startsWith("E: ")) << report.out.toStdString();
+    for (const QByteArray &line : report.out.split('\n'))
+        EXPECT_FALSE(line.startsWith("E: ") || line.startsWith("W: ")) << report.out.toStdString();
 }

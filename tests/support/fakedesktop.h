@@ -8,6 +8,7 @@
 #include "platform/fake/fakeclipboard.h"
 #include "platform/fake/fakeclock.h"
 #include "platform/fake/fakeddcmonitor.h"
+#include "platform/fake/fakeheaptrimmer.h"
 #include "platform/fake/fakeidleinhibitor.h"
 #include "platform/fake/fakekeyinjector.h"
 #include "platform/fake/fakelauncher.h"
@@ -20,11 +21,13 @@ namespace brimtile::test {
 // A desktop made of fakes for the deck server's object graph: every desktop
 // service, the system readers, and "when available" conditions that all
 // hold except being on battery and a readable GPU. The launcher, the
-// inhibitor and the clipboard stay reachable for tests that script them.
+// inhibitor, the clipboard and the heap stay reachable for tests that script
+// or count them.
 struct FakeDesktop {
     std::shared_ptr<FakeLauncher> launcher = std::make_shared<FakeLauncher>();
     std::shared_ptr<FakeIdleInhibitor> inhibitor = std::make_shared<FakeIdleInhibitor>();
     std::shared_ptr<FakeClipboard> clipboard = std::make_shared<FakeClipboard>();
+    std::shared_ptr<FakeHeapTrimmer> heap = std::make_shared<FakeHeapTrimmer>();
     FakeSystemReaders readers;
 
     // Puts the fakes into env; clock dates the conditions. Both this and the
@@ -39,6 +42,7 @@ struct FakeDesktop {
         env.desktop.audio = std::make_shared<FakeAudioOutput>();
         env.desktop.displays = std::make_shared<FakeDdcDisplays>();
         env.desktop.inhibitor = inhibitor;
+        env.desktop.heap = heap;
         env.desktop.findApp = [](const QString &) { return std::optional<QString>(); };
         env.desktop.resolveFile = [](const QByteArray &) { return std::optional<QString>(); };
         env.desktop.sleeper = [](std::chrono::milliseconds) {};

@@ -10,6 +10,7 @@
 #include "appearance.h"
 #include "approval.h"
 #include "base/clock.h"
+#include "platform/heaptrimmer.h"
 #include "pageslogging.h"
 #include "windowfront.h"
 #include "svgimage.h"
@@ -52,7 +53,8 @@ void ApprovalWindow::release()
         return;
     delete m_view;
     m_engine.reset();
-    returnFreedMemory();
+    if (m_options.heap)
+        m_options.heap->trim();
     qCInfo(lcPages) << "the approval window was dropped";
     Q_EMIT released();
 }

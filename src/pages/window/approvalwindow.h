@@ -14,6 +14,7 @@ namespace brimtile {
 
 class ApprovalModel;
 class Clock;
+class HeapTrimmer;
 
 // The approval window: made, with its own QML engine, when a pairing request
 // waits, then brought forward (out of the minimised state) each time the
@@ -33,6 +34,9 @@ public:
         WindowEngine::Options engine{std::nullopt, QStringLiteral("pt-BR"), false};
         // Times the drop of a closed window; nothing keeps it. Not owned.
         Clock *clock = nullptr;
+        // Takes back what a dropped window freed; nothing leaves it to the
+        // heap. Not owned.
+        HeapTrimmer *heap = nullptr;
     };
 
     // model is not owned and must outlive the window.

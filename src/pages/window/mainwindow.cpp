@@ -20,6 +20,7 @@
 #include "windowmodel.h"
 #include "svgimage.h"
 #include "windowupkeep.h"
+#include "platform/heaptrimmer.h"
 #include "platform/userdefaults.h"
 
 namespace brimtile {
@@ -105,7 +106,8 @@ void MainWindow::release()
     delete m_window;
     m_sidebar.reset();
     m_engine.reset();
-    returnFreedMemory();
+    if (m_options.heap)
+        m_options.heap->trim();
     qCInfo(lcPages) << "the main window was dropped";
     Q_EMIT released();
 }

@@ -20,6 +20,7 @@ namespace brimtile {
 
 class Appearance;
 class Clock;
+class HeapTrimmer;
 class PageModels;
 class Pairing;
 class SidebarModel;
@@ -30,7 +31,7 @@ class WindowModel;
 // The main window: made on its first show, with the QML engine (a start
 // without window pays for neither), then shown and hidden. Once it has been
 // hidden for kReleaseDelay it is dropped with its engine and scene graph,
-// and the freed memory goes back to the system; the next show builds it
+// and the heap gives the freed memory back to the system; the next show builds it
 // again, on the page the window model holds. Its frame is kept in the user
 // defaults under "Brimtile".
 class MainWindow final : public QObject {
@@ -57,6 +58,9 @@ public:
         // Times the drop of a hidden window; nothing keeps the window for
         // the life of the object. Not owned.
         Clock *clock = nullptr;
+        // Takes back what a dropped window freed; nothing leaves it to the
+        // heap. Not owned.
+        HeapTrimmer *heap = nullptr;
     };
 
     // model, pairing and defaults are not owned and must outlive the window.

@@ -3,7 +3,6 @@
 #include <chrono>
 #include <functional>
 
-#include <QString>
 #include <QtGlobal>
 
 class QObject;
@@ -33,22 +32,5 @@ private:
     // nothing.
     quint64 m_changes = 0;
 };
-
-// Gives back to the system what a dropped window leaves: the memory that
-// the heap keeps, and the pages of the program and its libraries that the
-// window read (dropClean(isLibraryOrProgram)).
-void returnFreedMemory();
-
-// Takes out of this process the pages it has read from the files that
-// which accepts (by path), where they are mapped read-only and unchanged:
-// they stay in the kernel's page cache and come back from it at the next
-// read, but no longer count as this process's resident memory. Mappings
-// that may be written, or hold a page changed in this process, are left
-// alone. Returns how many mappings were given up.
-int dropCleanFilePages(const std::function<bool(const QString &path)> &which);
-
-// Whether path is the running program or a shared library: files mapped for
-// the life of the process, never unmapped under our feet.
-bool isLibraryOrProgram(const QString &path);
 
 } // namespace brimtile

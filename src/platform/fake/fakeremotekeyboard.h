@@ -22,6 +22,11 @@ public:
         ++starts;
         setState(State::Starting);
     }
+    void stop() override
+    {
+        if (m_state == State::Starting || m_state == State::Started)
+            setState(State::Idle);
+    }
     void send(const QList<KeyEvent> &events, std::function<void(bool)> done) override
     {
         if (refuses || m_state != State::Started) {

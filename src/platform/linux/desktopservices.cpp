@@ -8,6 +8,7 @@
 #include "platform/linux/dbusidleinhibitor.h"
 #include "platform/linux/giolauncher.h"
 #include "platform/linux/i2cddcdisplays.h"
+#include "platform/linux/malloctrimmer.h"
 #include "platform/linux/mprisplayers.h"
 #include "platform/linux/portalremotekeyboard.h"
 #include "platform/linux/pulseaudiooutput.h"
@@ -38,6 +39,7 @@ DesktopServices makeDesktopServices(UserDefaults &defaults)
     services.players = std::make_shared<MprisPlayers>(QDBusConnection::sessionBus());
     services.audio = std::make_shared<PulseAudioOutput>();
     services.displays = std::make_shared<I2cDdcDisplays>();
+    services.heap = std::make_shared<MallocTrimmer>();
     services.inhibitor = std::make_shared<DBusIdleInhibitor>(QDBusConnection::sessionBus(),
                                                              QDBusConnection::systemBus());
     services.power = PowerCommands::system();

@@ -2,8 +2,8 @@
 # picks them: gio, the Qt clipboard (and wl-copy over the Wayland
 # compositor's data-control protocol), XTest, MPRIS, PulseAudio, i2c-dev, the
 # idle inhibitor, DNS-SD, host names, the user defaults file, /proc and /sys
-# readers and the user's languages. Only this library and the app's shell
-# link X11, PulseAudio and Qt Gui.
+# readers, the user's languages and the heap's trim. Only this library and
+# the app's shell link X11, PulseAudio and Qt Gui.
 pkg_check_modules(BRIMTILE_RUNNER_X11 REQUIRED IMPORTED_TARGET x11 xtst)
 pkg_check_modules(BRIMTILE_RUNNER_PULSE REQUIRED IMPORTED_TARGET libpulse)
 pkg_check_modules(BRIMTILE_WAYLAND_CLIENT REQUIRED IMPORTED_TARGET wayland-client)
@@ -18,6 +18,7 @@ brimtile_library(brimtile_platform_linux
     i2cddcdisplays.cpp
     language.cpp
     linuxhostnames.cpp
+    malloctrimmer.cpp
     mprisplayers.cpp
     portalremotekeyboard.cpp
     pulseaudiooutput.cpp

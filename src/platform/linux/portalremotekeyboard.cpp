@@ -1,6 +1,8 @@
 #include "platform/linux/portalremotekeyboard.h"
 
 #include <memory>
+#include <optional>
+#include <utility>
 
 #include <QDBusMessage>
 #include <QDBusObjectPath>
@@ -29,11 +31,10 @@ constexpr uint kKeyboard = 1;
 // Keep the permission until it is taken back (newer portals give a token).
 constexpr uint kPersistUntilRevoked = 2;
 
-// Errors that say the desktop has no such portal at all.
+// Errors that say the portal is there but offers no remote desktop.
 bool meansMissing(const QDBusError &error)
 {
     switch (error.type()) {
-    case QDBusError::ServiceUnknown:
     case QDBusError::UnknownObject:
     case QDBusError::UnknownInterface:
     case QDBusError::UnknownMethod:
@@ -44,58 +45,126 @@ bool meansMissing(const QDBusError &error)
     }
 }
 
-QDBusMessage portalCall(const QString &method)
+// Errors that say the portal that was called is not on the bus (any more).
+bool meansGone(const QDBusError &error)
 {
-    return QDBusMessage::createMethodCall(kPortalService, kPortalPath, kRemoteDesktop, method);
+    switch (error.type()) {
+    case QDBusError::ServiceUnknown:
+    case QDBusError::NoReply:
+    case QDBusError::Disconnected:
+    case QDBusError::NoServer:
+        return true;
+    default:
+        return error.name() == QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner");
+    }
+}
+
+// Asks the portal's well-known name for the device types it offers.
+QDBusMessage deviceTypesCall()
+{
+    QDBusMessage get = QDBusMessage::createMethodCall(kPortalService, kPortalPath,
+                                                      QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                      QStringLiteral("Get"));
+    get << kRemoteDesktop << QStringLiteral("AvailableDeviceTypes");
+    return get;
 }
 
 } // namespace
 
-// One pending portal request: receives its Response signal once, then goes.
+// One pending portal request: receives the Response signal of its Request
+// object once, from the portal's unique name only, then goes. The handle is
+// foretold by the handle_token, but only the one the call returns counts: a
+// Response that comes before the call's return is kept until then.
 class PortalRequest final : public QObject {
     Q_OBJECT
 public:
     using Answer = std::function<void(uint, const QVariantMap &)>;
 
-    PortalRequest(QDBusConnection bus, QString path, Answer answer, QObject *parent)
+    PortalRequest(QDBusConnection bus, QString owner, QString path, Answer answer, QObject *parent)
         : QObject(parent)
         , m_bus(std::move(bus))
+        , m_owner(std::move(owner))
         , m_path(std::move(path))
         , m_answer(std::move(answer))
     {
-        m_bus.connect(QString(), m_path, kRequest, QStringLiteral("Response"), this,
-                      SLOT(onResponse(uint, QVariantMap)));
+        listen(true);
     }
 
-    ~PortalRequest() override
+    ~PortalRequest() override { listen(false); }
+
+    // The handle that the call returned.
+    void confirm(const QString &handle)
     {
-        m_bus.disconnect(QString(), m_path, kRequest, QStringLiteral("Response"), this,
-                         SLOT(onResponse(uint, QVariantMap)));
+        m_confirmed = true;
+        if (handle != m_path) {
+            listen(false);
+            m_path = handle;
+            m_early.reset();
+            listen(true);
+            return;
+        }
+        if (m_early)
+            finish(m_early->first, m_early->second);
     }
 
-    // Answers at once (the call itself failed), unless answered already.
-    void fail()
+    // Never answers.
+    void drop()
     {
-        finish(2, {});
+        m_answer = nullptr;
+        listen(false);
+        deleteLater();
     }
 
 public Q_SLOTS:
-    void onResponse(uint code, const QVariantMap &results) { finish(code, results); }
+    void onResponse(uint code, const QVariantMap &results, const QDBusMessage &message)
+    {
+        // A signal already on its way when the handle moved, or the owner changed.
+        if (message.path() != m_path || message.service() != m_owner)
+            return;
+        if (!m_confirmed) {
+            m_early.emplace(code, results);
+            return;
+        }
+        finish(code, results);
+    }
 
 private:
+    void listen(bool on)
+    {
+        if (m_listening == on)
+            return;
+        m_listening = on;
+        if (on)
+            m_bus.connect(m_owner, m_path, kRequest, QStringLiteral("Response"), this, SLOT(onResponse(uint, QVariantMap, QDBusMessage)));
+        else
+            m_bus.disconnect(m_owner, m_path, kRequest, QStringLiteral("Response"), this,
+                             SLOT(onResponse(uint, QVariantMap, QDBusMessage)));
+    }
+
     void finish(uint code, const QVariantMap &results)
     {
         if (!m_answer)
             return;
         Answer answer = std::move(m_answer);
-        m_answer = nullptr;
-        deleteLater();
+        drop();
         answer(code, results);
     }
 
     QDBusConnection m_bus;
+    QString m_owner;
     QString m_path;
     Answer m_answer;
+    bool m_listening = false;
+    bool m_confirmed = false;
+    std::optional<std::pair<uint, QVariantMap>> m_early;
+};
+
+// The keys of one press on their way to the desktop.
+struct PortalRemoteKeyboard::Sending {
+    QList<KeyEvent> events;
+    qsizetype next = 0;
+    int session = 0;
+    std::function<void(bool)> done;
 };
 
 bool isWaylandSession(const QProcessEnvironment &environment)
@@ -108,14 +177,23 @@ PortalRemoteKeyboard::PortalRemoteKeyboard(QDBusConnection bus, UserDefaults *de
     : RemoteKeyboard(parent)
     , m_bus(std::move(bus))
     , m_defaults(defaults)
+    , m_watcher(new QDBusServiceWatcher(kPortalService, m_bus, QDBusServiceWatcher::WatchForOwnerChange, this))
     , m_tokenPrefix(QStringLiteral("brimtile%1_").arg(QRandomGenerator::global()->generate() & 0xFFFFFF))
 {
+    connect(m_watcher, &QDBusServiceWatcher::serviceOwnerChanged, this,
+            [this](const QString &, const QString &oldOwner, const QString &newOwner) {
+                onOwnerChanged(oldOwner, newOwner);
+            });
     checkSupport();
 }
 
 PortalRemoteKeyboard::~PortalRemoteKeyboard()
 {
-    dropSession();
+    // Nothing is answered any more: the presses' owners are going too.
+    m_sending.reset();
+    m_queue.clear();
+    if (!m_session.isEmpty() && !m_owner.isEmpty())
+        m_bus.asyncCall(QDBusMessage::createMethodCall(m_owner, m_session, kSession, QStringLiteral("Close")));
 }
 
 void PortalRemoteKeyboard::setState(State state)
@@ -132,24 +210,40 @@ void PortalRemoteKeyboard::checkSupport()
         setState(State::Unsupported);
         return;
     }
-    QDBusMessage get = QDBusMessage::createMethodCall(kPortalService, kPortalPath,
-                                                      QStringLiteral("org.freedesktop.DBus.Properties"),
-                                                      QStringLiteral("Get"));
-    get << kRemoteDesktop << QStringLiteral("AvailableDeviceTypes");
-    auto *watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(get), this);
+    auto *watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(deviceTypesCall()), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher] {
         watcher->deleteLater();
+        if (m_state == State::Starting || m_state == State::Started)
+            return;
         const QDBusPendingReply<QDBusVariant> reply = *watcher;
         if (reply.isError()) {
             qCInfo(lcPortalKeys) << "no RemoteDesktop portal:" << reply.error().message();
-            if (meansMissing(reply.error()) && m_state != State::Started)
-                fail(State::Unsupported);
+            if (meansMissing(reply.error()) || reply.error().type() == QDBusError::ServiceUnknown)
+                setState(State::Unsupported);
             return;
         }
-        const uint types = reply.value().variant().toUInt();
-        if (!(types & kKeyboard) && m_state != State::Started)
-            fail(State::Unsupported);
+        const bool keyboard = reply.value().variant().toUInt() & kKeyboard;
+        if (!keyboard)
+            setState(State::Unsupported);
+        else if (m_state == State::Unsupported)
+            setState(State::Idle);
     });
+}
+
+void PortalRemoteKeyboard::onOwnerChanged(const QString &oldOwner, const QString &newOwner)
+{
+    Q_UNUSED(oldOwner)
+    if (!m_owner.isEmpty() && newOwner != m_owner) {
+        // The portal this attempt talked to has left (or another took its
+        // name): not a refusal; the next start asks the one there then.
+        if (m_state == State::Starting || m_state == State::Started) {
+            qCInfo(lcPortalKeys) << "the desktop portal left the bus";
+            end(State::Idle, false);
+        }
+        m_owner.clear();
+    }
+    if (!newOwner.isEmpty() && m_state == State::Unsupported)
+        checkSupport();
 }
 
 void PortalRemoteKeyboard::request(const QString &method, QVariantList arguments, QVariantMap options, Answer answer)
@@ -159,52 +253,97 @@ void PortalRemoteKeyboard::request(const QString &method, QVariantList arguments
     sender.replace(QLatin1Char('.'), QLatin1Char('_'));
     const QString path = QStringLiteral("/org/freedesktop/portal/desktop/request/%1/%2").arg(sender, token);
     // Subscribed before the call, so that a quick answer is not missed.
-    auto *pending = new PortalRequest(m_bus, path, std::move(answer), this);
+    const int attempt = m_attempt;
+    auto *pending = new PortalRequest(
+        m_bus, m_owner, path,
+        [this, attempt, answer = std::move(answer)](uint code, const QVariantMap &results) {
+            if (attempt == m_attempt)
+                answer(code, results);
+        },
+        this);
     options.insert(QStringLiteral("handle_token"), token);
     arguments << options;
-    QDBusMessage call = portalCall(method);
+    QDBusMessage call = QDBusMessage::createMethodCall(m_owner, kPortalPath, kRemoteDesktop, method);
     call.setArguments(arguments);
     auto *watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call), pending);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher, pending, method] {
+    connect(watcher, &QDBusPendingCallWatcher::finished, pending, [this, watcher, pending, method, attempt] {
         watcher->deleteLater();
-        if (!watcher->isError())
+        if (attempt != m_attempt)
             return;
-        const QDBusError error = watcher->error();
-        qCWarning(lcPortalKeys) << method << "failed:" << error.name() << error.message();
-        if (meansMissing(error)) {
-            pending->deleteLater();
-            fail(State::Unsupported);
+        const QDBusPendingReply<QDBusObjectPath> reply = *watcher;
+        if (reply.isError()) {
+            pending->drop();
+            failCall(method, reply.error());
             return;
         }
-        pending->fail();
+        pending->confirm(reply.value().path());
     });
+}
+
+void PortalRemoteKeyboard::failCall(const QString &method, const QDBusError &error)
+{
+    qCWarning(lcPortalKeys) << method << "failed:" << error.name() << error.message();
+    if (meansMissing(error))
+        end(State::Unsupported);
+    else if (meansGone(error))
+        end(State::Idle, false);
+    else
+        end(State::Refused);
 }
 
 void PortalRemoteKeyboard::start()
 {
     if (m_state == State::Started || m_state == State::Starting || m_state == State::Unsupported)
         return;
-    dropSession();
+    ++m_attempt;
+    m_owner.clear();
     setState(State::Starting);
+    // The well-known name first: its answer names the portal that counts.
+    auto *watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(deviceTypesCall()), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher, attempt = m_attempt] {
+        watcher->deleteLater();
+        if (attempt != m_attempt)
+            return;
+        const QDBusMessage reply = watcher->reply();
+        if (reply.type() == QDBusMessage::ErrorMessage) {
+            const QDBusError error(reply);
+            qCInfo(lcPortalKeys) << "no RemoteDesktop portal:" << error.message();
+            end(meansMissing(error) || error.type() == QDBusError::ServiceUnknown ? State::Unsupported
+                                                                                  : State::Refused);
+            return;
+        }
+        onPortalFound(reply);
+    });
+}
+
+void PortalRemoteKeyboard::onPortalFound(const QDBusMessage &reply)
+{
+    const uint types = qvariant_cast<QDBusVariant>(reply.arguments().value(0)).variant().toUInt();
+    if (!(types & kKeyboard) || reply.service().isEmpty()) {
+        end(State::Unsupported);
+        return;
+    }
+    m_owner = reply.service();
     QVariantMap options;
-    options.insert(QStringLiteral("session_handle_token"), m_tokenPrefix + QStringLiteral("session"));
+    options.insert(QStringLiteral("session_handle_token"), m_tokenPrefix + QStringLiteral("session%1").arg(m_attempt));
     request(QStringLiteral("CreateSession"), {}, options,
             [this](uint code, const QVariantMap &results) { onSessionMade(code, results); });
 }
 
 void PortalRemoteKeyboard::onSessionMade(uint code, const QVariantMap &results)
 {
-    m_session = results.value(QStringLiteral("session_handle")).toString();
-    if (m_session.isEmpty()) {
+    QString session = results.value(QStringLiteral("session_handle")).toString();
+    if (session.isEmpty()) {
         // Some portals send the handle as an object path.
-        m_session = qvariant_cast<QDBusObjectPath>(results.value(QStringLiteral("session_handle"))).path();
+        session = qvariant_cast<QDBusObjectPath>(results.value(QStringLiteral("session_handle"))).path();
     }
-    if (code != 0 || m_session.isEmpty()) {
+    if (code != 0 || session.isEmpty()) {
         qCWarning(lcPortalKeys) << "the desktop made no remote session, answer" << code;
-        fail(code == 1 ? State::Refused : State::Idle);
+        end(State::Refused);
         return;
     }
-    m_bus.connect(QString(), m_session, kSession, QStringLiteral("Closed"), this, SLOT(onClosed()));
+    m_session = session;
+    m_bus.connect(m_owner, m_session, kSession, QStringLiteral("Closed"), this, SLOT(onClosed(QDBusMessage)));
 
     QVariantMap options;
     options.insert(QStringLiteral("types"), QVariant::fromValue(kKeyboard));
@@ -221,7 +360,7 @@ void PortalRemoteKeyboard::onDevicesSelected(uint code)
 {
     if (code != 0) {
         qCWarning(lcPortalKeys) << "the desktop refused the keyboard, answer" << code;
-        fail(code == 1 ? State::Refused : State::Idle);
+        end(State::Refused);
         return;
     }
     // Here the desktop asks the user.
@@ -234,7 +373,7 @@ void PortalRemoteKeyboard::onStarted(uint code, const QVariantMap &results)
     const uint devices = results.value(QStringLiteral("devices")).toUInt();
     if (code != 0 || !(devices & kKeyboard)) {
         qCInfo(lcPortalKeys) << "remote control not allowed, answer" << code;
-        fail(code == 2 ? State::Idle : State::Refused);
+        end(State::Refused);
         return;
     }
     const QString token = results.value(QStringLiteral("restore_token")).toString();
@@ -245,89 +384,129 @@ void PortalRemoteKeyboard::onStarted(uint code, const QVariantMap &results)
     setState(State::Started);
 }
 
-void PortalRemoteKeyboard::onClosed()
+void PortalRemoteKeyboard::onClosed(const QDBusMessage &message)
 {
-    qCInfo(lcPortalKeys) << "the desktop closed the remote session";
-    m_bus.disconnect(QString(), m_session, kSession, QStringLiteral("Closed"), this, SLOT(onClosed()));
-    m_session.clear();
-    setState(State::Idle);
-}
-
-void PortalRemoteKeyboard::fail(State state)
-{
-    dropSession();
-    setState(state);
-}
-
-void PortalRemoteKeyboard::dropSession()
-{
-    if (m_session.isEmpty())
+    // Queued before this session ended, or not from its portal.
+    if (m_session.isEmpty() || message.path() != m_session || message.service() != m_owner)
         return;
-    m_bus.disconnect(QString(), m_session, kSession, QStringLiteral("Closed"), this, SLOT(onClosed()));
-    m_bus.asyncCall(QDBusMessage::createMethodCall(kPortalService, m_session, kSession, QStringLiteral("Close")));
-    m_session.clear();
+    qCInfo(lcPortalKeys) << "the desktop closed the remote session";
+    end(State::Idle, false);
+}
+
+void PortalRemoteKeyboard::stop()
+{
+    if (m_state == State::Starting || m_state == State::Started)
+        end(State::Idle);
+}
+
+void PortalRemoteKeyboard::end(State state, bool tellPortal)
+{
+    ++m_attempt;
+    for (PortalRequest *pending : findChildren<PortalRequest *>(Qt::FindDirectChildrenOnly))
+        pending->drop();
+    if (!m_session.isEmpty()) {
+        m_bus.disconnect(m_owner, m_session, kSession, QStringLiteral("Closed"), this, SLOT(onClosed(QDBusMessage)));
+        if (tellPortal && !m_owner.isEmpty())
+            m_bus.asyncCall(QDBusMessage::createMethodCall(m_owner, m_session, kSession, QStringLiteral("Close")));
+        m_session.clear();
+    }
+    // Taken before anyone hears of the new state, so that nothing of them
+    // goes out any more; answered after, so that they can tell why.
+    QList<std::shared_ptr<Sending>> unsent = std::exchange(m_queue, {});
+    if (m_sending)
+        unsent.prepend(std::exchange(m_sending, nullptr));
+    setState(state);
+    for (const auto &sending : unsent) {
+        if (auto done = std::exchange(sending->done, nullptr))
+            done(false);
+    }
 }
 
 void PortalRemoteKeyboard::send(const QList<KeyEvent> &events, std::function<void(bool)> done)
 {
-    if (m_sending) {
-        m_waitingSends.append([this, events, done = std::move(done)]() mutable { send(events, std::move(done)); });
-        return;
-    }
     if (m_state != State::Started || m_session.isEmpty()) {
         done(false);
         return;
     }
-    m_sending = true;
-    // One at a time: the portal handles each call on a thread of its own, so
-    // calls sent back to back can reach the desktop out of order (a modifier
-    // released before its key). Each event waits for the previous reply.
-    struct Chain {
-        QList<KeyEvent> events;
-        qsizetype next = 0;
-        bool ok = true;
-        std::function<void(bool)> done;
-        std::function<void()> step;
-    };
-    auto chain = std::make_shared<Chain>();
-    chain->events = events;
-    chain->done = std::move(done);
-    const QDBusObjectPath session(m_session);
-    const int number = m_sessionNumber;
-    std::weak_ptr<Chain> weak = chain;
-    chain->step = [this, weak, session, number] {
-        const auto chain = weak.lock();
-        if (!chain)
+    auto sending = std::make_shared<Sending>();
+    sending->events = events;
+    sending->session = m_sessionNumber;
+    sending->done = std::move(done);
+    m_queue.append(std::move(sending));
+    sendNext();
+}
+
+void PortalRemoteKeyboard::sendNext()
+{
+    // One press at a time, and within it one key at a time: the portal
+    // handles each call on a thread of its own, so calls sent back to back
+    // can reach the desktop out of order (a modifier released before its
+    // key). Each event waits for the previous reply.
+    if (m_sending || m_queue.isEmpty())
+        return;
+    m_sending = m_queue.takeFirst();
+    stepSending(m_sending);
+}
+
+void PortalRemoteKeyboard::stepSending(const std::shared_ptr<Sending> &sending)
+{
+    if (sending != m_sending)
+        return;
+    if (sending->session != m_sessionNumber || m_state != State::Started) {
+        finishSending(sending, false);
+        return;
+    }
+    if (sending->next == sending->events.size()) {
+        finishSending(sending, true);
+        return;
+    }
+    const KeyEvent event = sending->events.at(sending->next++);
+    QDBusMessage call = QDBusMessage::createMethodCall(m_owner, kPortalPath, kRemoteDesktop,
+                                                       QStringLiteral("NotifyKeyboardKeycode"));
+    call << QVariant::fromValue(QDBusObjectPath(m_session)) << QVariantMap() << int(event.code)
+         << uint(event.down ? 1 : 0);
+    auto *watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher, sending] {
+        watcher->deleteLater();
+        // Answered already: the session ended while this key was on its way.
+        if (sending != m_sending)
             return;
-        if (chain->next == chain->events.size() || !chain->ok || number != m_sessionNumber) {
-            auto done = std::move(chain->done);
-            const bool ok = chain->ok && number == m_sessionNumber;
-            m_sending = false;
-            done(ok);
-            if (!m_sending && !m_waitingSends.isEmpty())
-                m_waitingSends.takeFirst()();
+        if (!watcher->isError()) {
+            stepSending(sending);
             return;
         }
-        const KeyEvent event = chain->events.at(chain->next++);
-        QDBusMessage call = portalCall(QStringLiteral("NotifyKeyboardKeycode"));
-        call << QVariant::fromValue(session) << QVariantMap() << int(event.code) << uint(event.down ? 1 : 0);
-        auto *watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call), this);
-        connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher, chain, number] {
-            watcher->deleteLater();
-            if (watcher->isError()) {
-                qCWarning(lcPortalKeys) << "a key was refused:" << watcher->error().message();
-                chain->ok = false;
-                // The session is gone on the desktop's side.
-                if (watcher->error().type() == QDBusError::AccessDenied && number == m_sessionNumber
-                    && m_state == State::Started) {
-                    m_session.clear();
-                    setState(State::Idle);
-                }
-            }
-            chain->step();
-        });
-    };
-    chain->step();
+        const QDBusError error = watcher->error();
+        qCWarning(lcPortalKeys) << "a key was refused:" << error.name() << error.message();
+        if (error.type() == QDBusError::AccessDenied || meansGone(error)) {
+            // The session is gone on the desktop's side, or the desktop with it.
+            end(State::Idle, false);
+            return;
+        }
+        // Let go of what this press holds down, without waiting.
+        QList<quint32> held;
+        for (qsizetype i = 0; i + 1 < sending->next; ++i) {
+            const KeyEvent &sent = sending->events.at(i);
+            if (sent.down)
+                held << sent.code;
+            else
+                held.removeAll(sent.code);
+        }
+        for (auto it = held.crbegin(); it != held.crend(); ++it) {
+            QDBusMessage up = QDBusMessage::createMethodCall(m_owner, kPortalPath, kRemoteDesktop,
+                                                             QStringLiteral("NotifyKeyboardKeycode"));
+            up << QVariant::fromValue(QDBusObjectPath(m_session)) << QVariantMap() << int(*it) << uint(0);
+            m_bus.asyncCall(up);
+        }
+        finishSending(sending, false);
+    });
+}
+
+void PortalRemoteKeyboard::finishSending(const std::shared_ptr<Sending> &sending, bool ok)
+{
+    m_sending.reset();
+    if (auto done = std::exchange(sending->done, nullptr))
+        done(ok);
+    sendNext();
 }
 
 } // namespace brimtile
