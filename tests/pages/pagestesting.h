@@ -13,19 +13,26 @@
 namespace brimtile::test {
 
 // The item of that name anywhere under root, delegates of repeaters and
-// loaded pages included (they are child items, not child objects).
-inline QQuickItem *findItem(QQuickItem *root, const QString &name)
+// loaded pages included (they are child items, not child objects); with
+// shownOnly, hidden ones (a closed popup's, a list's that is not open) are
+// passed over.
+inline QQuickItem *findItem(QQuickItem *root, const QString &name, bool shownOnly = false)
 {
-    if (!root)
+    if (!root || (shownOnly && !root->isVisible()))
         return nullptr;
     if (root->objectName() == name)
         return root;
     const auto children = root->childItems();
     for (QQuickItem *child : children) {
-        if (QQuickItem *found = findItem(child, name))
+        if (QQuickItem *found = findItem(child, name, shownOnly))
             return found;
     }
     return nullptr;
+}
+
+inline QQuickItem *findShownItem(QQuickItem *root, const QString &name)
+{
+    return findItem(root, name, true);
 }
 
 // A left click in the middle of item, as the window system delivers it.

@@ -24,6 +24,8 @@
 #include "iconimageprovider.h"
 #include "mainwindow.h"
 #include "pagemodels.h"
+#include "palette.h"
+#include "pages/contrast.h"
 #include "pages/pagesdeck.h"
 #include "updatesmodel.h"
 #include "windowengine.h"
@@ -168,6 +170,18 @@ TEST(Screenshots, EveryPageInBothSchemes)
             }
         }
     }
+
+    // The toolbar button's tool tip, in the dark scheme the pages ended in.
+    QQuickItem *toggle = s.item(QStringLiteral("sidebarToggle"));
+    ASSERT_NE(toggle, nullptr);
+    QTest::mouseMove(s.window.window(), toggle->mapToScene(QPointF(toggle->width() / 2, toggle->height() / 2)).toPoint());
+    QQuickItem *tip = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] { return (tip = test::findShownItem(s.window.window()->contentItem(), QStringLiteral("toolTipText"))) != nullptr; }));
+    const QImage tipShot = s.settle();
+    ASSERT_TRUE(tipShot.save(shotPath(QStringLiteral("sidebar-tooltip-dark"))));
+    test::expectReads(tipShot, tip, 4.5, "the sidebar button's tool tip");
+    test::expectDarkSurface(tipShot, tip->parentItem(), palette::windowBackground(), "the sidebar button's tool tip");
+    QTest::mouseMove(s.window.window(), QPoint(600, 400));
 
     // The smallest window still holds the sidebar and the page.
     s.window.appearance()->setScheme(Appearance::Scheme::Light);
@@ -386,12 +400,37 @@ TEST(Screenshots, EditorControlsAndChooserSheets)
     EXPECT_EQ(item("missingFile")->property("present").toBool(), false);
     EXPECT_TRUE(item("accessAllowed")->isVisible());
 
-    QMetaObject::invokeMethod(root, "openFileSheet");
-    test::spin(std::chrono::milliseconds(400));
-    ASSERT_TRUE(view.grabWindow().save(shotPath(QStringLiteral("file-chooser"))));
-    QMetaObject::invokeMethod(root, "openAppSheet");
-    test::spin(std::chrono::milliseconds(400));
-    ASSERT_TRUE(view.grabWindow().save(shotPath(QStringLiteral("app-chooser"))));
+    // The choosers in both schemes: the chosen row reads white on violet,
+    // another row on the sheet, and the dark sheet is no light box.
+    for (const bool dark : {false, true}) {
+        root->setProperty("dark", dark);
+        const QString suffix = dark ? QStringLiteral("-dark") : QString();
+        test::spin(std::chrono::milliseconds(200));
+        const QColor windowColour = view.grabWindow().pixelColor(4, 4);
+        for (const QString name : {QStringLiteral("file"), QStringLiteral("app")}) {
+            QMetaObject::invokeMethod(root, name == QLatin1String("file") ? "openFileSheet" : "openAppSheet");
+            test::spin(std::chrono::milliseconds(400));
+            QQuickItem *list = test::findShownItem(view.contentItem(), name + QStringLiteral("List"));
+            ASSERT_NE(list, nullptr) << qPrintable(name);
+            list->setProperty("currentIndex", 1);
+            test::spin(std::chrono::milliseconds(100));
+            const QImage shot = view.grabWindow();
+            ASSERT_TRUE(shot.save(shotPath(name + QStringLiteral("-chooser") + suffix)));
+            // A row's text, right of its icon.
+            const auto text = [&](int index) {
+                QQuickItem *row = nullptr;
+                QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, row), Q_ARG(int, index));
+                return row ? test::drawnText(shot, test::pixelRect(shot, row, 2).adjusted(40, 0, 0, 0)) : test::Drawn{};
+            };
+            for (const int index : {1, 0}) {
+                const test::Drawn row = text(index);
+                EXPECT_GE(row.ratio(), 4.5) << qPrintable(name) << " row " << index << (dark ? " dark: " : " light: ")
+                                            << qPrintable(row.ink.name()) << " on " << qPrintable(row.surface.name());
+                if (dark && index == 0)
+                    EXPECT_LE(test::contrast(row.surface, windowColour), 1.6) << qPrintable(row.surface.name());
+            }
+        }
+    }
 }
 
 TEST(Screenshots, ClaudeCodeExamples)

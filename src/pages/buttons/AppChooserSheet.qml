@@ -36,11 +36,8 @@ Popup {
     }
 
 
-    background: Rectangle {
+    background: PopupSurface {
         radius: 12
-        color: Styles.dark ? "#2a2a2c" : "#fbfbfc"
-        border.width: 1
-        border.color: Styles.separator
     }
 
     contentItem: Column {
@@ -83,7 +80,7 @@ Popup {
                 keyNavigationEnabled: true
                 activeFocusOnTab: true
                 boundsBehavior: Flickable.StopAtBounds
-                ScrollBar.vertical: ScrollBar {}
+                ScrollBar.vertical: KitScrollBar {}
                 Keys.onReturnPressed: root.choose(currentIndex)
                 Keys.onEnterPressed: root.choose(currentIndex)
                 Keys.onSpacePressed: root.choose(currentIndex)

@@ -76,7 +76,7 @@ Popup {
                 contentHeight: form.height + 32
                 boundsBehavior: Flickable.StopAtBounds
                 clip: true
-                ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+                ScrollBar.vertical: KitScrollBar { policy: ScrollBar.AsNeeded }
 
                 Column {
                     id: form
@@ -134,11 +134,10 @@ Popup {
                                     onEdited: text => sheet.editor.emoji = text
                                     Accessible.name: qsTr("Emoji")
                                 }
-                                Button {
+                                PlainButton {
                                     objectName: "emojiChooseButton"
                                     visible: emojiField.visible
                                     text: qsTr("Escolher…")
-                                    focusPolicy: Qt.StrongFocus
                                     onClicked: {
                                         emojiField.forceActiveFocus()
                                         emojiPicker.open()
@@ -154,11 +153,10 @@ Popup {
                                         }
                                     }
                                 }
-                                Button {
+                                PlainButton {
                                     id: glyphButton
                                     objectName: "glyphChooseButton"
                                     visible: !emojiField.visible
-                                    focusPolicy: Qt.StrongFocus
                                     onClicked: iconPopup.open()
                                     Accessible.name: qsTr("Escolher o ícone, agora %@").replace("%@", sheet.editor.glyph)
                                     contentItem: Row {
@@ -186,6 +184,7 @@ Popup {
                                         margins: 8
                                         focus: true
                                         padding: 0
+                                        background: PopupSurface {}
                                         contentItem: Loader {
                                             active: iconPopup.visible && sheet.page.hasIcons
                                             sourceComponent: IconPicker {
@@ -492,12 +491,11 @@ Popup {
                 Layout.margins: 16
                 spacing: 10
 
-                Button {
+                PlainButton {
                     objectName: "deleteButton"
                     visible: sheet.editor.canDelete
                     text: qsTr("Apagar…")
-                    focusPolicy: Qt.StrongFocus
-                    palette.buttonText: "#d70015"
+                    destructive: true
                     onClicked: deleteDialog.open()
                     Accessible.name: text
                 }
@@ -520,10 +518,9 @@ Popup {
                     Accessible.role: Accessible.StaticText
                     Accessible.name: text
                 }
-                Button {
+                PlainButton {
                     objectName: "cancelButton"
                     text: qsTr("Cancelar")
-                    focusPolicy: Qt.StrongFocus
                     onClicked: sheet.close()
                     Accessible.name: text
                 }
@@ -595,13 +592,12 @@ Popup {
         width: 280
         readonly property real lineHeight: 17
         height: Math.min(Math.max(area.contentHeight, lines[0] * lineHeight), lines[1] * lineHeight) + area.topPadding + area.bottomPadding
-        TextArea {
+        ScrollBar.vertical: KitScrollBar { parent: field; x: field.width - width; height: field.availableHeight }
+        TextAreaBox {
             id: area
             objectName: field.objectName + "Input"
             placeholderText: field.placeholder
             wrapMode: TextEdit.Wrap
-            font.pixelSize: 13
-            selectByMouse: true
             property FieldSync keeper: FieldSync {
                 input: area
                 value: field.value
@@ -614,12 +610,6 @@ Popup {
                 }
             }
             Accessible.name: field.title
-            background: Rectangle {
-                radius: 5
-                color: Styles.dark ? Qt.rgba(1, 1, 1, 0.06) : "white"
-                border.width: area.activeFocus ? 2 : 1
-                border.color: area.activeFocus ? Colors.accentViolet : Styles.separator
-            }
         }
     }
 }

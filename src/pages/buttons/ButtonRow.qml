@@ -131,15 +131,15 @@ Item {
         onTapped: point => row.openMenu(point.position.x, point.position.y)
     }
 
-    Menu {
+    KitMenu {
         id: menu
         objectName: "rowMenu"
-        MenuItem {
+        KitMenuItem {
             objectName: "menuEdit"
             text: qsTr("Editar…")
             onTriggered: row.page.edit(row.actionId)
         }
-        MenuItem {
+        KitMenuItem {
             objectName: "menuDelete"
             text: qsTr("Apagar…")
             visible: !row.builtIn

@@ -25,9 +25,10 @@ Row {
             onClicked: root.edited(modelData)
             Keys.onReturnPressed: root.edited(modelData)
 
-            ToolTip.visible: hovered
-            ToolTip.delay: 600
-            ToolTip.text: EditorKit.colorTitle(modelData)
+            HoverTip {
+                shown: dot.hovered
+                text: EditorKit.colorTitle(dot.modelData)
+            }
 
             Accessible.role: Accessible.RadioButton
             Accessible.name: EditorKit.colorTitle(modelData)

@@ -17,12 +17,7 @@ Popup {
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
     onOpened: grid.forceActiveFocus()
 
-    background: Rectangle {
-        radius: 10
-        color: Styles.dark ? "#2a2a2c" : "white"
-        border.width: 1
-        border.color: Styles.separator
-    }
+    background: PopupSurface {}
 
     contentItem: GridView {
         id: grid
@@ -37,7 +32,7 @@ Popup {
         focus: true
         Accessible.role: Accessible.List
         Accessible.name: qsTr("Emoji")
-        ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+        ScrollBar.vertical: KitScrollBar { policy: ScrollBar.AsNeeded }
         Keys.onPressed: event => {
             if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Space) {
                 event.accepted = true

@@ -68,11 +68,8 @@ Popup {
     }
 
 
-    background: Rectangle {
+    background: PopupSurface {
         radius: 12
-        color: Styles.dark ? "#2a2a2c" : "#fbfbfc"
-        border.width: 1
-        border.color: Styles.separator
     }
 
     contentItem: Column {
@@ -147,7 +144,7 @@ Popup {
                 keyNavigationEnabled: true
                 activeFocusOnTab: true
                 boundsBehavior: Flickable.StopAtBounds
-                ScrollBar.vertical: ScrollBar {}
+                ScrollBar.vertical: KitScrollBar {}
                 Keys.onReturnPressed: root.choose()
                 Keys.onEnterPressed: root.choose()
                 Keys.onRightPressed: root.openRow(currentIndex)

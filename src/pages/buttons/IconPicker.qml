@@ -52,7 +52,7 @@ Column {
             keyNavigationEnabled: true
             activeFocusOnTab: true
             boundsBehavior: Flickable.StopAtBounds
-            ScrollBar.vertical: ScrollBar { policy: ScrollBar.AlwaysOn; visible: grid.contentHeight > grid.height }
+            ScrollBar.vertical: KitScrollBar { policy: ScrollBar.AlwaysOn; visible: grid.contentHeight > grid.height }
 
             Accessible.role: Accessible.List
             Accessible.name: qsTr("Buscar ícones")
@@ -68,9 +68,10 @@ Column {
                 focusPolicy: Qt.NoFocus
                 onClicked: root.choose(name)
 
-                ToolTip.visible: hovered
-                ToolTip.delay: 600
-                ToolTip.text: name
+                HoverTip {
+                    shown: cell.hovered
+                    text: cell.name
+                }
 
                 Accessible.role: Accessible.Button
                 Accessible.name: name

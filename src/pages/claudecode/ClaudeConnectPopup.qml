@@ -17,10 +17,8 @@ Popup {
     anchors.centerIn: parent
     padding: 0
     onClosed: if (popup.holder.sheet) popup.holder.close()
-    background: Rectangle {
+    background: PopupSurface {
         radius: 12
-        color: Styles.dark ? "#2a2a2d" : "white"
-        border.color: Styles.separator
     }
     T.Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.35) }
 

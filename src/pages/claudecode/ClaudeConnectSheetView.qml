@@ -105,7 +105,7 @@ FocusScope {
                     Accessible.role: Accessible.StaticText
                     Accessible.name: text
                 }
-                Button {
+                PlainButton {
                     objectName: "copyJQ"
                     anchors.verticalCenter: parent.verticalCenter
                     text: root.sheet.copyTitle
@@ -137,6 +137,7 @@ FocusScope {
             visible: root.sheet.places.length > 0
             contentWidth: availableWidth
             clip: true
+            ScrollBar.vertical: KitScrollBar { parent: scroll; x: scroll.width - width; height: scroll.availableHeight }
 
             Column {
                 id: placesColumn
@@ -315,7 +316,7 @@ FocusScope {
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
                 font.pixelSize: 13
-                color: Colors.color("red")
+                color: Styles.destructiveText
                 Accessible.role: Accessible.StaticText
                 Accessible.name: text
             }
@@ -324,7 +325,7 @@ FocusScope {
         Row {
             anchors.right: parent.right
             spacing: 8
-            Button {
+            PlainButton {
                 objectName: "sheetCancel"
                 anchors.verticalCenter: parent.verticalCenter
                 visible: !root.sheet.isDone

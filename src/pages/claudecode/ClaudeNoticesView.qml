@@ -31,7 +31,7 @@ Column {
                     title: entry.modelData.title
                     sub: entry.modelData.detail
 
-                    Button {
+                    PlainButton {
                         objectName: "noticeLater"
                         visible: entry.modelData.canDismiss
                         anchors.verticalCenter: parent.verticalCenter

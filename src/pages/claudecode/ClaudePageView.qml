@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls.Basic
-import QtQuick.Templates as T
 import Brimtile.Pages
 
 // The Claude Code page: the welcome layout until Claude Code has posted,
@@ -34,68 +33,14 @@ Column {
         holder: root.page.connectSheet
     }
 
-    Dialog {
+    ConfirmDialog {
         id: disconnectDialog
-        parent: T.Overlay.overlay
-        anchors.centerIn: parent
-        modal: true
-        width: 380
         title: qsTr("Desconectar o Claude Code?")
-        closePolicy: Popup.CloseOnEscape
-        padding: 20
-        T.Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.35) }
-        background: Rectangle {
-            radius: 12
-            color: Styles.dark ? "#2a2a2d" : "white"
-            border.color: Styles.separator
-        }
-        header: Text {
-            padding: 20
-            bottomPadding: 0
-            text: disconnectDialog.title
-            textFormat: Text.PlainText
-            wrapMode: Text.Wrap
-            font.pixelSize: 15
-            font.bold: true
-            color: Styles.primary
-            Accessible.role: Accessible.Heading
-            Accessible.name: text
-        }
-        contentItem: Text {
-            text: qsTr("O Brimtile tira o que acrescentou no Claude Code e apaga o que chegou. Dá para conectar de novo aqui mesmo.")
-            textFormat: Text.PlainText
-            wrapMode: Text.Wrap
-            font.pixelSize: 13
-            color: Styles.secondary
-            Accessible.role: Accessible.StaticText
-            Accessible.name: text
-        }
-        footer: Row {
-            padding: 20
-            topPadding: 0
-            spacing: 8
-            layoutDirection: Qt.RightToLeft
-            CapsuleButton {
-                objectName: "confirmDisconnect"
-                text: qsTr("Desconectar")
-                fill: Colors.color("red")
-                textColor: "white"
-                onClicked: {
-                    disconnectDialog.close()
-                    root.page.disconnect()
-                }
-            }
-            Button {
-                objectName: "cancelDisconnect"
-                text: qsTr("Cancelar")
-                focus: true
-                focusPolicy: Qt.StrongFocus
-                Accessible.role: Accessible.Button
-                Accessible.name: text
-                Accessible.onPressAction: clicked()
-                onClicked: disconnectDialog.close()
-            }
-        }
+        message: qsTr("O Brimtile tira o que acrescentou no Claude Code e apaga o que chegou. Dá para conectar de novo aqui mesmo.")
+        confirmText: qsTr("Desconectar")
+        confirmName: "confirmDisconnect"
+        cancelName: "cancelDisconnect"
+        onConfirmed: root.page.disconnect()
     }
 
     Component {
@@ -162,7 +107,7 @@ Column {
                     enabled: root.welcomeModel.canConnect
                     onClicked: root.page.connectClaude()
                 }
-                Button {
+                PlainButton {
                     objectName: "cancelConnection"
                     anchors.verticalCenter: parent.verticalCenter
                     visible: root.welcomeModel.showsCancel
@@ -579,7 +524,7 @@ Column {
                 SettingRow {
                     title: qsTr("Trocar o token")
                     sub: qsTr("Grava um token novo para o que já está ligado. O anterior vale até o novo chegar.")
-                    Button {
+                    PlainButton {
                         objectName: "changeToken"
                         anchors.verticalCenter: parent.verticalCenter
                         text: root.page.tokenTitle
@@ -595,7 +540,7 @@ Column {
                 SettingRow {
                     title: qsTr("Desconectar")
                     sub: qsTr("Tira o que o Brimtile acrescentou no Claude Code (a statusline volta a ser a sua, e os avisos saem), para de receber e apaga o que chegou.")
-                    Button {
+                    PlainButton {
                         id: disconnectButton
                         objectName: "disconnect"
                         anchors.verticalCenter: parent.verticalCenter
@@ -604,15 +549,8 @@ Column {
                         Accessible.role: Accessible.Button
                         Accessible.name: text
                         Accessible.onPressAction: clicked()
+                        destructive: true
                         onClicked: disconnectDialog.open()
-                        contentItem: Text {
-                            text: disconnectButton.text
-                            textFormat: Text.PlainText
-                            font.pixelSize: 13
-                            color: Colors.color("red")
-                            horizontalAlignment: Text.AlignHCenter
-                            verticalAlignment: Text.AlignVCenter
-                        }
                     }
                 }
             }

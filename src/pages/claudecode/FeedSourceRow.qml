@@ -62,7 +62,7 @@ Item {
                 Accessible.name: text
             }
         }
-        Button {
+        PlainButton {
             id: removeButton
             objectName: "accountRemove"
             anchors.verticalCenter: parent.verticalCenter

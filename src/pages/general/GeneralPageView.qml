@@ -327,9 +327,10 @@ Column {
                 Accessible.name: text
                 Accessible.description: root.page.siteTip
                 Accessible.onPressAction: clicked()
-                ToolTip.visible: hovered
-                ToolTip.delay: 600
-                ToolTip.text: root.page.siteTip
+                HoverTip {
+                    shown: siteLink.hovered
+                    text: root.page.siteTip
+                }
                 contentItem: Row {
                     spacing: 5
                     Text {
@@ -337,14 +338,14 @@ Column {
                         textFormat: Text.PlainText
                         font.pixelSize: 13
                         font.underline: siteLink.hovered || siteLink.visualFocus
-                        color: Colors.accentViolet
+                        color: Styles.link
                     }
                     MaterialIcon {
                         anchors.verticalCenter: parent.verticalCenter
                         width: 12
                         height: 12
                         name: "arrow_outward"
-                        color: Colors.accentViolet
+                        color: Styles.link
                     }
                 }
             }

@@ -2,11 +2,13 @@ import QtQuick
 import QtQuick.Controls.Basic
 import Brimtile.Pages
 
-// A push button in the desktop's default look: text on a light rounded
-// rectangle with a hairline border. Dimmed when disabled.
+// The kit's push button: text on a rounded rectangle with a hairline
+// border, in the window's scheme; red text when destructive. Dimmed when
+// disabled.
 Button {
     id: control
     property bool monospaced: false
+    property bool destructive: false
     property real minimumWidth: 0
 
     leftPadding: 12
@@ -25,7 +27,13 @@ Button {
 
     background: Rectangle {
         radius: 6
-        color: control.down ? Styles.selectionFill : (Styles.dark ? Qt.rgba(1, 1, 1, 0.14) : "white")
+        color: Styles.buttonFill
+        Rectangle {
+            anchors.fill: parent
+            anchors.margins: parent.border.width
+            radius: parent.radius - anchors.margins
+            color: control.down ? Styles.selectionFill : (control.hovered ? Styles.primaryAt(0.04) : "transparent")
+        }
         border.width: control.visualFocus ? 2 : 1
         border.color: control.visualFocus ? Colors.accentViolet : Styles.separator
     }
@@ -37,7 +45,7 @@ Button {
         maximumLineCount: 1
         font.pixelSize: 13
         font.family: control.monospaced ? "monospace" : Qt.application.font.family
-        color: Styles.primary
+        color: control.destructive ? Styles.destructiveText : Styles.primary
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter
     }

@@ -100,9 +100,10 @@ Window {
                     Accessible.role: Accessible.Button
                     Accessible.name: qsTr("Mostrar ou esconder a barra lateral")
                     Accessible.onPressAction: clicked()
-                    ToolTip.visible: hovered
-                    ToolTip.delay: 600
-                    ToolTip.text: qsTr("Mostrar ou esconder a barra lateral")
+                    HoverTip {
+                        shown: sidebarButton.hovered
+                        text: qsTr("Mostrar ou esconder a barra lateral")
+                    }
                     background: Rectangle {
                         radius: 6
                         color: Styles.primaryAt(sidebarButton.down ? 0.14 : (sidebarButton.hovered ? 0.07 : 0))

@@ -16,7 +16,7 @@ Flickable {
     contentHeight: stack.height + 8 + 28
     boundsBehavior: Flickable.StopAtBounds
     clip: true
-    ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded; minimumSize: 0.05 }
+    ScrollBar.vertical: KitScrollBar { policy: ScrollBar.AsNeeded; minimumSize: 0.05 }
 
     Column {
         id: stack

@@ -17,6 +17,7 @@
 #include "claudepagekeys.h"
 #include "iconimageprovider.h"
 #include "pages/pagesdeck.h"
+#include "pages/contrast.h"
 #include "pages/pagestesting.h"
 #include "platform/fake/fakeuserdefaults.h"
 #include "support/testsupport.h"
@@ -158,6 +159,32 @@ TEST(Screenshots, ClaudeCodePageLayoutsAndSheet)
         s.shoot(QString::fromLatin1(name));
     }
     EXPECT_LE(view->height(), s.window->height()) << "the accounts pane fits the window";
+
+    // The disconnect question, in both schemes: its texts and buttons read
+    // on it, and the dark one is no light box.
+    QQuickItem *disconnect = s.item(QStringLiteral("disconnect"));
+    ASSERT_NE(disconnect, nullptr);
+    for (const bool dark : {false, true}) {
+        s.window->setProperty("dark", dark);
+        test::spin(std::chrono::milliseconds(200));
+        const QColor windowColour = s.window->grabWindow().pixelColor(4, 4);
+        test::clickItem(s.window.get(), disconnect);
+        test::spin(std::chrono::milliseconds(400));
+        const QImage shot = s.window->grabWindow();
+        ASSERT_TRUE(shot.save(claudeShotPath(dark ? QStringLiteral("claude-disconnect-dark") : QStringLiteral("claude-disconnect-light"))));
+        QQuickItem *root = s.window->contentItem();
+        for (const char *name : {"dialogTitle", "dialogMessage", "cancelDisconnect", "confirmDisconnect"})
+            test::expectReads(shot, test::findShownItem(root, QLatin1String(name)), 4.5,
+                              std::string(name) + (dark ? " dark" : " light"));
+        if (dark) {
+            test::expectDarkSurface(shot, test::findShownItem(root, QStringLiteral("dialogSurface")),
+                                    windowColour, "the disconnect question");
+        }
+        QTest::keyClick(s.window.get(), Qt::Key_Escape);
+        test::spin(std::chrono::milliseconds(300));
+        EXPECT_EQ(test::findShownItem(s.window->contentItem(), QStringLiteral("dialogTitle")), nullptr);
+    }
+    EXPECT_EQ(s.deck.core->feeds().sources().size(), 2) << "only closed, nothing disconnected";
 }
 
 } // namespace

@@ -5,21 +5,20 @@ import Brimtile.Pages
 // models over fakes and temporary files.
 Rectangle {
     id: gallery
+    property bool dark: false
     width: 900
     height: 640
     color: Styles.dark ? Colors.windowBackground : Styles.lightDetailBackground
+    Binding { target: Styles; property: "dark"; value: gallery.dark }
 
     Row {
         x: 20
         y: 20
         spacing: 24
 
-        Rectangle {
+        PopupSurface {
             width: 386
             height: pickerItem.height + 12
-            radius: 10
-            color: Styles.dark ? "#2a2a2c" : "white"
-            border.color: Styles.separator
             IconPicker {
                 id: pickerItem
                 objectName: "picker"
