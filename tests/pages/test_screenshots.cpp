@@ -313,6 +313,15 @@ TEST(Screenshots, ApprovalWindow)
         EXPECT_LE(sceneRect(button).right(), root->width() - 24 + 0.5);
         EXPECT_NEAR(sceneRect(button).bottom(), root->height() - 24, 0.5);
     }
+
+    // In the dark scheme its texts and buttons read on the dark window.
+    window.appearance()->setScheme(Appearance::Scheme::Dark);
+    test::spin(std::chrono::milliseconds(300));
+    const QImage dark = window.window()->grabWindow();
+    ASSERT_TRUE(dark.save(shotPath(QStringLiteral("approval-dark"))));
+    EXPECT_TRUE(near(dark.pixelColor(4, 4), palette::windowBackground(), 1)) << qPrintable(dark.pixelColor(4, 4).name());
+    test::expectReads(dark, allow, 4.5, "\"Permitir\" in the dark scheme");
+    test::expectReads(dark, refuse, 4.5, "\"Recusar\" in the dark scheme");
 }
 
 TEST(Screenshots, EveryTileAndKitPiece)

@@ -251,7 +251,7 @@ TEST(Screenshots, PopupsAndDialogsReadInBothSchemes)
         w.setDark(dark);
         const QColor windowColour = w.shot(QStringLiteral("buttons-page-") + scheme).pixelColor(4, 4);
         const auto reads = [&](const QImage &shot, const QQuickItem *item, double least, const QString &what) {
-            test::expectReads(shot, item, least, (what + QStringLiteral(" in the ") + scheme).toStdString());
+            test::expectReads(shot, item, least, (what + QStringLiteral(" in the ") + scheme + QStringLiteral(" scheme")).toStdString());
         };
         const auto darkSurface = [&](const QImage &shot, const QQuickItem *item, const QString &what) {
             if (dark)

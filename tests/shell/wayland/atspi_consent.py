@@ -2,11 +2,11 @@
 """Answers the desktop's remote-control consent dialog the way a person with
 a screen reader would: waits for the window "Remote desktop" of
 xdg-desktop-portal-gnome on the accessibility bus, and either ticks "Allow
-remote interaction" and presses "Share", or presses "Cancel". Prints the
-texts of the dialog as JSON ({"texts": [...]}); exits 1 when no dialog
-showed in time.
+remote interaction" and presses "Share", or presses "Cancel", or with
+"None" presses nothing and leaves the dialog open. Prints the texts of the
+dialog as JSON ({"texts": [...]}); exits 1 when no dialog showed in time.
 
-Usage: atspi_consent.py Share|Cancel [<seconds>]
+Usage: atspi_consent.py Share|Cancel|None [<seconds>]
 """
 import json
 import sys
@@ -38,6 +38,8 @@ def label(node):
 
 
 def dialog():
+    # The newest one: a dialog whose portal went away stays open.
+    found = None
     desktop = Atspi.get_desktop(0)
     for i in range(desktop.get_child_count()):
         app = desktop.get_child_at_index(i)
@@ -45,8 +47,8 @@ def dialog():
             continue
         for node in walk(app):
             if node.get_role_name() == "frame" and node.get_name() == "Remote desktop":
-                return node
-    return None
+                found = node
+    return found
 
 
 def find(window, role, name):
@@ -67,6 +69,8 @@ def main():
     end = time.monotonic() + timeout
     while True:
         window = dialog()
+        if window is not None and answer == "None":
+            break
         button = find(window, "push button", answer) if window else None
         box = find(window, "check box", ALLOW) if window else None
         if button is not None and (answer != "Share" or box is not None):
@@ -76,6 +80,9 @@ def main():
             return 1
         time.sleep(0.2)
     texts = [n.get_name() for n in walk(window) if n.get_role_name() == "label" and n.get_name()]
+    if answer == "None":
+        print(json.dumps({"texts": texts}))
+        return 0
     if answer == "Share":
         if not box.get_state_set().contains(Atspi.StateType.CHECKED):
             press(box)

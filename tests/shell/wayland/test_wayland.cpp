@@ -42,12 +42,13 @@ using namespace brimtile::test;
 
 namespace {
 
-// A shortcut button Shift+A, a plain B and two text buttons.
+// A shortcut button Shift+A, a plain B, two text buttons and play/pause.
 const QByteArray kActions = R"({"revision":1,"actions":[
 {"id":"shifta","label":"A","icon":{"glyph":"keyboard"},"color":"blue","kind":{"shortcut":{"keyCode":0,"modifiers":131072,"display":"⇧A"}}},
 {"id":"keyb","label":"B","icon":{"glyph":"keyboard"},"color":"blue","kind":{"shortcut":{"keyCode":11,"modifiers":0,"display":"B"}}},
 {"id":"copy","label":"Copiar","icon":{"glyph":"content_copy"},"color":"blue","kind":{"copyText":{"_0":"texto do deck"}}},
-{"id":"copy2","label":"Copiar 2","icon":{"glyph":"content_copy"},"color":"blue","kind":{"copyText":{"_0":"-n \"duas\"\nlinhas ✓ "}}}],
+{"id":"copy2","label":"Copiar 2","icon":{"glyph":"content_copy"},"color":"blue","kind":{"copyText":{"_0":"-n \"duas\"\nlinhas ✓ "}}},
+{"id":"play","label":"Play","icon":{"glyph":"play_circle"},"color":"blue","kind":{"media":{"_0":"playPause"}}}],
 "icons":"material","language":"pt-BR"})";
 
 // The id of the entry labelled label in a dbusmenu layout ((ia{sv}av)), or -1.
@@ -176,7 +177,31 @@ protected:
                      app.baseURL() + QStringLiteral("/api/v1/actions/") + actionID + QStringLiteral("/run")});
     }
 
-    // Answers the consent dialog in the background: "Share" or "Cancel".
+    // Taps a button without waiting for the answer: a curl of its own, which
+    // prints the body and then the status on a line of its own.
+    std::unique_ptr<QProcess> tapLater(const QString &actionID)
+    {
+        auto process = std::make_unique<QProcess>();
+        process->start(QStringLiteral("curl"),
+                       {QStringLiteral("-sS"), QStringLiteral("--max-time"), QStringLiteral("70"), QStringLiteral("-w"),
+                        QStringLiteral("\n%{http_code}"), QStringLiteral("-X"), QStringLiteral("POST"),
+                        QStringLiteral("-H"), QStringLiteral("Authorization: Bearer ") + token,
+                        app.baseURL() + QStringLiteral("/api/v1/actions/") + actionID + QStringLiteral("/run")});
+        return process;
+    }
+
+    static CurlResult answerOf(QProcess &tap)
+    {
+        CurlResult result;
+        const QByteArray out = tap.readAllStandardOutput();
+        const qsizetype end = out.lastIndexOf('\n');
+        result.body = out.left(end);
+        result.status = out.mid(end + 1).toInt();
+        return result;
+    }
+
+    // Answers the consent dialog in the background: "Share" or "Cancel"
+    // (or "None": waits until it shows and leaves it open).
     QProcess *answerConsent(const QString &answer)
     {
         return s_desktop->run(QStringLiteral("/usr/bin/python3"),
@@ -307,6 +332,52 @@ TEST_F(WaylandApp, ARefusedConsentAnswersUnavailableAndIsNotAskedAgain)
     EXPECT_LT(timer.elapsed(), 3000);
     spin(std::chrono::milliseconds(300));
     EXPECT_EQ(fieldText(), QString()) << "keys arrived without consent";
+}
+
+// The desktop portal ends (a crash, a restart) while its dialog asks: the tap
+// that waits is answered at once, the portal that comes next asks once more,
+// and the next tap is pressed on its session; the lost tap's keys never go.
+TEST_F(WaylandApp, APortalThatGoesAwayMidDialogAnswersTheTapAndAsksOnceMore)
+{
+    const auto waiting = tapLater(QStringLiteral("shifta"));
+    QProcess *shown = answerConsent(QStringLiteral("None"));
+    ASSERT_TRUE(shown->waitForFinished(30000));
+    ASSERT_EQ(shown->exitCode(), 0) << shown->readAll().toStdString() << app.errorOutput().toStdString();
+
+    QElapsedTimer timer;
+    timer.start();
+    ASSERT_TRUE(s_desktop->killPortal());
+    ASSERT_TRUE(waiting->waitForFinished(20000)) << "the tap waits for a portal that is gone";
+    EXPECT_LT(timer.elapsed(), 5000);
+    const CurlResult lost = answerOf(*waiting);
+    EXPECT_EQ(lost.status, 503) << lost.body.toStdString();
+    EXPECT_EQ(errorCode(lost), QStringLiteral("unavailable"));
+
+    ASSERT_TRUE(s_desktop->startPortal());
+    QProcess *consent = answerConsent(QStringLiteral("Share"));
+    const CurlResult pressed = tap(QStringLiteral("keyb"));
+    ASSERT_TRUE(consent->waitForFinished(30000));
+    EXPECT_EQ(consent->exitCode(), 0) << consent->readAll().toStdString();
+    EXPECT_EQ(pressed.status, 200) << pressed.body.toStdString() << app.errorOutput().toStdString();
+    // The first dialog outlives its portal and holds the focus, so the keys
+    // reach no field here; the user dismisses it, and the field's window has
+    // the focus again.
+    QProcess *dismissed = answerConsent(QStringLiteral("Cancel"));
+    ASSERT_TRUE(dismissed->waitForFinished(30000));
+    EXPECT_EQ(dismissed->exitCode(), 0) << dismissed->readAll().toStdString();
+    EXPECT_TRUE(field->waitFor(QStringLiteral("active"), 10000)) << field->lines().join(QLatin1Char('\n')).toStdString();
+    spin(std::chrono::milliseconds(300));
+    EXPECT_FALSE(field->lines().contains(QStringLiteral("text:A"))) << "the lost tap's keys came late";
+}
+
+// No MPRIS player runs on this desktop, and nothing here presses media keys
+// for the focused window: the tap says that no player was found.
+TEST_F(WaylandApp, AMediaKeyWithNoPlayerAnswersThatNoneWasFound)
+{
+    const CurlResult played = tap(QStringLiteral("play"));
+    EXPECT_EQ(played.status, 503) << played.body.toStdString();
+    EXPECT_EQ(errorCode(played), QStringLiteral("unavailable"));
+    EXPECT_EQ(errorMessage(played), QStringLiteral("Nenhum player de mídia foi encontrado para esta tecla."));
 }
 
 TEST_F(WaylandApp, AClickOnTheTrayItemBringsTheMainWindowForward)

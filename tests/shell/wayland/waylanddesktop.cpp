@@ -298,12 +298,30 @@ bool WaylandDesktop::startGnome()
         m_problem = QStringLiteral("the GNOME portal backend did not start");
         return false;
     }
-    spawn(kPortal, {}, environment());
-    if (!waitForName(QStringLiteral("org.freedesktop.portal.Desktop"), 10000)) {
+    if (!startPortal()) {
         m_problem = QStringLiteral("the desktop portal did not start");
         return false;
     }
     return true;
+}
+
+bool WaylandDesktop::startPortal()
+{
+    const QString name = QStringLiteral("org.freedesktop.portal.Desktop");
+    if (busNames().contains(name))
+        return true;
+    m_portal = spawn(kPortal, {}, environment());
+    return waitForName(name, 10000);
+}
+
+bool WaylandDesktop::killPortal()
+{
+    if (!m_portal || m_portal->state() == QProcess::NotRunning)
+        return false;
+    m_portal->kill();
+    m_portal->waitForFinished(3000);
+    return waitUntil([&] { return !busNames().contains(QStringLiteral("org.freedesktop.portal.Desktop")); },
+                     std::chrono::seconds(5));
 }
 
 void WaylandDesktop::stop()

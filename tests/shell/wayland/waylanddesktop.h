@@ -41,6 +41,13 @@ public:
     QProcessEnvironment environment() const;
     QString runtimeFolder() const { return m_root.filePath(QStringLiteral("runtime")); }
 
+    // Ends the desktop portal's process at once, as a crash does, and waits
+    // until its name has left the bus.
+    bool killPortal();
+    // Starts the desktop portal again, unless the bus has started one on
+    // demand already; false when its name does not come.
+    bool startPortal();
+
     // Starts a program in the session; it is ended with the desktop.
     QProcess *run(const QString &program, const QStringList &arguments,
                   const QProcessEnvironment &extra = QProcessEnvironment());
@@ -62,6 +69,7 @@ private:
     QString m_xDisplay;
     QString m_xAuthority;
     std::vector<std::unique_ptr<QProcess>> m_processes;
+    QProcess *m_portal = nullptr;
 };
 
 // Lines a process printed on standard output, gathered as they arrive.
