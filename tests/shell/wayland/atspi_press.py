@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Presses a push button of an application the way a person with a screen
 reader would: waits for the application on the accessibility bus, finds a
-showing push button with the given name among its windows and runs its
-first action. Exits 1 when no such button showed in time.
+showing push button with the given name in a window that is active (has the
+keyboard focus) and runs its first action. Exits 1 when no such button
+showed in time.
 
 Usage: atspi_press.py <application> <button name> [<seconds>]
 """
@@ -18,6 +19,14 @@ sys.dont_write_bytecode = True  # nothing written beside the sources
 from atspi_consent import walk  # noqa: E402
 
 
+def in_active_window(node):
+    while node is not None:
+        if node.get_role_name() in ("frame", "window", "dialog"):
+            return node.get_state_set().contains(Atspi.StateType.ACTIVE)
+        node = node.get_parent()
+    return False
+
+
 def button(application, name):
     desktop = Atspi.get_desktop(0)
     for i in range(desktop.get_child_count()):
@@ -26,7 +35,8 @@ def button(application, name):
             continue
         for node in walk(app):
             if (node.get_role_name() == "push button" and node.get_name() == name
-                    and node.get_state_set().contains(Atspi.StateType.SHOWING)):
+                    and node.get_state_set().contains(Atspi.StateType.SHOWING)
+                    and in_active_window(node)):
                 return node
     return None
 
