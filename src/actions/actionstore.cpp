@@ -64,6 +64,17 @@ QList<Action> localizedTable()
     return list;
 }
 
+// The built-ins with their labels in language's table under root.
+QList<Action> tableIn(const QString &language, const QString &root)
+{
+    QList<Action> list = portugueseTable();
+    for (Action &a : list) {
+        if (a.id != QLatin1String("youtube"))
+            a.label = Translations::lookup(a.label, language, root).value_or(a.label);
+    }
+    return list;
+}
+
 // The stored file's form.
 struct Saved {
     qint64 revision = 1;
@@ -244,8 +255,9 @@ void ActionStore::load(QList<Action> defaults)
         }
     }
 
-    // Required built-ins that are missing come back at the end.
-    for (const Action &r : required()) {
+    // Required built-ins that are missing come back at the end, labelled in
+    // the store's language.
+    for (const Action &r : tableIn(m_language, m_resources.translationsRoot).mid(4)) {
         if (!findIn(actions, r.id)) {
             actions.append(r);
             changed = true;
@@ -456,6 +468,11 @@ QList<Action> ActionStore::systemActions()
 QList<Action> ActionStore::defaults()
 {
     return localizedTable();
+}
+
+QList<Action> ActionStore::defaults(const QString &language, const QString &root)
+{
+    return tableIn(language, root);
 }
 
 QList<Action> ActionStore::required()

@@ -101,6 +101,9 @@ public:
     static Action keepAwakeAction();
     static QList<Action> systemActions();   // media, volume, power, monitor input
     static QList<Action> defaults();        // starters + system actions (15)
+    // The defaults with their labels in language's table under root (the
+    // Portuguese labels where it has none), whatever translator is installed.
+    static QList<Action> defaults(const QString &language, const QString &root);
     static QList<Action> required();        // keep-awake + system actions (11)
     static QStringList protectedIDs();      // ids of the system actions (10)
     static QStringList coreIDs();           // 6 ids

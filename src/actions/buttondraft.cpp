@@ -10,6 +10,7 @@
 #include <unicode/unistr.h>
 
 #include "actions/actionstore.h"
+#include "base/translations.h"
 #include "platform/desktopapps.h"
 
 namespace brimtile {
@@ -171,7 +172,7 @@ ButtonDraft::ButtonDraft(const Action &action)
             using T = std::decay_t<decltype(d)>;
             if constexpr (std::is_same_v<T, K::OpenApp>) {
                 bundleID = d.bundleID;
-                appName = ButtonDraft::appNameFor(d.bundleID).value_or(d.bundleID);
+                appName = ButtonDraft::appNameFor(d.bundleID).value_or(ButtonDraft::missingAppName(d.bundleID));
             } else if constexpr (std::is_same_v<T, K::OpenURL>) {
                 link = d.url;
             } else if constexpr (std::is_same_v<T, K::CopyText>) {
@@ -324,6 +325,16 @@ std::optional<QString> ButtonDraft::appNameFor(const QString &bundleID, const QS
     QString base = path->section(QLatin1Char('/'), -1);
     base.chop(8); // ".desktop"
     return base;
+}
+
+QString ButtonDraft::missingAppName(const QString &bundleID)
+{
+    for (const Action &builtIn : ActionStore::portugueseDefaults()) {
+        const auto *app = builtIn.kind.get<Action::Kind::OpenApp>();
+        if (app && app->bundleID == bundleID)
+            return Translations::localized(builtIn.label);
+    }
+    return bundleID;
 }
 
 qsizetype ButtonDraft::characterCount(const QString &text)

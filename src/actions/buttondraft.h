@@ -93,6 +93,10 @@ struct ButtonDraft final {
     // desktop file), or nothing when it is not installed.
     static std::optional<QString> appNameFor(const QString &bundleID);
     static std::optional<QString> appNameFor(const QString &bundleID, const QStringList &applicationFolders);
+    // What to call an app that is not installed: for the app of a built-in
+    // button, the kind of app it is in the app's language ("Calculadora");
+    // for any other, its id.
+    static QString missingAppName(const QString &bundleID);
     // The single emoji the text starts with, or nothing.
     static std::optional<QString> normalizedEmoji(const QString &text);
     // The link to open, or nothing.

@@ -98,6 +98,11 @@ QString Translations::localized(const QString &key)
     return QCoreApplication::translate("brimtile", key.toUtf8().constData());
 }
 
+QLocale Translations::interfaceLocale()
+{
+    return QLocale(QString::fromLatin1(kInterfaceLanguage).replace(QLatin1Char('-'), QLatin1Char('_')));
+}
+
 Translator::Translator(QString language, const QString &root, QObject *parent)
     : QTranslator(parent)
     , m_language(std::move(language))

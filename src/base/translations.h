@@ -3,6 +3,7 @@
 #include <optional>
 
 #include <QHash>
+#include <QLocale>
 #include <QString>
 #include <QStringList>
 #include <QTranslator>
@@ -19,6 +20,12 @@ public:
 
     static constexpr const char *kTableFileName = "Localizable.json";
     static constexpr const char *kDevelopmentLanguage = "pt-BR";
+    // The language the windows and the deck are drawn in, whatever the
+    // session's: every text the app shows or answers comes from its table,
+    // and numbers and dates take its forms, so that no view mixes two
+    // languages. The session's language names only the built-in buttons,
+    // whose labels are the user's data once made.
+    static constexpr const char *kInterfaceLanguage = "pt-BR";
 
     // The languages that have a table folder under root, sorted.
     static QStringList availableLanguages(const QString &root);
@@ -37,6 +44,9 @@ public:
     // key translated by the translator installed in the application (the key
     // when there is none or it has no entry for it). The same path as tr().
     static QString localized(const QString &key);
+    // The locale of kInterfaceLanguage, for lists, numbers and dates set
+    // inside the app's texts.
+    static QLocale interfaceLocale();
 };
 
 // The app's one translator: the table of one language, installed in the

@@ -5,6 +5,7 @@
 #include "claude/claudecodescripts.h"
 #include "platform/userdefaults.h"
 #include "base/jsoncoding.h"
+#include "base/translations.h"
 
 namespace brimtile {
 
@@ -255,7 +256,7 @@ QString placeName(const QStringList &folders)
     QStringList names;
     for (const QString &folder : folders)
         names.append(QStringLiteral("~/") + folder);
-    return QLocale().createSeparatedList(names);
+    return Translations::interfaceLocale().createSeparatedList(names);
 }
 
 QString accountCountText(const QStringList &folders)

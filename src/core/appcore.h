@@ -82,8 +82,9 @@ public:
     bool isDeckWatching() const { return m_server->events().hasStreams(); }
 
     const ComputerIdentity &identity() const { return m_identity; }
-    // The app's language ("pt-BR"): the one the stores, the pages and the
-    // windows speak.
+    // The session's language ("en"): the one the built-in buttons' labels
+    // are made in. The windows and the deck speak the interface language
+    // (Translations::kInterfaceLanguage) whatever it is.
     const QString &language() const { return m_env.language; }
     Pairing &pairing() { return *m_pairing; }
     ActionStore &actions() { return *m_actions; }

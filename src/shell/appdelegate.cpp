@@ -58,8 +58,11 @@ AppDelegate::AppDelegate(StartInfo start, QObject *parent)
     , m_start(start)
 {
     const QString tables = resourcesDir();
-    m_translator = std::make_unique<Translator>(
-        Translations::bestLanguage(preferredUILanguages(), Translations::availableLanguages(tables)), tables);
+    // Every text the app shows or answers is in the interface's language;
+    // the session's names the built-in buttons when they are made.
+    const QString sessionLanguage =
+        Translations::bestLanguage(preferredUILanguages(), Translations::availableLanguages(tables));
+    m_translator = std::make_unique<Translator>(QString::fromLatin1(Translations::kInterfaceLanguage), tables);
     QCoreApplication::installTranslator(m_translator.get());
 
     AppData data = AppData::forCurrentUser();
@@ -91,7 +94,7 @@ AppDelegate::AppDelegate(StartInfo start, QObject *parent)
         env.webRoot = web;
     env.os = operatingSystemName();
     env.version = QStringLiteral(BRIMTILE_VERSION);
-    env.language = m_translator->language();
+    env.language = sessionLanguage;
     m_core = std::make_unique<AppCore>(std::move(env));
 
     connect(&m_core->server(), &Server::statusChanged, this, &AppDelegate::serverStatusChanged);

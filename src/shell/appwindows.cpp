@@ -10,6 +10,7 @@
 #include <QtQml/qqmlextensionplugin.h>
 
 #include "actions/launchatlogin.h"
+#include "base/translations.h"
 #include "core/appcore.h"
 #include "approval.h"
 #include "approvalwindow.h"
@@ -36,20 +37,21 @@ AppWindows::AppWindows(AppCore &core, UserDefaults &defaults, Clock &clock, QObj
           {core.server(), core.pairing(), core.actions(), core.feeds(), core.settings(), core.keepAwake(),
            core.keyPresser(), core.monitorInput(), core.monitor(), core.identity(), core.icons()},
           *m_model, clock, *core.desktop().clipboard, *core.desktop().launcher, *m_updates,
-          core.language(), QCoreApplication::applicationVersion(),
+          QString::fromLatin1(Translations::kInterfaceLanguage), QCoreApplication::applicationVersion(),
           [] { return std::make_unique<LaunchAtLogin>(); }}))
     , m_mainWindow(std::make_unique<MainWindow>(
           *m_model, core.pairing(), defaults,
-          MainWindow::Options{core.icons().folder(), true, core.language(), m_pages.get(), &clock,
-                              core.desktop().heap.get()}))
+          MainWindow::Options{core.icons().folder(), true, QString::fromLatin1(Translations::kInterfaceLanguage),
+                              m_pages.get(), &clock, core.desktop().heap.get()}))
     , m_trayModel(std::make_unique<TrayMenu>(TrayMenu::Deck{core.server(), core.keepAwake(), core.identity()}, *core.desktop().clipboard, *m_updates))
     , m_trayIcons(std::make_unique<TrayIcons>())
     , m_toggle(std::make_unique<MainWindowToggle>(clock))
     , m_approval(std::make_unique<ApprovalModel>(core.pairing()))
     , m_approvalWindow(std::make_unique<ApprovalWindow>(
           *m_approval,
-          ApprovalWindow::Options{WindowEngine::Options{std::nullopt, core.language(), true}, &clock,
-                                  core.desktop().heap.get()}))
+          ApprovalWindow::Options{WindowEngine::Options{std::nullopt,
+                                                        QString::fromLatin1(Translations::kInterfaceLanguage), true},
+                                  &clock, core.desktop().heap.get()}))
     , m_menu(std::make_unique<QMenu>())
     , m_tray(std::make_unique<QSystemTrayIcon>())
 {

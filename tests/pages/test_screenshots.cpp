@@ -508,6 +508,45 @@ TEST(Screenshots, WidgetsPage)
         EXPECT_EQ(stage->opacity(), 0.45);
     }
 
+    // Every one-cell example keeps its texts inside the tile: the number and
+    // its unit end within the tile's padding, the small line is whole, and
+    // no text is drawn in the padding on the right, for either disk line.
+    window.appearance()->setScheme(Appearance::Scheme::Dark);
+    deck.core->settings().setShow(DeckSettings::Show::always, QStringLiteral("disk"));
+    for (const bool used : {false, true}) {
+        deck.core->settings().setDiskShowsUsed(used);
+        test::spin(std::chrono::milliseconds(600));
+        const QImage shot = window.window()->grabWindow();
+        ASSERT_TRUE(shot.save(shotPath(QStringLiteral("widgets-one-cell-%1").arg(used ? "used" : "free"))));
+        const qreal ratio = shot.devicePixelRatio();
+        for (const char *key : {"cpu", "gpu", "memory", "disk", "network", "battery"}) {
+            SCOPED_TRACE(key);
+            QQuickItem *card = item((std::string("widgetCard_") + key).c_str());
+            ASSERT_NE(card, nullptr);
+            QQuickItem *example = findItem(card, QStringLiteral("oneCellExample"));
+            ASSERT_NE(example, nullptr);
+            const QQuickItem *inner = example->parentItem()->parentItem();
+            const QRectF room = sceneRect(inner);
+            const QRectF tile = sceneRect(inner->parentItem());
+            for (const char *part : {"bigValue", "bigUnit"}) {
+                const QQuickItem *text = findItem(example, QLatin1String(part));
+                if (text && text->isVisible()) {
+                    EXPECT_LE(sceneRect(text).left() + text->property("contentWidth").toReal() * room.width() / inner->width(),
+                              room.right() + 0.5) << part;
+                }
+            }
+            const QQuickItem *small = findItem(example, QStringLiteral("exampleSmall"));
+            ASSERT_NE(small, nullptr);
+            EXPECT_FALSE(small->property("truncated").toBool()) << small->property("text").toString().toStdString();
+            int lit = 0;
+            for (int x = int((room.right() + 1) * ratio); x < int((tile.right() - 3) * ratio); ++x) {
+                for (int y = int((room.top() + room.height() * 0.35) * ratio); y < int(room.bottom() * ratio); ++y)
+                    lit += qMax(qMax(qRed(shot.pixel(x, y)), qGreen(shot.pixel(x, y))), qBlue(shot.pixel(x, y))) > 110;
+            }
+            EXPECT_EQ(lit, 0) << "text in the tile's right padding";
+        }
+    }
+
     // The narrowest window: one column, each card as wide as the page.
     window.appearance()->setScheme(Appearance::Scheme::Light);
     window.window()->resize(760, 1500);

@@ -118,16 +118,17 @@ TEST_F(Package, UnpackedProgramServesTheDeckAndItsTextsFromTheUnpackedResources)
                              "share/brimtile/en.lproj/Localizable.json", "share/man/man1/brimtile.1.gz"})
         EXPECT_TRUE(QFileInfo::exists(prefix + QLatin1Char('/') + QLatin1String(file))) << file;
 
-    // Marks only the unpacked copies carry: the page and one English answer.
+    // Marks only the unpacked copies carry: the page and one answer. The
+    // deck speaks the interface's language in an English session too.
     const QString page = prefix + QStringLiteral("/share/brimtile/web/index.html");
     QByteArray html = readFile(page);
     html += "<!-- unpacked -->\n";
     writeFile(page, html);
-    const QString englishTable = prefix + QStringLiteral("/share/brimtile/en.lproj/Localizable.json");
-    QJsonObject english = QJsonDocument::fromJson(readFile(englishTable)).object();
-    ASSERT_TRUE(english.contains(QStringLiteral("Arquivo não encontrado.")));
-    english[QStringLiteral("Arquivo não encontrado.")] = QStringLiteral("File not found in the unpacked package.");
-    writeFile(englishTable, QJsonDocument(english).toJson());
+    const QString deckTable = prefix + QStringLiteral("/share/brimtile/pt-BR.lproj/Localizable.json");
+    QJsonObject words = QJsonDocument::fromJson(readFile(deckTable)).object();
+    ASSERT_TRUE(words.contains(QStringLiteral("Arquivo não encontrado.")));
+    words[QStringLiteral("Arquivo não encontrado.")] = QStringLiteral("Arquivo não encontrado no pacote desempacotado.");
+    writeFile(deckTable, QJsonDocument(words).toJson());
 
     const ProgramRun version = run(prefix + QStringLiteral("/bin/brimtile"), {QStringLiteral("--version")});
     EXPECT_EQ(version.exitCode, 0) << version.err.toStdString();
@@ -150,7 +151,7 @@ TEST_F(Package, UnpackedProgramServesTheDeckAndItsTextsFromTheUnpackedResources)
     EXPECT_EQ(missing.status, 404);
     const auto error = missing.json();
     ASSERT_TRUE(error) << missing.body.toStdString();
-    EXPECT_EQ((*error)["error"].value("message", std::string()), "File not found in the unpacked package.");
+    EXPECT_EQ((*error)["error"].value("message", std::string()), "Arquivo não encontrado no pacote desempacotado.");
 
     const CurlResult info = curl({app.baseURL() + QStringLiteral("/api/v1/info")});
     const auto json = info.json();

@@ -248,15 +248,32 @@ Popup {
                                     visible: sheet.editor.bundleID !== ""
                                     appId: sheet.editor.bundleID
                                 }
-                                Text {
+                                Column {
                                     anchors.verticalCenter: parent.verticalCenter
                                     visible: sheet.editor.bundleID !== ""
-                                    width: Math.min(implicitWidth, 200)
-                                    text: sheet.editor.appName
-                                    textFormat: Text.PlainText
-                                    elide: Text.ElideMiddle
-                                    font.pixelSize: 13
-                                    color: Styles.primary
+                                    Text {
+                                        objectName: "appNameText"
+                                        width: Math.min(implicitWidth, 200)
+                                        text: sheet.editor.appName
+                                        textFormat: Text.PlainText
+                                        elide: Text.ElideMiddle
+                                        font.pixelSize: 13
+                                        color: sheet.editor.appInstalled ? Styles.primary : Styles.secondary
+                                        Accessible.role: Accessible.StaticText
+                                        Accessible.name: text
+                                    }
+                                    Text {
+                                        objectName: "appStatusText"
+                                        visible: text !== ""
+                                        width: Math.min(implicitWidth, 200)
+                                        text: sheet.editor.appStatus
+                                        textFormat: Text.PlainText
+                                        elide: Text.ElideRight
+                                        font.pixelSize: 11
+                                        color: Styles.secondary
+                                        Accessible.role: Accessible.StaticText
+                                        Accessible.name: text
+                                    }
                                 }
                                 PlainButton {
                                     objectName: "appChooseButton"
@@ -374,7 +391,7 @@ Popup {
                                 title: qsTr("Atalho")
                                 ShortcutRecorder {
                                     objectName: "shortcutRecorder"
-                                    keyDisplay: sheet.editor.keyDisplay
+                                    shortcutText: sheet.editor.shortcutText
                                     onRecorded: (keyCode, modifiers, display) => sheet.editor.setShortcut(keyCode, modifiers, display)
                                 }
                             }

@@ -50,6 +50,9 @@ Item {
             Keys.onMenuPressed: row.openMenu(0, height)
             Accessible.role: Accessible.Button
             Accessible.name: qsTr("Editar %@").replace("%@", row.label)
+            // What the row shows under the name (the app, the link, the
+            // shortcut...), read after it.
+            Accessible.description: row.subtitle
             Accessible.onPressAction: clicked()
             background: Rectangle {
                 color: "transparent"

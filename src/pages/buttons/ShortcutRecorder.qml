@@ -8,22 +8,23 @@ import Brimtile.Pages
 // cannot be recorded is named as such and recording goes on.
 PlainButton {
     id: root
-    // The draft's shortcut as people read it ("" when it has none).
-    required property string keyDisplay
+    // The draft's shortcut as the desktop writes it ("Ctrl+Shift+K"; ""
+    // when it has none).
+    required property string shortcutText
     // The editor writes these into its draft (key code, modifier flags,
     // display text).
     signal recorded(int keyCode, real modifiers, string display)
     readonly property bool recording: recorder.recording
 
     minimumWidth: 110
-    monospaced: !recording && keyDisplay !== ""
+    monospaced: !recording && shortcutText !== ""
     text: recording ? (recorder.refusal !== "" ? recorder.refusal : qsTr("Aperte as teclas…"))
-                    : (keyDisplay !== "" ? keyDisplay : qsTr("Gravar atalho"))
+                    : (shortcutText !== "" ? shortcutText : qsTr("Gravar atalho"))
     onClicked: recorder.toggle()
     onVisibleChanged: if (!visible) recorder.stop()
     Component.onDestruction: recorder.stop()
 
-    Accessible.name: keyDisplay !== "" ? qsTr("Atalho %@, clique para gravar outro").replace("%@", keyDisplay)
+    Accessible.name: shortcutText !== "" ? qsTr("Atalho %@, clique para gravar outro").replace("%@", shortcutText)
                                        : qsTr("Gravar atalho")
 
     ShortcutRecorderModel {

@@ -4,6 +4,7 @@
 
 #include "actions/monitorinput.h"
 #include "editorkit.h"
+#include "shortcutrecordermodel.h"
 #include "textarguments.h"
 
 namespace brimtile {
@@ -165,8 +166,22 @@ void ButtonEditorModel::setSecondInput(int input)
     edit([&](ButtonDraft &d) { d.secondInput = input; });
 }
 
+void ButtonEditorModel::setAppInstalled(bool installed)
+{
+    if (installed == m_appInstalled)
+        return;
+    m_appInstalled = installed;
+    Q_EMIT draftChanged();
+}
+
+QString ButtonEditorModel::appStatus() const
+{
+    return m_appInstalled || m_draft.bundleID.isEmpty() ? QString() : tr("Não instalado neste Mac");
+}
+
 void ButtonEditorModel::chooseApp(const QString &bundleID, const QString &appName)
 {
+    setAppInstalled(true);
     edit([&](ButtonDraft &d) { EditorKit::applyAppChoice(d, bundleID, appName); });
 }
 
@@ -185,6 +200,11 @@ void ButtonEditorModel::setShortcut(int keyCode, qint64 modifiers, const QString
         d.modifiers = static_cast<quint64>(modifiers);
         d.keyDisplay = display;
     });
+}
+
+QString ButtonEditorModel::shortcutText() const
+{
+    return ShortcutRecorderModel::shownText(m_draft.keyCode, m_draft.modifiers);
 }
 
 QVariantMap ButtonEditorModel::preview() const

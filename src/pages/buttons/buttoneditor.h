@@ -35,6 +35,10 @@ class ButtonEditorModel final : public QObject {
     Q_PROPERTY(QString kind READ kind WRITE setKind NOTIFY draftChanged FINAL)
     Q_PROPERTY(QString bundleID READ bundleID NOTIFY draftChanged FINAL)
     Q_PROPERTY(QString appName READ appName NOTIFY draftChanged FINAL)
+    // Whether the draft's app is installed here; when it is not, appStatus
+    // says so ("Não instalado neste computador"), else it is "".
+    Q_PROPERTY(bool appInstalled READ isAppInstalled NOTIFY draftChanged FINAL)
+    Q_PROPERTY(QString appStatus READ appStatus NOTIFY draftChanged FINAL)
     Q_PROPERTY(QString link READ link WRITE setLink NOTIFY draftChanged FINAL)
     Q_PROPERTY(QString text READ text WRITE setText NOTIFY draftChanged FINAL)
     Q_PROPERTY(QString webhookURL READ webhookURL WRITE setWebhookURL NOTIFY draftChanged FINAL)
@@ -45,6 +49,9 @@ class ButtonEditorModel final : public QObject {
     Q_PROPERTY(QString fileName READ fileName NOTIFY draftChanged FINAL)
     Q_PROPERTY(bool isFolder READ isFolder NOTIFY draftChanged FINAL)
     Q_PROPERTY(QString keyDisplay READ keyDisplay NOTIFY draftChanged FINAL)
+    // The recorded shortcut as the desktop writes it ("Ctrl+Shift+K"), made
+    // from its key code and modifiers; "" while none is recorded.
+    Q_PROPERTY(QString shortcutText READ shortcutText NOTIFY draftChanged FINAL)
     Q_PROPERTY(QString media READ media WRITE setMedia NOTIFY draftChanged FINAL)
     Q_PROPERTY(QString power READ power WRITE setPower NOTIFY draftChanged FINAL)
     Q_PROPERTY(int firstInput READ firstInput WRITE setFirstInput NOTIFY draftChanged FINAL)
@@ -110,6 +117,10 @@ public:
     void setKind(const QString &kind);
     QString bundleID() const { return m_draft.bundleID; }
     QString appName() const { return m_draft.appName; }
+    bool isAppInstalled() const { return m_appInstalled; }
+    // Set by the page that knows the installed apps; a chosen app is installed.
+    void setAppInstalled(bool installed);
+    QString appStatus() const;
     QString link() const { return m_draft.link; }
     void setLink(const QString &link);
     QString text() const { return m_draft.text; }
@@ -126,6 +137,7 @@ public:
     QString fileName() const { return m_draft.fileName; }
     bool isFolder() const { return m_draft.isFolder; }
     QString keyDisplay() const { return m_draft.keyDisplay; }
+    QString shortcutText() const;
     QString media() const { return m_draft.media.rawValue(); }
     // Refused for a built-in draft and for an unknown name.
     void setMedia(const QString &media);
@@ -194,6 +206,7 @@ private:
     Save m_onSave;
     std::optional<Delete> m_onDelete;
     bool m_closed = false;
+    bool m_appInstalled = true;
 };
 
 } // namespace brimtile

@@ -6,6 +6,8 @@
 #include <QUrl>
 
 #include "base/clock.h"
+#include "base/resources.h"
+#include "base/translations.h"
 #include "actions/actionstore.h"
 #include "platform/filebookmark.h"
 #include "actions/monitorinput.h"
@@ -14,6 +16,7 @@
 #include "editorrowmodels.h"
 #include "filechoosermodel.h"
 #include "iconpickermodel.h"
+#include "shortcutrecordermodel.h"
 #include "textarguments.h"
 
 namespace brimtile {
@@ -266,6 +269,14 @@ QString ButtonsPageModel::firstLine(const QString &text)
     return first.left(finder.position()) + QStringLiteral("…");
 }
 
+bool ButtonsPageModel::isTitleOf(const QString &label, const QString &portugueseTitle) const
+{
+    // A built-in's label is made in the store's language; the windows' title
+    // is in theirs.
+    return label == Translations::localized(portugueseTitle)
+        || label == Translations::lookup(portugueseTitle, m_store.language(), resourcesDir()).value_or(portugueseTitle);
+}
+
 std::optional<QString> ButtonsPageModel::subtitle(const Action &action) const
 {
     const Action::Kind &kind = action.kind;
@@ -292,10 +303,10 @@ std::optional<QString> ButtonsPageModel::subtitle(const Action &action) const
         return d->name;
     }
     if (const auto *d = kind.get<Action::Kind::Shortcut>())
-        return d->display;
+        return ShortcutRecorderModel::shownText(d->keyCode, d->modifiers);
     if (const auto *d = kind.get<Action::Kind::Media>()) {
         const auto media = MediaControl::fromRawValue(d->value);
-        if (media && media->title() != action.label)
+        if (media && !isTitleOf(action.label, media->portugueseTitle()))
             return media->title();
         return std::nullopt;
     }
@@ -303,7 +314,7 @@ std::optional<QString> ButtonsPageModel::subtitle(const Action &action) const
         const auto power = PowerAction::fromRawValue(d->value);
         if (!power)
             return std::nullopt;
-        if (power->title() != action.label)
+        if (!isTitleOf(action.label, power->portugueseTitle()))
             return withArguments(tr("%@ · o deck pergunta antes"), {power->title()});
         return tr("O deck pergunta antes");
     }
@@ -335,14 +346,18 @@ void ButtonsPageModel::openEditor(ButtonDraft draft, const QString &id, bool isN
     if (!isNew && !draft.isBuiltIn)
         onDelete = [this, id] { remove(id); };
     m_editingId = id;
-    // The app row names the app as the page's subtitles do.
+    // The app row names the app as the page's subtitles do, and says when
+    // it is missing here.
+    bool appInstalled = true;
     if (!draft.bundleID.isEmpty()) {
-        if (const std::optional<QString> name = m_appName(draft.bundleID))
-            draft.appName = *name;
+        const std::optional<QString> name = m_appName(draft.bundleID);
+        appInstalled = name.has_value();
+        draft.appName = name.value_or(ButtonDraft::missingAppName(draft.bundleID));
     }
     m_editor = new ButtonEditorModel(
         std::move(draft), isNew, [this, id, isNew](const ButtonDraft &edited) { save(edited, id, isNew); },
         std::move(onDelete), this);
+    m_editor->setAppInstalled(appInstalled);
     connect(m_editor, &ButtonEditorModel::closed, this, &ButtonsPageModel::closeEditor);
     Q_EMIT editorChanged();
 }

@@ -192,6 +192,9 @@ public:
 
     // The row's subtitle, or nothing (the kind's title is shown instead).
     std::optional<QString> subtitle(const Action &action) const;
+    // Whether label is the built-in title's text, in the windows' language
+    // or in the action store's (a built-in's label is made in the latter).
+    bool isTitleOf(const QString &label, const QString &portugueseTitle) const;
     QString showOf(const QString &id) const;
     // The first non-empty line, cut to 60 characters with "…".
     static QString firstLine(const QString &text);

@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QStringList>
 
 #define XK_MISCELLANY
 #define XK_LATIN1
@@ -265,6 +266,58 @@ QString ShortcutRecorderModel::display(quint16 keyCode, quint64 modifiers, const
     if (characters && !characters->toUpper().isEmpty())
         return text + characters->toUpper();
     return text + QLatin1Char('#') + QString::number(keyCode);
+}
+
+} // namespace brimtile
+
+namespace brimtile {
+
+QString ShortcutRecorderModel::shownKeyName(quint16 keyCode)
+{
+    // Keys a PC keyboard labels with a word, by the virtual key code of the
+    // key in the same place.
+    static constexpr auto labels = std::to_array<std::pair<quint16, const char16_t *>>({
+        {36, u"Enter"},     {48, u"Tab"},       {51, u"Backspace"}, {53, u"Esc"},      {117, u"Delete"},
+        {114, u"Insert"},   {115, u"Home"},     {119, u"End"},      {116, u"Page Up"}, {121, u"Page Down"},
+        {123, u"←"},        {124, u"→"},        {125, u"↓"},        {126, u"↑"},       {71, u"Num Lock"},
+        {76, u"Num Enter"}, {95, u"Num ,"},     {110, u"Menu"},     {54, u"Super"},    {55, u"Super"},
+        {56, u"Shift"},     {60, u"Shift"},     {57, u"Caps Lock"}, {58, u"Alt"},      {61, u"Alt"},
+        {59, u"Ctrl"},      {62, u"Ctrl"},      {63, u"Fn"},        {72, u"Volume +"}, {73, u"Volume −"},
+        {102, u"Eisu"},     {104, u"Kana"},
+    });
+    if (keyCode == 49)
+        return tr("Espaço");
+    if (keyCode == 74)
+        return tr("Mudo");
+    for (const auto &[code, label] : labels) {
+        if (code == keyCode)
+            return QString::fromUtf16(label);
+    }
+    const auto keysym = keysymForMacKeyCode(keyCode);
+    if (keysym && *keysym >= XK_F1 && *keysym <= XK_F35)
+        return QStringLiteral("F") + QString::number(*keysym - XK_F1 + 1);
+    if (const auto characters = baseCharacters(keyCode); characters && !characters->toUpper().isEmpty()) {
+        // The keypad's keys carry the keypad's mark, as the desktop names them.
+        const bool keypad = keysym && *keysym >= XK_KP_Space && *keysym <= XK_KP_9;
+        return keypad ? QStringLiteral("Num ") + *characters : characters->toUpper();
+    }
+    return tr("Tecla %lld").replace(QStringLiteral("%lld"), QString::number(keyCode));
+}
+
+QString ShortcutRecorderModel::shownText(std::optional<quint16> keyCode, quint64 modifiers)
+{
+    if (!keyCode)
+        return {};
+    static constexpr auto names = std::to_array<std::pair<quint64, const char *>>({
+        {kModifierCommand, "Super"}, {kModifierControl, "Ctrl"}, {kModifierOption, "Alt"}, {kModifierShift, "Shift"},
+    });
+    QStringList parts;
+    for (const auto &[flag, name] : names) {
+        if ((modifiers & flag) == flag)
+            parts << QLatin1String(name);
+    }
+    parts << shownKeyName(*keyCode);
+    return parts.join(QLatin1Char('+'));
 }
 
 } // namespace brimtile

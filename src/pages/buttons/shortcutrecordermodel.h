@@ -75,6 +75,15 @@ public:
     static QString display(quint16 keyCode, quint64 modifiers, const std::optional<QString> &characters);
     // The named keys (35): key code → name, "Espaço" in the app's language.
     static std::optional<QString> keyName(quint16 keyCode);
+    // The shortcut as the desktop writes it, made from the key code and the
+    // modifier flags alone, so that a shortcut stored with any display text
+    // reads the same: the held modifiers in the order Super, Ctrl, Alt,
+    // Shift, then the key as the PC keyboard labels it ("K", "F5", "Enter",
+    // "Num 7", the translated "Espaço"), all joined by "+": "Ctrl+Shift+K",
+    // "Super+Alt+F5", "Ctrl+Espaço". Empty for no key code.
+    static QString shownText(std::optional<quint16> keyCode, quint64 modifiers);
+    // The key part of shownText.
+    static QString shownKeyName(quint16 keyCode);
 
 Q_SIGNALS:
     void recordingChanged();

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
+
 #include <QDir>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -90,6 +92,7 @@ struct ButtonsWindow {
                          QStringLiteral("purple"), K::openURL(QStringLiteral("https://store.steampowered.com"))});
         store.add(make("file1", "Relatório", "description", "gray",
                        K::openFile(QByteArray("/nao/existe/relatorio.pdf"), QStringLiteral("relatorio.pdf"))));
+        store.add(make("keys1", "Apagar linha", "keyboard", "blue", K::shortcut(40, 0x60000, QStringLiteral("⌃⇧K"))));
         engine.addImportPath(QStringLiteral("qrc:/"));
         engine.addImageProvider(QStringLiteral("icon"), new IconImageProvider(QStringLiteral(BRIMTILE_ICON_FOLDER)));
     }
@@ -155,6 +158,14 @@ TEST(Screenshots, ButtonsPageAndEditorOfSeveralKinds)
     ASSERT_NE(fileRow, nullptr);
     EXPECT_EQ(findItem(const_cast<QQuickItem *>(fileRow), QStringLiteral("rowSubtitle"))->property("text").toString(),
               QStringLiteral("Não encontrado: relatorio.pdf"));
+    // A shortcut reads as the desktop writes it, on screen and to a screen reader.
+    QQuickItem *keysRow = findItem(root, QStringLiteral("buttonRow_keys1"));
+    ASSERT_NE(keysRow, nullptr);
+    EXPECT_EQ(findItem(keysRow, QStringLiteral("rowSubtitle"))->property("text").toString(), QStringLiteral("Ctrl+Shift+K"));
+    QAccessibleInterface *edit = QAccessible::queryAccessibleInterface(findItem(keysRow, QStringLiteral("editButton")));
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(edit->text(QAccessible::Name), QStringLiteral("Editar Apagar linha"));
+    EXPECT_EQ(edit->text(QAccessible::Description), QStringLiteral("Ctrl+Shift+K"));
 
     struct Shot {
         const char *id;   // "" for a new button
@@ -163,7 +174,8 @@ TEST(Screenshots, ButtonsPageAndEditorOfSeveralKinds)
     for (const Shot &s : {Shot{"", "editor-new"}, Shot{"hook1", "editor-webhook"}, Shot{"text1", "editor-text"},
                           Shot{"emoji1", "editor-emoji-link"}, Shot{"media-play-pause", "editor-media-builtin"},
                           Shot{"monitor-input", "editor-monitor-builtin"}, Shot{"power-sleep", "editor-power-builtin"},
-                          Shot{"keep-awake", "editor-keepawake"}}) {
+                          Shot{"keep-awake", "editor-keepawake"}, Shot{"keys1", "editor-shortcut"},
+                          Shot{"calculator", "editor-app-missing"}}) {
         if (*s.id)
             page.edit(QString::fromUtf8(s.id));
         else

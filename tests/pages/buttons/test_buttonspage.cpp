@@ -118,7 +118,9 @@ TEST(ButtonsPage, SubtitlesByKind)
         {make("w", "Luz", Kind::webhook("sem host\noutra", "GET")), "GET sem host"},
         {make("f", "Notas", Kind::openFile(bookmark, "notas.txt")), "notas.txt"},
         {make("f", "Notas", Kind::openFile(QByteArray("/nao/existe"), "sumido.txt")), "Não encontrado: sumido.txt"},
-        {make("s", "Copiar", Kind::shortcut(8, 0x100000, QStringLiteral("⌘C"))), "⌘C"},
+        // Written from the key code and modifiers, whatever display text was stored.
+        {make("s", "Copiar", Kind::shortcut(8, 0x100000, QStringLiteral("⌘C"))), "Super+C"},
+        {make("s", "Apagar", Kind::shortcut(40, 0x60000, QStringLiteral("texto antigo"))), "Ctrl+Shift+K"},
         {make("volume-mute", "Tirar e pôr o som", Kind::media("mute")), "Mídia e volume"},
         {make("m", "Silêncio", Kind::media("mute")), "Tirar e pôr o som"},
         {make("m", "Estranho", Kind::media("nothing")), "Mídia e volume"},
@@ -171,19 +173,39 @@ TEST(ButtonsPage, FileRowsFollowTheirFileEveryFiveSeconds)
 
 // The editor's app row names an app as the page's subtitle does (the
 // installed app's name in the app's language), not by the name the draft
-// was made with.
-TEST(ButtonsPage, EditorNamesTheAppAsThePageDoes)
+// was made with; an app that is missing here is named and said missing,
+// the app of a built-in button by its kind, never by its id.
+TEST(ButtonsPage, EditorNamesTheAppAndSaysWhenItIsMissing)
 {
     Page p({make(QStringLiteral("a1"), QStringLiteral("Contas"), Kind::openApp(QStringLiteral("org.gnome.Calculator"))),
             make(QStringLiteral("a2"), QStringLiteral("Sumiu"), Kind::openApp(QStringLiteral("org.nowhere.App")))});
     EXPECT_EQ(column(*p.page->userButtons(), ButtonRowsModel::SubtitleRole).first(), QStringLiteral("Calculadora"));
-    p.page->edit(QStringLiteral("a1"));
-    ASSERT_NE(p.page->editor(), nullptr);
-    EXPECT_EQ(p.page->editor()->appName(), QStringLiteral("Calculadora"));
+    p.store.add(make(QStringLiteral("calculator"), QStringLiteral("Contas"), Kind::openApp(QStringLiteral("com.apple.calculator"))));
+    p.store.add(make(QStringLiteral("notes"), QStringLiteral("Notas"), Kind::openApp(QStringLiteral("com.apple.Notes"))));
+    struct Row {
+        const char *id;
+        const char *name;
+        bool installed;
+    };
+    const Row rows[] = {
+        {"a1", "Calculadora", true},
+        {"a2", "org.nowhere.App", false},
+        {"calculator", "Calculadora", false},
+        {"notes", "Notas", false},
+    };
+    for (const Row &row : rows) {
+        p.page->edit(QString::fromLatin1(row.id));
+        ButtonEditorModel *editor = p.page->editor();
+        ASSERT_NE(editor, nullptr) << row.id;
+        EXPECT_EQ(editor->appName(), QString::fromUtf8(row.name)) << row.id;
+        EXPECT_EQ(editor->isAppInstalled(), row.installed) << row.id;
+        EXPECT_EQ(editor->appStatus(), row.installed ? QString() : QStringLiteral("Não instalado neste Mac")) << row.id;
+    }
+    // Choosing an installed app in the chooser ends the missing state.
     p.page->edit(QStringLiteral("a2"));
-    ASSERT_NE(p.page->editor(), nullptr);
-    EXPECT_EQ(p.page->editor()->appName(), ButtonDraft::appNameFor(QStringLiteral("org.nowhere.App"))
-                                              .value_or(QStringLiteral("org.nowhere.App")));
+    p.page->editor()->chooseApp(QStringLiteral("org.gnome.Calculator"), QStringLiteral("Calculadora"));
+    EXPECT_TRUE(p.page->editor()->isAppInstalled());
+    EXPECT_EQ(p.page->editor()->appStatus(), QString());
 }
 
 TEST(ButtonsPage, CreateEditAndDeleteGoThroughTheStore)

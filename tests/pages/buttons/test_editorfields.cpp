@@ -6,11 +6,20 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QAccessible>
 #include <QQuickItem>
 #include <QSignalSpy>
 #include <QTest>
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "actions/actionstore.h"
+#include "base/resources.h"
+#include "base/translations.h"
 #include "buttoneditor.h"
 #include "buttonspagemodel.h"
 #include "mainwindow.h"
@@ -166,6 +175,76 @@ TEST(EditorFields, ADraftChangeLeavesWhatTheUserTypes)
     EXPECT_EQ(name->property("text").toString(), QStringLiteral("Outro"));
     w.editor->setLabel(QStringLiteral("Mais um"));
     EXPECT_EQ(name->property("text").toString(), QStringLiteral("Mais um"));
+}
+
+// The App and shortcut rows as the window draws them and a screen reader
+// reads them: an app by its name in the window's language, a built-in
+// button's missing app by its kind and as missing, a shortcut in the
+// desktop's words, whatever display text was stored with it.
+TEST(EditorFields, TheAppAndShortcutRowsReadAsTheDesktopNamesThem)
+{
+    // Applications of this test only: a notes app, no calculator.
+    QTemporaryDir apps;
+    QDir().mkpath(apps.filePath(QStringLiteral("applications")));
+    QFile entry(apps.filePath(QStringLiteral("applications/xpad.desktop")));
+    ASSERT_TRUE(entry.open(QIODevice::WriteOnly));
+    entry.write("[Desktop Entry]\nType=Application\nName=Xpad Notes\nName[pt_BR]=Notas do Xpad\nExec=xpad\n");
+    entry.close();
+    const test::ScopedEnv dataHome("XDG_DATA_HOME", apps.filePath(QStringLiteral("none")).toUtf8());
+    const test::ScopedEnv dataDirs("XDG_DATA_DIRS", apps.path().toUtf8());
+    Translator portuguese(QString::fromLatin1(Translations::kInterfaceLanguage), resourcesDir());
+    QCoreApplication::installTranslator(&portuguese);
+
+    EditorWindow w;
+    ASSERT_NE(w.page, nullptr);
+    w.deck.core->actions().add(Action{QStringLiteral("s1"), QStringLiteral("Apagar linha"),
+                                      Action::Icon::withGlyph(QStringLiteral("keyboard")), QStringLiteral("blue"),
+                                      Action::Kind::shortcut(40, 0x60000, QStringLiteral("⌃⇧K"))});
+    // The shown item of that name: the sheet of the editor before lingers
+    // for a moment, hidden.
+    const std::function<QQuickItem *(QQuickItem *, const QString &)> shown = [&](QQuickItem *root,
+                                                                                const QString &name) -> QQuickItem * {
+        if (root->objectName() == name && root->isVisible())
+            return root;
+        for (QQuickItem *child : root->childItems()) {
+            if (QQuickItem *found = shown(child, name))
+                return found;
+        }
+        return nullptr;
+    };
+    const auto item = [&](const char *name) { return shown(w.window.window()->contentItem(), QLatin1String(name)); };
+    const auto accessibleName = [&](const char *name) {
+        QAccessibleInterface *face = item(name) ? QAccessible::queryAccessibleInterface(item(name)) : nullptr;
+        return face ? face->text(QAccessible::Name) : QStringLiteral("(not shown)");
+    };
+    struct Row {
+        const char *id;
+        const char *name;
+        const char *status;
+    };
+    const Row rows[] = {
+        {"notes", "Notas do Xpad", "(not shown)"},
+        {"calculator", "Calculadora", "Não instalado neste computador"},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.id);
+        w.page->editor()->cancel();
+        ASSERT_TRUE(test::waitUntil([&] { return item("appNameText") == nullptr && item("nameField") == nullptr; }));
+        w.page->edit(QString::fromLatin1(row.id));
+        ASSERT_TRUE(test::waitUntil([&] {
+            return item("appNameText") && item("appNameText")->property("text").toString() == QString::fromUtf8(row.name);
+        }));
+        EXPECT_EQ(accessibleName("appNameText"), QString::fromUtf8(row.name));
+        EXPECT_EQ(accessibleName("appStatusText"), QString::fromUtf8(row.status));
+    }
+
+    w.page->editor()->cancel();
+    ASSERT_TRUE(test::waitUntil([&] { return item("nameField") == nullptr; }));
+    w.page->edit(QStringLiteral("s1"));
+    ASSERT_TRUE(test::waitUntil([&] { return item("shortcutRecorder") != nullptr; }));
+    EXPECT_EQ(item("shortcutRecorder")->property("text").toString(), QStringLiteral("Ctrl+Shift+K"));
+    EXPECT_EQ(accessibleName("shortcutRecorder"), QStringLiteral("Atalho Ctrl+Shift+K, clique para gravar outro"));
+    QCoreApplication::removeTranslator(&portuguese);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QSignalSpy>
 
@@ -17,6 +18,8 @@
 #include <linux/input-event-codes.h>
 
 #include "actions/keypresser.h"
+#include "base/resources.h"
+#include "base/translations.h"
 #include "shortcutrecordermodel.h"
 #include "actions/runnertestsupport.h"
 #include "platform/fake/fakeclock.h"
@@ -173,6 +176,51 @@ TEST(ShortcutRecorder, DisplaysModifiersThenTheKey)
     EXPECT_EQ(M::display(0, 0x10000 | 0x100, QStringLiteral("a")), QStringLiteral("A"));
     EXPECT_EQ(M::keyName(90), QStringLiteral("F20"));
     EXPECT_EQ(M::keyName(0), std::nullopt);
+}
+
+// What the windows show of a shortcut is made from its key code and
+// modifiers alone, in the desktop's words, with the key names of the
+// translator's language; the stored display text plays no part.
+TEST(ShortcutRecorder, ShowsAShortcutAsTheDesktopWritesIt)
+{
+    struct Row {
+        quint16 keyCode;
+        quint64 modifiers;
+        const char16_t *portuguese;
+        const char16_t *english;
+    };
+    const Row rows[] = {
+        {40, 0x60000, u"Ctrl+Shift+K", u"Ctrl+Shift+K"},
+        {96, 0x180000, u"Super+Alt+F5", u"Super+Alt+F5"},
+        {49, 0x40000, u"Ctrl+Espaço", u"Ctrl+Space"},
+        {123, 0x1E0000, u"Super+Ctrl+Alt+Shift+←", u"Super+Ctrl+Alt+Shift+←"},
+        {36, 0, u"Enter", u"Enter"},
+        {53, 0x20000, u"Shift+Esc", u"Shift+Esc"},
+        {51, 0x100000, u"Super+Backspace", u"Super+Backspace"},
+        {117, 0x40000 | 0x80000, u"Ctrl+Alt+Delete", u"Ctrl+Alt+Delete"},
+        {121, 0, u"Page Down", u"Page Down"},
+        {89, 0x40000, u"Ctrl+Num 7", u"Ctrl+Num 7"},
+        {69, 0, u"Num +", u"Num +"},
+        {76, 0, u"Num Enter", u"Num Enter"},
+        {44, 0x40000, u"Ctrl+/", u"Ctrl+/"},
+        {50, 0x100000, u"Super+`", u"Super+`"},
+        {74, 0x80000, u"Alt+Mudo", u"Alt+Mute"},
+        {90, 0, u"F20", u"F20"},
+        {200, 0x40000, u"Ctrl+Tecla 200", u"Ctrl+Key 200"},
+        // Only whole flags count: Caps Lock's bit and a stray low bit add nothing.
+        {0, 0x10000 | 0x100, u"A", u"A"},
+    };
+    for (const char *language : {"pt-BR", "en"}) {
+        Translator translator(QString::fromLatin1(language), resourcesDir());
+        ASSERT_TRUE(QCoreApplication::installTranslator(&translator));
+        for (const Row &row : rows) {
+            const QString expected = QString::fromUtf16(language[0] == 'p' ? row.portuguese : row.english);
+            EXPECT_EQ(ShortcutRecorderModel::shownText(row.keyCode, row.modifiers), expected)
+                << language << " " << row.keyCode << " " << row.modifiers;
+        }
+        QCoreApplication::removeTranslator(&translator);
+    }
+    EXPECT_EQ(ShortcutRecorderModel::shownText(std::nullopt, 0x40000), QString());
 }
 
 // Counts the key events that reach it.

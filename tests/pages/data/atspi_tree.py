@@ -1,11 +1,12 @@
 #!/usr/bin/env python3
 """Reads an application's windows the way a screen reader does, over the
 accessibility bus, and prints them as JSON: one object per node with its
-role, name, states and actions. With a second argument, it then presses the
-first node of that name through its accessibility action and prints the tree
-again.
+role, name, states and actions. With more arguments, it then presses the
+first node of each name in turn through its accessibility action and reads
+the tree again after each press: "after" is the tree after the first press,
+"visited" the trees after every press, in order.
 
-Usage: atspi_tree.py <application name> [<name of a node to press>]
+Usage: atspi_tree.py <application name> [<name of a node to press>...]
 """
 import json
 import sys
@@ -60,13 +61,17 @@ def main():
         time.sleep(0.3)
         before = tree(app)
     result = {"before": before}
-    if len(sys.argv) > 2:
+    visited = []
+    for name in sys.argv[2:]:
         for node, entry in nodes(app):
-            if entry["name"] == sys.argv[2] and "Press" in entry["actions"]:
+            if entry["name"] == name and "Press" in entry["actions"]:
                 node.queryAction().doAction(entry["actions"].index("Press"))
                 break
         time.sleep(1.0)
-        result["after"] = tree(app)
+        visited.append(tree(app))
+    if visited:
+        result["after"] = visited[0]
+        result["visited"] = visited
     print(json.dumps(result))
     return 0
 

@@ -31,8 +31,8 @@ Rectangle {
             width: 450
             SettingRow {
                 title: "Atalho"
-                ShortcutRecorder { objectName: "emptyRecorder"; keyDisplay: "" }
-                ShortcutRecorder { objectName: "recorder"; keyDisplay: "⌃⌥⌘K" }
+                ShortcutRecorder { objectName: "emptyRecorder"; shortcutText: "" }
+                ShortcutRecorder { objectName: "recorder"; shortcutText: "Super+Ctrl+Alt+K" }
             }
             RowDivider {}
             SettingRow {

@@ -20,7 +20,7 @@ Item {
         Shortcut { sequence: "Ctrl+S"; onActivated: top.shortcuts += 1 }
     }
 
-    Component { id: recorderComponent; ShortcutRecorder { keyDisplay: "" } }
+    Component { id: recorderComponent; ShortcutRecorder { shortcutText: "" } }
     Component { id: dotsComponent; ColorDots { color: "pink" } }
     Component { id: pickerComponent; IconPicker {} }
     Component { id: fileLabelComponent; FileLabel {} }
@@ -78,10 +78,11 @@ Item {
             compare(spy.signalArguments[0][1], 0x40000)
             compare(spy.signalArguments[0][2], "⌃S")
 
-            // The key recorded is shown once the editor writes it back.
-            recorder.keyDisplay = "⌃S"
-            compare(recorder.text, "⌃S")
-            compare(recorder.Accessible.name, "Atalho ⌃S, clique para gravar outro")
+            // The key recorded is shown, in the desktop's words, once the
+            // editor writes it back.
+            recorder.shortcutText = "Ctrl+S"
+            compare(recorder.text, "Ctrl+S")
+            compare(recorder.Accessible.name, "Atalho Ctrl+S, clique para gravar outro")
 
             // Not recording: keys reach the window again.
             sheet.forceActiveFocus()

@@ -16,6 +16,15 @@ Item {
         }
     }
     Component { id: bigComponent; ExampleBig { value: "61" } }
+    // A one-cell tile's room for its body.
+    Component {
+        id: holderComponent
+        Column {
+            width: 87
+            ExampleBig { objectName: "big"; value: "19,6"; unit: "GB" }
+            ExampleSmall { objectName: "small"; text: "livres de 995 GB" }
+        }
+    }
     Component { id: exampleComponent; ExampleTile { title: "Seguidores"; icon: "live_tv" } }
     Component { id: tileComponent; DeckButtonTile {} }
     Component { id: previewComponent; ButtonPreview { width: 300 } }
@@ -78,6 +87,22 @@ Item {
             }
             compare(unit.x - value.implicitWidth, data.gap)
             compare(Math.round(unit.y + unit.baselineOffset), Math.round(value.y + value.baselineOffset))
+        }
+
+        // Number, unit and small line too wide for a one-cell tile are set
+        // smaller, together, to fit it; with room they take their full sizes.
+        function test_texts_fit_a_narrow_holder() {
+            const holder = createTemporaryObject(holderComponent, top)
+            const big = findChild(holder, "big"), small = findChild(holder, "small")
+            const value = findChild(big, "bigValue"), unit = findChild(big, "bigUnit")
+            verify(unit.x + unit.implicitWidth <= holder.width, "the unit runs past the tile")
+            verify(value.font.pixelSize < 34)
+            verify(unit.font.pixelSize < 15)
+            verify(!small.truncated, "the small line is cut")
+            holder.width = 300
+            compare(value.font.pixelSize, 34)
+            compare(unit.font.pixelSize, 15)
+            compare(small.fontInfo.pixelSize, 11)
         }
 
         function test_narrow_tile_hides_its_source() {
