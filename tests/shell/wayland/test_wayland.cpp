@@ -377,7 +377,7 @@ TEST_F(WaylandApp, AMediaKeyWithNoPlayerAnswersThatNoneWasFound)
     const CurlResult played = tap(QStringLiteral("play"));
     EXPECT_EQ(played.status, 503) << played.body.toStdString();
     EXPECT_EQ(errorCode(played), QStringLiteral("unavailable"));
-    EXPECT_EQ(errorMessage(played), QStringLiteral("Nenhum player de mídia foi encontrado para esta tecla."));
+    EXPECT_EQ(errorMessage(played), QStringLiteral("Nenhum tocador de mídia foi encontrado para esta tecla."));
 }
 
 TEST_F(WaylandApp, AClickOnTheTrayItemBringsTheMainWindowForward)
