@@ -62,7 +62,8 @@ set(CPACK_DEBIAN_PACKAGE_DEPENDS
 # Recommended: the deck's .local address, the emoji of button labels, and
 # what a Wayland desktop needs: Qt's Wayland platform, and the desktop portal
 # with a backend of the desktop (GNOME's or KDE's), through which shortcuts
-# press their keys there.
+# press their keys there, and wl-clipboard, through which a desktop with the
+# data-control protocol (KDE's, sway) takes copies from the background.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
-    "avahi-daemon, fonts-noto-color-emoji, qt6-wayland, xdg-desktop-portal, xdg-desktop-portal-gnome | xdg-desktop-portal-kde")
+    "avahi-daemon, fonts-noto-color-emoji, qt6-wayland, xdg-desktop-portal, xdg-desktop-portal-gnome | xdg-desktop-portal-kde, wl-clipboard")
 include(CPack)

@@ -17,8 +17,8 @@ PACKAGES=(
   jq curl dbus dbus-daemon dbus-x11 avahi-daemon avahi-utils iproute2 util-linux
   xvfb xauth x11-utils xdotool zbar-tools libgl1-mesa-dri
   at-spi2-core python3-pyatspi desktop-file-utils systemd
-  qt6-wayland mutter xwayland xdg-desktop-portal xdg-desktop-portal-gnome
-  gnome-shell gnome-shell-extension-appindicator
+  qt6-wayland libwayland-dev mutter xwayland xdg-desktop-portal xdg-desktop-portal-gnome
+  sway wl-clipboard gnome-shell gnome-shell-extension-appindicator
   python3-gi python3-dbus gir1.2-atspi-2.0
   dpkg-dev lintian
   clang libclang-rt-14-dev

@@ -48,6 +48,10 @@ QString ActionRunner::copyNotOnThisDesktopMessage()
     return localized(
         "Este desktop não deixa um app em segundo plano copiar texto para os outros apps, então o texto não foi copiado.");
 }
+QString ActionRunner::copyNeedsProgramMessage()
+{
+    return localized("Para copiar texto neste desktop, o Brimtile precisa do programa wl-copy (pacote wl-clipboard).");
+}
 QString ActionRunner::invalidWebhookMessage() { return localized("O endereço desta ação é inválido."); }
 QString ActionRunner::webhookUnreachableMessage() { return localized("Não foi possível falar com o endereço desta ação."); }
 QString ActionRunner::fileGoneMessage() { return localized("Este arquivo ou pasta não está mais no Mac."); }
@@ -171,15 +175,27 @@ void ActionRunner::openURL(const QString &link, Done done)
 
 void ActionRunner::copyText(const QString &text, Done done)
 {
-    if (m_parts.desktop.clipboard && !m_parts.desktop.clipboard->reachesOtherApps()) {
-        done(Failure::unavailable(copyNotOnThisDesktopMessage()));
-        return;
-    }
-    if (!m_parts.desktop.clipboard || !m_parts.desktop.clipboard->setText(text)) {
+    if (!m_parts.desktop.clipboard) {
         done(Failure::unavailable(copyFailedMessage()));
         return;
     }
-    done(std::nullopt);
+    done = guarded(this, std::move(done));
+    m_parts.desktop.clipboard->setTextFromBackground(text, [done](Clipboard::Outcome outcome) {
+        switch (outcome) {
+        case Clipboard::Outcome::Copied:
+            done(std::nullopt);
+            return;
+        case Clipboard::Outcome::NotOnThisDesktop:
+            done(Failure::unavailable(copyNotOnThisDesktopMessage()));
+            return;
+        case Clipboard::Outcome::MissingProgram:
+            done(Failure::unavailable(copyNeedsProgramMessage()));
+            return;
+        case Clipboard::Outcome::Failed:
+            break;
+        }
+        done(Failure::unavailable(copyFailedMessage()));
+    });
 }
 
 void ActionRunner::openFile(const QByteArray &bookmark, Done done)

@@ -81,6 +81,7 @@ public:
     static QString noAppForLinkMessage();
     static QString copyFailedMessage();
     static QString copyNotOnThisDesktopMessage();
+    static QString copyNeedsProgramMessage();
     static QString invalidWebhookMessage();
     static QString webhookUnreachableMessage();
     static QString webhookStatusMessage(int status);

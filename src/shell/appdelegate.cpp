@@ -116,6 +116,10 @@ void AppDelegate::applicationDidFinishLaunching()
     // the main window shows at every start.
     if (m_start.loginStart && AppWindows::hasTray()) {
         qCInfo(lcShell) << "started at login: no window";
+        // No window takes the launcher's one-time token now; left in the
+        // environment it would be spent later on a window it was not for,
+        // or passed on to the apps that buttons open.
+        qunsetenv("XDG_ACTIVATION_TOKEN");
         return;
     }
     std::optional<WindowSection> section;

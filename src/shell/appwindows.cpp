@@ -85,6 +85,8 @@ AppWindows::AppWindows(AppCore &core, UserDefaults &defaults, Clock &clock, QObj
     connect(m_trayModel.get(), &TrayMenu::keepAwakeChanged, this, &AppWindows::updateTrayIcon);
     connect(m_trayModel.get(), &TrayMenu::quitRequested, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
     connect(m_trayModel.get(), &TrayMenu::settingsRequested, this, [this] { showMainWindow(); });
+    connect(m_trayModel.get(), &TrayMenu::deckLinkRequested, this,
+            [this] { showMainWindow(WindowSection::general); });
     connect(m_mainWindow.get(), &MainWindow::settingsRequested, this, [this] { showMainWindow(); });
     connect(m_pages.get(), &PageModels::quitRequested, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
     connect(m_trayScheme.get(), &Appearance::darkChanged, this, &AppWindows::updateTrayIcon);

@@ -64,8 +64,15 @@ int main(int argc, char **argv)
     }
 
     AppDelegate delegate(AppDelegate::StartInfo::fromEnvironment());
-    QObject::connect(&instance, &SingleInstance::reopenRequested, &delegate,
-                     [&delegate] { delegate.applicationShouldHandleReopen(); });
+    QObject::connect(&instance, &SingleInstance::reopenRequested, &delegate, [&delegate](const QByteArray &token) {
+        // Where Qt's Wayland platform looks for the token when the window asks
+        // for the focus; it takes it out again once used.
+        if (!token.isEmpty()) {
+            qCInfo(lcShell) << "a later start passed on its activation token";
+            qputenv("XDG_ACTIVATION_TOKEN", token);
+        }
+        delegate.applicationShouldHandleReopen();
+    });
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate, [&delegate] { delegate.applicationWillTerminate(); });
     QTimer::singleShot(0, &delegate, [&delegate] { delegate.applicationDidFinishLaunching(); });
     return QApplication::exec();

@@ -21,7 +21,8 @@ namespace {
 
 constexpr int kConnectTimeoutMs = 1000;
 constexpr int kReplyTimeoutMs = 5000;
-const QByteArray kReopen = QByteArrayLiteral("reopen\n");
+const QByteArray kReopen = QByteArrayLiteral("reopen");
+constexpr qsizetype kMaxLine = 320;
 const QByteArray kDone = QByteArrayLiteral("ok\n");
 const QString kSocketName = QStringLiteral("brimtile.instance");
 
@@ -45,6 +46,17 @@ bool isPrivateFolder(const QString &path, bool create)
 }
 
 } // namespace
+
+QByteArray SingleInstance::activationTokenOf(const QByteArray &text)
+{
+    if (text.isEmpty() || text.size() > 256)
+        return {};
+    for (const char c : text) {
+        if (c < '!' || c > '~')
+            return {};
+    }
+    return text;
+}
 
 SingleInstance::SingleInstance(QString socketPath, QObject *parent)
     : QObject(parent)
@@ -118,7 +130,10 @@ SingleInstance::HandOver SingleInstance::handOver()
     socket.connectToServer(m_path);
     if (!socket.waitForConnected(kConnectTimeoutMs))
         return HandOver::NoOne;
-    socket.write(kReopen);
+    // "reopen", with the launcher's activation token when it gave one, so
+    // that the running app's window may take the focus in its place.
+    const QByteArray token = activationTokenOf(qgetenv("XDG_ACTIVATION_TOKEN"));
+    socket.write(token.isEmpty() ? kReopen + '\n' : kReopen + ' ' + token + '\n');
     if (!socket.waitForBytesWritten(kReplyTimeoutMs))
         return HandOver::Unanswered;
     QByteArray reply;
@@ -138,15 +153,16 @@ void SingleInstance::acceptPending()
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
             if (!socket->canReadLine()) {
-                if (socket->bytesAvailable() > 64)
+                if (socket->bytesAvailable() > kMaxLine)
                     socket->abort();
                 return;
             }
-            const QByteArray line = socket->readLine(64);
-            if (line == kReopen) {
+            const QByteArray line = socket->readLine(kMaxLine).chopped(1);
+            const QByteArray token = line.startsWith(kReopen + ' ') ? activationTokenOf(line.mid(kReopen.size() + 1)) : QByteArray();
+            if (line == kReopen || !token.isEmpty()) {
                 socket->write(kDone);
                 socket->flush();
-                Q_EMIT reopenRequested();
+                Q_EMIT reopenRequested(token);
             }
             socket->disconnectFromServer();
         });

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QObject>
 #include <QString>
 
@@ -9,7 +10,8 @@ namespace brimtile {
 
 // One running app per user. The first start listens on a local socket in the
 // user's runtime folder; a later start finds it there, asks it to reopen (show
-// its main window) and leaves, so that two processes never serve the deck or
+// its main window, passing on the launcher's activation token so that the
+// window may take the focus on Wayland) and leaves, so that two processes never serve the deck or
 // write the same files.
 class SingleInstance final : public QObject {
     Q_OBJECT
@@ -39,9 +41,14 @@ public:
 
     QString socketPath() const { return m_path; }
 
+    // text when it can be a desktop's activation token (1 to 256 printable
+    // ASCII characters, no space), else empty.
+    static QByteArray activationTokenOf(const QByteArray &text);
+
 Q_SIGNALS:
-    // A later start asked the running app to reopen.
-    void reopenRequested();
+    // A later start asked the running app to reopen; token is the activation
+    // token that its launcher gave it (XDG_ACTIVATION_TOKEN), or empty.
+    void reopenRequested(const QByteArray &token);
 
 private:
     enum class HandOver { NoOne, Done, Unanswered };

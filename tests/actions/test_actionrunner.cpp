@@ -199,11 +199,23 @@ const FailureCase kFailureCases[] = {
      unavailable("Não foi possível copiar o texto neste computador.")},
     {"clipboardOutOfReachInTheBackground",
      [](Rig &r) {
-         r.clipboard->reaches = false;
+         r.clipboard->background = Clipboard::Outcome::NotOnThisDesktop;
          return Kind::copyText(QStringLiteral("x"));
      },
      unavailable("Este desktop não deixa um app em segundo plano copiar texto para os outros apps, então o texto "
                  "não foi copiado.")},
+    {"clipboardProgramMissing",
+     [](Rig &r) {
+         r.clipboard->background = Clipboard::Outcome::MissingProgram;
+         return Kind::copyText(QStringLiteral("x"));
+     },
+     unavailable("Para copiar texto neste desktop, o Brimtile precisa do programa wl-copy (pacote wl-clipboard).")},
+    {"clipboardDidNotTake",
+     [](Rig &r) {
+         r.clipboard->background = Clipboard::Outcome::Failed;
+         return Kind::copyText(QStringLiteral("x"));
+     },
+     unavailable("Não foi possível copiar o texto neste computador.")},
     {"webhookFtp", [](Rig &) { return Kind::webhook(QStringLiteral("ftp://127.0.0.1/x"), QStringLiteral("POST")); },
      failed("O endereço desta ação é inválido.")},
     {"webhookNotAUrl", [](Rig &) { return Kind::webhook(QStringLiteral("http://:abc"), QStringLiteral("GET")); },

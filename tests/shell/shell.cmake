@@ -28,10 +28,11 @@ gtest_discover_tests(test_shell_x11
   PROPERTIES TIMEOUT 180 LABELS x11
   ENVIRONMENT "QT_QPA_PLATFORM=offscreen;AVAHI_COMPAT_NOWARN=1;DBUS_SESSION_BUS_ADDRESS=disabled:")
 
-# The real brimtile on a GNOME Wayland desktop of the test's own: mutter
+# The real brimtile on Wayland desktops of the test's own. GNOME: mutter
 # headless with Xwayland, the real desktop portal and its GNOME backend, a
-# private session and accessibility bus. Shortcut taps must reach a native
+# private session and accessibility bus; shortcut taps must reach a native
 # window's focused field after the consent dialog is answered over AT-SPI.
+# Sway headless: copies must reach its clipboard through data-control.
 # Skips where those programs are not installed.
 add_executable(brimtile_typing_window ${CMAKE_CURRENT_LIST_DIR}/wayland/typingwindow.cpp)
 target_link_libraries(brimtile_typing_window PRIVATE Qt6::Widgets)
@@ -44,7 +45,8 @@ add_dependencies(test_shell_wayland brimtile brimtile_typing_window)
 target_compile_definitions(test_shell_wayland PRIVATE
   BRIMTILE_APP_EXECUTABLE="$<TARGET_FILE:brimtile>"
   BRIMTILE_TYPING_WINDOW="$<TARGET_FILE:brimtile_typing_window>"
-  BRIMTILE_ATSPI_CONSENT="${CMAKE_CURRENT_LIST_DIR}/wayland/atspi_consent.py")
+  BRIMTILE_ATSPI_CONSENT="${CMAKE_CURRENT_LIST_DIR}/wayland/atspi_consent.py"
+  BRIMTILE_ATSPI_PRESS="${CMAKE_CURRENT_LIST_DIR}/wayland/atspi_press.py")
 
 # The real brimtile on GNOME Shell (headless, Wayland) with Debian's
 # AppIndicator extension and the real Settings portal, on private session and

@@ -1,5 +1,7 @@
 #include "traymenu.h"
 
+#include <QPointer>
+
 #include "textarguments.h"
 #include "updatesmodel.h"
 #include "platform/clipboard.h"
@@ -105,8 +107,13 @@ void TrayMenu::trigger(TrayMenuItem::Action action)
         const ServerStatus status = m_deck.server.status();
         if (!status.isRunning())
             break;
-        if (const auto url = m_deck.identity.deckURL(status.port))
-            m_clipboard.setText(url->toString());
+        const auto url = m_deck.identity.deckURL(status.port);
+        if (!url)
+            break;
+        m_clipboard.setTextFromBackground(url->toString(), [menu = QPointer<TrayMenu>(this)](Clipboard::Outcome outcome) {
+            if (menu && outcome != Clipboard::Outcome::Copied)
+                Q_EMIT menu->deckLinkRequested();
+        });
         break;
     }
     case TrayMenuItem::Action::ToggleKeepAwake:

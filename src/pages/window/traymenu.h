@@ -69,7 +69,11 @@ public:
     QString toolTip() const;
 
     // Runs an item's action. Copying needs a running deck with an address;
-    // "Ajustes…" asks for the main window through settingsRequested();
+    // where the clipboard cannot be set from the background (the app has no
+    // focus while the panel runs the menu; GNOME on Wayland), or the copy did
+    // not take, it asks through deckLinkRequested() for the window that
+    // shows the deck's link, whose own copy button works while it has the
+    // focus. "Ajustes…" asks for the main window through settingsRequested();
     // quitting asks the app to quit through quitRequested().
     void trigger(TrayMenuItem::Action action);
 
@@ -77,6 +81,7 @@ Q_SIGNALS:
     void keepAwakeChanged();
     void quitRequested();
     void settingsRequested();
+    void deckLinkRequested();
 
 private:
     Deck m_deck;

@@ -1,24 +1,62 @@
 #include "windowfront.h"
 
+#include <QEvent>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QWindow>
 
 #include "pageslogging.h"
 
 namespace brimtile {
 
+namespace {
+
+// Asks for the focus at the window's first expose: the compositor can
+// activate only a window that is on screen, and would drop the request
+// (and the launcher's one-time token with it) for a surface not shown yet.
+class ActivateWhenExposed final : public QObject {
+public:
+    explicit ActivateWhenExposed(QWindow &window)
+        : QObject(&window)
+        , m_window(&window)
+    {
+        window.installEventFilter(this);
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_window && event->type() == QEvent::Expose && m_window->isExposed()) {
+            m_window->removeEventFilter(this);
+            QWindow *window = m_window;
+            deleteLater();
+            window->requestActivate();
+        }
+        return false;
+    }
+
+private:
+    QPointer<QWindow> m_window;
+};
+
+} // namespace
+
 void bringToFront(QWindow &window)
 {
-    const bool wayland = QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
-    if (wayland && window.isVisible() && !window.isActive() && !QGuiApplication::focusWindow())
-        window.hide();
     // Out of the minimised state, but kept maximised or full screen
     // (QWindow::show() would make it a normal window again).
     if (window.windowStates() & Qt::WindowMinimized)
         window.setWindowStates(window.windowStates() & ~Qt::WindowMinimized);
     window.setVisible(true);
     window.raise();
-    window.requestActivate();
+    // Qt's X11 platform itself holds an early request until the window is
+    // mapped; its Wayland platform does not.
+    const bool wayland = QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+    if (!wayland || window.isExposed()) {
+        window.requestActivate();
+        return;
+    }
+    if (!window.findChild<ActivateWhenExposed *>(QString(), Qt::FindDirectChildrenOnly))
+        new ActivateWhenExposed(window);
 }
 
 void logStateChanges(QWindow &window)

@@ -5,12 +5,15 @@ class QWindow;
 namespace brimtile {
 
 // Shows window (out of the minimised state; a maximised window stays
-// maximised), raises it and asks for the focus, as far as the desktop
-// allows. On Wayland an app may take the focus only with a token from its own
-// input (xdg-activation), which an app in the background (a tray click, a
-// pairing request from the network) does not have, so asking does nothing
-// there; a window that is already shown then is mapped anew, which desktops
-// like GNOME treat as a new window and bring forward.
+// maximised), raises it and asks the desktop for the focus, once the window
+// is on screen. On Wayland asking goes through the compositor's xdg-activation
+// protocol, and the desktop decides: Qt hands it the token that the launcher
+// gave (XDG_ACTIVATION_TOKEN, also passed on by a second start of the app) or
+// that the panel gave before a click on the tray item (the tray item's
+// ProvideXdgActivationToken), and the compositor lets the window in front;
+// without one the compositor may refuse, and GNOME then shows its own
+// notice that the app is ready. A shown window is never hidden and shown
+// again to force it forward.
 void bringToFront(QWindow &window);
 
 // Notes in the debug log each time the desktop minimises, maximises or

@@ -7,11 +7,12 @@
 namespace brimtile {
 
 // Keeps the text in memory; works is false for a desktop that refuses,
-// reaches false for one that gives a background app no clipboard.
+// background says what a copy from the background comes to (the text is
+// kept only when it is Copied).
 class FakeClipboard final : public Clipboard {
 public:
     bool works = true;
-    bool reaches = true;
+    Outcome background = Outcome::Copied;
     std::optional<QString> text;
 
     bool setText(const QString &value) override
@@ -21,7 +22,14 @@ public:
         text = value;
         return true;
     }
-    bool reachesOtherApps() const override { return reaches; }
+    void setTextFromBackground(const QString &value, Done done) override
+    {
+        if (background == Outcome::Copied && !setText(value)) {
+            done(Outcome::Failed);
+            return;
+        }
+        done(background);
+    }
 };
 
 } // namespace brimtile

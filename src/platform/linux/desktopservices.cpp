@@ -4,6 +4,7 @@
 
 #include "platform/desktopapps.h"
 #include "platform/filebookmark.h"
+#include "platform/linux/datacontrolclipboard.h"
 #include "platform/linux/dbusidleinhibitor.h"
 #include "platform/linux/giolauncher.h"
 #include "platform/linux/i2cddcdisplays.h"
@@ -23,8 +24,11 @@ DesktopServices makeDesktopServices(UserDefaults &defaults)
     DesktopServices services;
     services.launcher = std::make_shared<GioLauncher>();
     // A deck's copy button runs while another app has the focus: on Wayland
-    // nothing it sets reaches that app.
-    services.clipboard = std::make_shared<QtClipboard>(!wayland);
+    // only the compositor's data-control protocol reaches that app.
+    if (wayland)
+        services.clipboard = std::make_shared<DataControlClipboard>();
+    else
+        services.clipboard = std::make_shared<QtClipboard>();
     // On Wayland, XTest reaches only the X clients under Xwayland, never the
     // native window that has the focus, and would report keys nobody got:
     // shortcuts go through the desktop's remote-control portal there, and

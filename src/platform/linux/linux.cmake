@@ -1,13 +1,16 @@
 # Every Linux backend of the platform interfaces, and the one place that
-# picks them: gio, the Qt clipboard, XTest, MPRIS, PulseAudio, i2c-dev, the
+# picks them: gio, the Qt clipboard (and wl-copy over the Wayland
+# compositor's data-control protocol), XTest, MPRIS, PulseAudio, i2c-dev, the
 # idle inhibitor, DNS-SD, host names, the user defaults file, /proc and /sys
 # readers, the user's languages and the heap's trim. Only this library and
 # the app's shell link X11, PulseAudio and Qt Gui.
 pkg_check_modules(BRIMTILE_RUNNER_X11 REQUIRED IMPORTED_TARGET x11 xtst)
 pkg_check_modules(BRIMTILE_RUNNER_PULSE REQUIRED IMPORTED_TARGET libpulse)
+pkg_check_modules(BRIMTILE_WAYLAND_CLIENT REQUIRED IMPORTED_TARGET wayland-client)
 
 brimtile_library(brimtile_platform_linux
   SOURCES
+    datacontrolclipboard.cpp
     dbusidleinhibitor.cpp
     desktopservices.cpp
     dnssdpublisher.cpp
@@ -26,4 +29,5 @@ brimtile_library(brimtile_platform_linux
     systemreaders.cpp
     xtestkeyinjector.cpp
   LIBS brimtile_platform Qt6::DBus Qt6::Gui Qt6::Network
-       PkgConfig::BRIMTILE_RUNNER_X11 PkgConfig::BRIMTILE_RUNNER_PULSE PkgConfig::DNSSD)
+       PkgConfig::BRIMTILE_RUNNER_X11 PkgConfig::BRIMTILE_RUNNER_PULSE PkgConfig::BRIMTILE_WAYLAND_CLIENT
+       PkgConfig::DNSSD)

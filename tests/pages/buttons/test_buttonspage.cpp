@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 
 #include "actions/actionstore.h"
+#include "base/resources.h"
 #include "platform/filebookmark.h"
 #include "deck/decksettings.h"
 #include "buttonspagemodel.h"
@@ -146,6 +147,28 @@ TEST(ButtonsPage, SubtitlesByKind)
     }
     EXPECT_EQ(ButtonsPageModel::firstLine(QStringLiteral("\v\f") + QString(60, QLatin1Char('y'))), QString(60, QLatin1Char('y')));
     EXPECT_EQ(ButtonsPageModel::firstLine(QString()), QString());
+}
+
+// Built-in buttons made in an English session carry English labels: they
+// are still their own title, so the Portuguese page adds no subtitle naming
+// the media key or the power action again.
+TEST(ButtonsPage, BuiltInLabelsOfTheSessionsLanguageAreTheirOwnTitle)
+{
+    PagesDeck deck{QStringLiteral("mesa.local"), false};
+    ActionStore english(std::nullopt, deck.clock, ActionStore::defaults(QStringLiteral("en"), resourcesDir()),
+                        QStringLiteral("en"));
+    ASSERT_EQ(english.action(QStringLiteral("media-play-pause"))->label, QStringLiteral("Play or pause"));
+    english.update(make(QStringLiteral("volume-mute"), QStringLiteral("Silêncio"), Kind::media(QStringLiteral("mute"))));
+    ButtonsPageModel page(english, deck.core->settings(), deck.clock, [](const QString &) { return std::nullopt; });
+    ButtonRowsModel &rows = *page.builtInButtons();
+    const QStringList ids = column(rows, ButtonRowsModel::IdRole);
+    const auto subtitleOf = [&](const char *id) {
+        return rows.data(rows.index(int(ids.indexOf(QString::fromLatin1(id)))), ButtonRowsModel::SubtitleRole).toString();
+    };
+    EXPECT_EQ(subtitleOf("media-play-pause"), QStringLiteral("Mídia e volume"));
+    EXPECT_EQ(subtitleOf("power-restart"), QStringLiteral("O deck pergunta antes"));
+    // A label the user changed still names what the button does.
+    EXPECT_EQ(subtitleOf("volume-mute"), QStringLiteral("Tirar e pôr o som"));
 }
 
 TEST(ButtonsPage, FileRowsFollowTheirFileEveryFiveSeconds)

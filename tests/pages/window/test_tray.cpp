@@ -149,6 +149,36 @@ TEST(TrayMenu, ActionsCopyToggleCheckShowSettingsAndQuit)
     EXPECT_FALSE(stopped.clipboard.text.has_value()) << "no deck running, nothing copied";
 }
 
+// Where the clipboard cannot be set from the background, or the copy did
+// not take, the menu asks for the window that shows the link instead of
+// doing nothing; a copy that took asks for nothing.
+TEST(TrayMenu, CopyThatDoesNotReachOtherAppsAsksForTheWindowWithTheLink)
+{
+    struct Case {
+        const char *name;
+        Clipboard::Outcome outcome;
+        bool asksForWindow;
+    };
+    const Case cases[] = {
+        {"copied", Clipboard::Outcome::Copied, false},
+        {"not on this desktop", Clipboard::Outcome::NotOnThisDesktop, true},
+        {"program missing", Clipboard::Outcome::MissingProgram, true},
+        {"did not take", Clipboard::Outcome::Failed, true},
+    };
+    Updates updates;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        PagesDeck deck;
+        deck.clipboard.background = c.outcome;
+        TrayMenu menu(trayDeck(deck), deck.clipboard, updates.model);
+        int asked = 0;
+        QObject::connect(&menu, &TrayMenu::deckLinkRequested, [&] { ++asked; });
+        menu.trigger(MenuAction::CopyDeckLink);
+        EXPECT_EQ(asked, c.asksForWindow ? 1 : 0);
+        EXPECT_EQ(deck.clipboard.text.has_value(), !c.asksForWindow);
+    }
+}
+
 TEST(TrayMenu, KeepAwakeSwitchedByADeckReachesTheIcon)
 {
     PagesDeck deck;

@@ -139,12 +139,12 @@ class Gnome : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        const QStringList missing = WaylandDesktop::missingPrograms(WaylandDesktop::Shell::GnomeShell);
+        const QStringList missing = WaylandDesktop::missingPrograms(WaylandDesktop::Compositor::GnomeShell);
         if (!missing.isEmpty()) {
             s_skip = new QString(QStringLiteral("not installed: ") + missing.join(QStringLiteral(", ")));
             return;
         }
-        s_desktop = new WaylandDesktop(WaylandDesktop::Shell::GnomeShell);
+        s_desktop = new WaylandDesktop(WaylandDesktop::Compositor::GnomeShell);
         // The app's desktop entry, as its package installs it, where the
         // shell looks for apps.
         const QString applications =

@@ -32,6 +32,9 @@ const QString kAtspiLauncher = QStringLiteral("/usr/libexec/at-spi-bus-launcher"
 const QString kPortal = QStringLiteral("/usr/libexec/xdg-desktop-portal");
 const QString kPortalGnome = QStringLiteral("/usr/libexec/xdg-desktop-portal-gnome");
 const QString kWaylandName = QStringLiteral("brimtile-test-wayland");
+const QString kSway = QStringLiteral("sway");
+// The user sway runs as where the test is root (sway refuses root).
+constexpr uid_t kNobody = 65534;
 
 bool isProgram(const QString &program)
 {
@@ -88,10 +91,14 @@ void endProcesses(const QList<qint64> &pids)
 
 } // namespace
 
-QStringList WaylandDesktop::missingPrograms(Shell shell)
+QStringList WaylandDesktop::missingPrograms(Compositor compositor)
 {
+    const QStringList programs = compositor == Compositor::Sway
+        ? QStringList{QStringLiteral("dbus-daemon"), kSway, QStringLiteral("setpriv"), QStringLiteral("wl-paste")}
+        : QStringList{QStringLiteral("dbus-daemon"), kMutter, QStringLiteral("Xwayland"), kAtspiLauncher,
+                      kPortal, kPortalGnome, QStringLiteral("/usr/bin/python3")};
     QStringList missing;
-    if (shell == Shell::GnomeShell) {
+    if (compositor == Compositor::GnomeShell) {
         for (const QString &program : {kGnomeShell, QStringLiteral("gsettings")}) {
             if (!isProgram(program))
                 missing << program;
@@ -99,16 +106,15 @@ QStringList WaylandDesktop::missingPrograms(Shell shell)
         if (!QFileInfo::exists(QStringLiteral("/usr/share/gnome-shell/extensions/") + kAppIndicator))
             missing << QStringLiteral("gnome-shell-extension-appindicator");
     }
-    for (const QString &program : {QStringLiteral("dbus-daemon"), kMutter, QStringLiteral("Xwayland"), kAtspiLauncher,
-                                   kPortal, kPortalGnome, QStringLiteral("/usr/bin/python3")}) {
+    for (const QString &program : programs) {
         if (!isProgram(program))
             missing << program;
     }
     return missing;
 }
 
-WaylandDesktop::WaylandDesktop(Shell shell)
-    : m_shell(shell)
+WaylandDesktop::WaylandDesktop(Compositor compositor)
+    : m_compositor(compositor)
 {
     QDir(m_root.path()).mkpath(QStringLiteral("runtime"));
     QFile::setPermissions(runtimeFolder(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -130,12 +136,13 @@ QProcessEnvironment WaylandDesktop::environment() const
     env.insert(QStringLiteral("XDG_DATA_HOME"), m_root.filePath(QStringLiteral("data")));
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_root.filePath(QStringLiteral("config")));
     env.insert(QStringLiteral("XDG_CACHE_HOME"), m_root.filePath(QStringLiteral("cache")));
-    env.insert(QStringLiteral("XDG_CURRENT_DESKTOP"), QStringLiteral("GNOME"));
+    env.insert(QStringLiteral("XDG_CURRENT_DESKTOP"),
+               m_compositor == Compositor::Sway ? QStringLiteral("sway") : QStringLiteral("GNOME"));
     env.insert(QStringLiteral("XDG_SESSION_TYPE"), QStringLiteral("wayland"));
     env.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
     if (!m_busAddress.isEmpty())
         env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_busAddress);
-    if (m_shell == Shell::GnomeShell) {
+    if (m_compositor == Compositor::GnomeShell) {
         // The session bus daemon gets this too, so that what it activates
         // reads the same settings.
         env.insert(QStringLiteral("GSETTINGS_BACKEND"), QStringLiteral("keyfile"));
@@ -185,11 +192,81 @@ bool WaylandDesktop::waitForName(const QString &name, int timeoutMs)
 
 bool WaylandDesktop::start()
 {
-    const QStringList missing = missingPrograms(m_shell);
+    const QStringList missing = missingPrograms(m_compositor);
     if (!missing.isEmpty()) {
         m_problem = QStringLiteral("not installed: ") + missing.join(QStringLiteral(", "));
         return false;
     }
+    if (m_compositor == Compositor::GnomeShell && !startBus(&m_systemBusAddress)) {
+        m_problem = QStringLiteral("the system bus did not start");
+        return false;
+    }
+    QProcess *bus = startBus(&m_busAddress);
+    if (!bus) {
+        m_problem = QStringLiteral("the session bus did not start");
+        return false;
+    }
+    m_busPid = bus->processId();
+    return m_compositor == Compositor::Sway ? startSway() : startGnome();
+}
+
+bool WaylandDesktop::startSway()
+{
+    const QString config = m_root.filePath(QStringLiteral("sway.conf"));
+    QFile file(config);
+    if (!file.open(QIODevice::WriteOnly) || file.write("output HEADLESS-1 resolution 1280x800\n") < 0) {
+        m_problem = QStringLiteral("the sway configuration could not be written");
+        return false;
+    }
+    file.close();
+    QProcessEnvironment env = environment();
+    env.insert(QStringLiteral("WLR_BACKENDS"), QStringLiteral("headless"));
+    env.insert(QStringLiteral("WLR_LIBINPUT_NO_DEVICES"), QStringLiteral("1"));
+    env.insert(QStringLiteral("WLR_RENDERER"), QStringLiteral("pixman"));
+    // Sway makes its socket in a runtime folder of its own; its clients keep
+    // the session's, which must be their user's for Qt, and reach the
+    // socket by its full path.
+    const QString compositorFolder = m_root.filePath(QStringLiteral("compositor"));
+    QDir(m_root.path()).mkpath(QStringLiteral("compositor"));
+    QFile::setPermissions(compositorFolder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), compositorFolder);
+    QString program = kSway;
+    QStringList arguments{QStringLiteral("-c"), config};
+    if (geteuid() == 0) {
+        // The compositor's folder becomes nobody's; root reaches it all the same.
+        const QByteArray root = QFile::encodeName(m_root.path());
+        const QByteArray folder = QFile::encodeName(compositorFolder);
+        if (::chmod(root.constData(), 0711) != 0 || ::chown(folder.constData(), kNobody, kNobody) != 0) {
+            m_problem = QStringLiteral("the compositor's folder could not be handed to nobody");
+            return false;
+        }
+        arguments = QStringList{QStringLiteral("--reuid=%1").arg(kNobody), QStringLiteral("--regid=%1").arg(kNobody),
+                                QStringLiteral("--clear-groups"), QStringLiteral("--"), kSway}
+                    + arguments;
+        program = QStringLiteral("setpriv");
+    }
+    QProcess *sway = spawn(program, arguments, env);
+    QString socket;
+    const bool up = waitUntil(
+        [&] {
+            const QStringList sockets = QDir(compositorFolder).entryList({QStringLiteral("wayland-*")}, QDir::System);
+            for (const QString &name : sockets) {
+                if (!name.endsWith(QLatin1String(".lock")))
+                    socket = compositorFolder + QLatin1Char('/') + name;
+            }
+            return !socket.isEmpty() || sway->state() == QProcess::NotRunning;
+        },
+        std::chrono::seconds(15));
+    if (!up || socket.isEmpty()) {
+        m_problem = QStringLiteral("sway did not start: ") + QString::fromUtf8(sway->readAll().right(600));
+        return false;
+    }
+    m_waylandDisplay = socket;
+    return true;
+}
+
+bool WaylandDesktop::startGnome()
+{
     // Xwayland puts its socket in /tmp/.X11-unix, which must be world-
     // writable and sticky as X servers leave it; mutter refuses otherwise.
     struct stat folder {};
@@ -200,25 +277,13 @@ bool WaylandDesktop::start()
         }
     }
 
-    if (m_shell == Shell::GnomeShell) {
-        if (!startBus(&m_systemBusAddress)) {
-            m_problem = QStringLiteral("the system bus did not start");
-            return false;
-        }
-    }
-    QProcess *bus = startBus(&m_busAddress);
-    if (!bus) {
-        m_problem = QStringLiteral("the session bus did not start");
-        return false;
-    }
-    m_busPid = bus->processId();
-
     // The accessibility bus, so that the consent dialog can be read and pressed.
     spawn(kAtspiLauncher, {QStringLiteral("--launch-immediately")}, environment());
 
     QStringList arguments{QStringLiteral("--headless"), QStringLiteral("--wayland"), QStringLiteral("--virtual-monitor"),
                           QStringLiteral("1280x800"), QStringLiteral("--wayland-display"), kWaylandName};
-    if (m_shell == Shell::GnomeShell) {
+    const bool shell = m_compositor == Compositor::GnomeShell;
+    if (shell) {
         // The tray's extension is on before the shell starts.
         if (!setSetting(QStringLiteral("org.gnome.shell"), QStringLiteral("enabled-extensions"),
                         QStringLiteral("['%1']").arg(kAppIndicator))
@@ -229,7 +294,7 @@ bool WaylandDesktop::start()
         }
         arguments << QStringLiteral("--unsafe-mode");
     }
-    QProcess *mutter = spawn(m_shell == Shell::GnomeShell ? kGnomeShell : kMutter, arguments, environment());
+    QProcess *mutter = spawn(shell ? kGnomeShell : kMutter, arguments, environment());
     QByteArray mutterLog;
     static const QRegularExpression xDisplay(QStringLiteral("Using public X11 display (:\\d+)"));
     const bool up = waitUntil(
@@ -256,7 +321,7 @@ bool WaylandDesktop::start()
         return false;
     }
 
-    if (m_shell == Shell::GnomeShell) {
+    if (shell) {
         if (!waitForName(QStringLiteral("org.gnome.Shell.Screenshot"), 20000)
             || !waitForName(QStringLiteral("org.kde.StatusNotifierWatcher"), 20000)) {
             m_problem = QStringLiteral("GNOME Shell did not offer screenshots and a tray: ")

@@ -14,32 +14,31 @@
 
 namespace brimtile::test {
 
-// A GNOME Wayland desktop of the test's own, headless: a private session bus
-// and accessibility bus, mutter with one virtual monitor (and Xwayland), and
-// the real desktop portal with its GNOME backend. Everything it started, and
-// everything its bus started by activation, ends with the object.
-//
-// As a whole GNOME desktop, GNOME Shell stands in for mutter: its top bar,
-// with Debian's AppIndicator extension showing tray items, a private
-// "system" bus (the shell does not start without one), settings in a file
-// of its own (the keyfile backend, for the shell, the portal and gsettings
-// alike) and the unsafe mode that lets a test run script in the shell and
-// take screenshots.
+// A Wayland desktop of the test's own, headless, on a private session bus.
+// GNOME: an accessibility bus, mutter with one virtual monitor (and
+// Xwayland), and the real desktop portal with its GNOME backend. Sway: the
+// wlroots compositor on its headless backend, which offers the data-control
+// clipboard protocol; run as nobody where the test runs as root, since sway
+// refuses root. Everything it started, and everything its bus started by
+// activation, ends with the object.
 class WaylandDesktop final {
 public:
-    enum class Shell {
-        Mutter,
-        GnomeShell,
-    };
+    // GnomeShell: GNOME Shell in mutter's place, with its top bar and
+    // Debian's AppIndicator extension showing tray items, a private "system"
+    // bus (the shell does not start without one), settings in a file of its
+    // own (the keyfile backend, for the shell, the portal and gsettings
+    // alike) and the unsafe mode that lets a test run script in the shell
+    // and take screenshots.
+    enum class Compositor { Gnome, Sway, GnomeShell };
 
-    explicit WaylandDesktop(Shell shell = Shell::Mutter);
+    explicit WaylandDesktop(Compositor compositor = Compositor::Gnome);
     ~WaylandDesktop();
     WaylandDesktop(const WaylandDesktop &) = delete;
     WaylandDesktop &operator=(const WaylandDesktop &) = delete;
 
     // The programs a desktop needs that are not installed here (empty when
     // all are).
-    static QStringList missingPrograms(Shell shell = Shell::Mutter);
+    static QStringList missingPrograms(Compositor compositor = Compositor::Gnome);
 
     // Starts the desktop; false with problem() set when it did not come up.
     bool start();
@@ -48,11 +47,19 @@ public:
     // What a program of this desktop's session gets: the bus, the Wayland
     // and X displays, the runtime folder, GNOME as the desktop.
     QProcessEnvironment environment() const;
-    QString runtimeFolder() const { return m_root.filePath(QStringLiteral("runtime")); }
     // Puts into env what a program with folders of its own (home, data,
     // config) needs to run in this session: the environment above but for
     // those folders.
     void joinSession(QProcessEnvironment &env) const;
+    // With GNOME Shell: changes a setting, as gsettings does; false when
+    // that failed.
+    bool setSetting(const QString &schema, const QString &key, const QString &value);
+    // Runs JavaScript in the shell (org.gnome.Shell.Eval); its result as
+    // JSON text, nothing when it failed.
+    std::optional<QString> eval(const QString &script);
+    // The whole screen as the shell draws it; a null image when it failed.
+    QImage screenshot();
+    QString runtimeFolder() const { return m_root.filePath(QStringLiteral("runtime")); }
 
     // Ends the desktop portal's process at once, as a crash does, and waits
     // until its name has left the bus.
@@ -65,29 +72,21 @@ public:
     QProcess *run(const QString &program, const QStringList &arguments,
                   const QProcessEnvironment &extra = QProcessEnvironment());
 
-    // With GNOME Shell: changes a setting, as gsettings does; false when
-    // that failed.
-    bool setSetting(const QString &schema, const QString &key, const QString &value);
-    // Runs JavaScript in the shell (org.gnome.Shell.Eval); its result as
-    // JSON text, nothing when it failed.
-    std::optional<QString> eval(const QString &script);
-    // The whole screen as the shell draws it; a null image when it failed.
-    QImage screenshot();
-
 private:
     QProcess *spawn(const QString &program, const QStringList &arguments, const QProcessEnvironment &env);
     bool waitForName(const QString &name, int timeoutMs);
+    bool startGnome();
+    bool startSway();
     QStringList busNames();
-    void stop();
-
     // Starts a message bus and reads its address; nothing when it failed.
     QProcess *startBus(QString *address);
+    void stop();
 
-    Shell m_shell;
+    Compositor m_compositor;
     QTemporaryDir m_root;
     QString m_problem;
-    QString m_systemBusAddress;
     QString m_busAddress;
+    QString m_systemBusAddress;
     qint64 m_busPid = 0;
     QString m_waylandDisplay;
     QString m_xDisplay;
