@@ -199,6 +199,8 @@ bool StatusItemThemePath::handleMessage(const QDBusMessage &message, const QDBus
                                       || member == QLatin1String("ContextMenu"))) {
             invoked = QMetaObject::invokeMethod(m_adaptor.data(), name.constData(), Q_ARG(int, arguments.at(0).toInt()),
                                                 Q_ARG(int, arguments.at(1).toInt()));
+        } else if (arguments.size() == 1 && member == QLatin1String("ProvideXdgActivationToken")) {
+            invoked = QMetaObject::invokeMethod(m_adaptor.data(), name.constData(), Q_ARG(QString, arguments.at(0).toString()));
         } else if (arguments.size() == 2 && member == QLatin1String("Scroll")) {
             invoked = QMetaObject::invokeMethod(m_adaptor.data(), name.constData(), Q_ARG(int, arguments.at(0).toInt()),
                                                 Q_ARG(QString, arguments.at(1).toString()));
