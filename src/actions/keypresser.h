@@ -29,9 +29,10 @@ namespace brimtile {
 // kConsentWait: then it is stopped, the presses that waited answer, and the
 // next press or requestAccess() asks again. When a session ends, every press
 // that waits for it is answered at once, and no key of an answered press is
-// sent later. A fresh session gets a lone modifier tap and a short pause
-// before its first shortcut, because a desktop may drop the first keys of a
-// new session.
+// sent later. A fresh session gets a lone modifier tap and a pause before
+// its first shortcut, because a desktop may drop the first keys of a new
+// session, and the consent dialog that just closed hands the keyboard back to
+// the user's window only after a moment (longer on a busy machine).
 class KeyPresser final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(KeyPresser)
@@ -51,8 +52,8 @@ public:
     // How long the desktop may ask. Kept under the deck's wait for a run's
     // answer, so that the answer arrives before the deck gives up.
     static constexpr std::chrono::milliseconds kConsentWait{50000};
-    // The pause after the tap that wakes a fresh session.
-    static constexpr std::chrono::milliseconds kPrimePause{200};
+    // The pause after the tap that wakes a fresh session; once a session.
+    static constexpr std::chrono::milliseconds kPrimePause{600};
 
     // injector: the X11 way; remote: the desktop's keyboard, which wins when
     // given. Either may be null.
