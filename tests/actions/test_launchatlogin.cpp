@@ -165,7 +165,7 @@ bool makeSystemdUnit(const QTemporaryDir &dir, const QString &entry, const QStri
 const ReaderCase readerCases[] = {
     {"glib", "Brim tile/a \"q\" $x `b` 50% \\ brimtile", launchWithGio, "gio"},
     // systemd reads the Exec quoting of paths with spaces and quotes, not
-    // of every character the specification allows.
+    // of every character that desktop entries allow.
     {"systemdGenerator", "Brim tile/\"brimtile\"", makeSystemdUnit, kGenerator},
 };
 
