@@ -3,6 +3,7 @@
 // program started with a fresh home, serving the deck and its texts from the
 // unpacked resources.
 #include <csignal>
+#include <iostream>
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QSet>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -90,20 +93,26 @@ TEST_F(Package, IsNamedAfterItsVersionAndNamesWhatItNeeds)
     for (const char *program : {"jq", "curl", "libqt6core6", "libqt6quick6", "libqrencode4", "libavahi-compat-libdnssd1"})
         EXPECT_TRUE(needed.contains(QString::fromLatin1(program))) << program << " missing from " << field("Depends").toStdString();
 
-    // What a Wayland desktop needs, and the deck's .local address: each a
-    // group of alternatives.
+    // What the program uses when it is there, each named on its own: no
+    // group of alternatives that apt would settle by taking its first.
     QList<QStringList> recommended;
     for (const QString &group : field("Recommends").split(QLatin1Char(','), Qt::SkipEmptyParts))
         recommended << names(group.split(QLatin1Char('|')));
-    const QList<QStringList> wanted = {
-        {QStringLiteral("avahi-daemon")},
-        {QStringLiteral("qt6-wayland")},
-        {QStringLiteral("xdg-desktop-portal")},
-        {QStringLiteral("xdg-desktop-portal-gnome"), QStringLiteral("xdg-desktop-portal-kde")},
-    };
-    for (const QStringList &group : wanted)
-        EXPECT_TRUE(recommended.contains(group)) << group.join(QLatin1String(" | ")).toStdString() << " not recommended in "
-                                                 << field("Recommends").toStdString();
+    for (const char *package : {"avahi-daemon", "fonts-noto-color-emoji", "qt6-wayland", "wl-clipboard", "xdg-desktop-portal"})
+        EXPECT_TRUE(recommended.contains(QStringList{QString::fromLatin1(package)}))
+            << package << " not recommended on its own in " << field("Recommends").toStdString();
+
+    // A portal backend comes with its desktop: only suggested.
+    for (const QStringList &group : recommended) {
+        for (const QString &name : group)
+            EXPECT_FALSE(name.startsWith(QLatin1String("xdg-desktop-portal-"))) << name.toStdString() << " recommended";
+    }
+    for (const QString &name : needed)
+        EXPECT_FALSE(name.startsWith(QLatin1String("xdg-desktop-portal"))) << name.toStdString() << " depended on";
+    const QStringList suggested = names(field("Suggests").split(QLatin1Char(','), Qt::SkipEmptyParts));
+    for (const char *backend : {"xdg-desktop-portal-gnome", "xdg-desktop-portal-kde"})
+        EXPECT_TRUE(suggested.contains(QString::fromLatin1(backend))) << backend << " not suggested in "
+                                                                      << field("Suggests").toStdString();
 }
 
 TEST_F(Package, UnpackedProgramServesTheDeckAndItsTextsFromTheUnpackedResources)
@@ -169,4 +178,100 @@ TEST_F(Package, LintianFindsNoErrorOrWarning)
     EXPECT_EQ(report.exitCode, 0) << report.out.toStdString() << report.err.toStdString();
     for (const QByteArray &line : report.out.split('\n'))
         EXPECT_FALSE(line.startsWith("E: ") || line.startsWith("W: ")) << report.out.toStdString();
+}
+
+namespace {
+
+// apt answering for a system on which nothing is installed yet: an empty
+// package status, no record of automatic installs, no package cache written
+// and no lock taken, recommends followed and suggestions not, whatever the
+// machine's own apt configuration says. The package lists are the machine's.
+QStringList aptOnEmptySystem(const QTemporaryDir &folder)
+{
+    const QString status = folder.filePath(QStringLiteral("status"));
+    writeFile(status, QByteArray());
+    return {QStringLiteral("-q"),
+            QStringLiteral("-o"), QStringLiteral("Dir::State::status=") + status,
+            QStringLiteral("-o"), QStringLiteral("Dir::State::extended_states=") + folder.filePath(QStringLiteral("extended_states")),
+            QStringLiteral("-o"), QStringLiteral("Dir::Cache::pkgcache="),
+            QStringLiteral("-o"), QStringLiteral("Dir::Cache::srcpkgcache="),
+            QStringLiteral("-o"), QStringLiteral("Debug::NoLocking=true"),
+            QStringLiteral("-o"), QStringLiteral("APT::Install-Recommends=true"),
+            QStringLiteral("-o"), QStringLiteral("APT::Install-Suggests=false")};
+}
+
+// The packages that provide one of the virtual packages, from apt-cache
+// showpkg's "Reverse Provides:" lines ("<package> <version>").
+QSet<QString> providersOf(const QStringList &options, const QStringList &virtualPackages)
+{
+    const ProgramRun shown = run(QStringLiteral("apt-cache"), options + QStringList{QStringLiteral("showpkg")} + virtualPackages);
+    QSet<QString> providers;
+    bool inProviders = false;
+    for (const QByteArray &line : shown.out.split('\n')) {
+        if (line.startsWith("Reverse Provides:")) {
+            inProviders = true;
+            continue;
+        }
+        const QByteArray trimmed = line.trimmed();
+        if (trimmed.isEmpty() || line.startsWith("Package:") || (!line.startsWith(' ') && trimmed.endsWith(':'))) {
+            inProviders = false;
+            continue;
+        }
+        if (inProviders)
+            providers.insert(QString::fromUtf8(trimmed.split(' ').first()));
+    }
+    return providers;
+}
+
+} // namespace
+
+// What `apt install ./brimtile_….deb` brings into a system without a
+// desktop: the programs it uses, but no desktop shell, session, window
+// manager or display manager of any desktop. Judged by name and by what
+// Debian's packages say they provide (x-session-manager, x-window-manager,
+// x-display-manager); the number of packages is written to the test's log.
+TEST_F(Package, InstallWithRecommendsOnAnEmptySystemBringsNoDesktop)
+{
+    ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("apt-get")).isEmpty()) << "apt-get is not installed";
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QStringList options = aptOnEmptySystem(folder);
+
+    const ProgramRun simulation
+        = run(QStringLiteral("apt-get"), options + QStringList{QStringLiteral("-s"), QStringLiteral("install"), s_deb});
+    ASSERT_EQ(simulation.exitCode, 0) << "apt could not resolve the package; without package lists "
+                                         "(/var/lib/apt/lists) run apt-get update, as scripts/deps.sh does\n"
+                                      << simulation.out.toStdString() << simulation.err.toStdString();
+    QStringList installed;
+    for (const QByteArray &line : simulation.out.split('\n')) {
+        if (line.startsWith("Inst "))
+            installed << QString::fromUtf8(line.split(' ').value(1));
+    }
+    std::cout << "apt install with recommends on an empty system: " << installed.size() << " packages\n";
+    RecordProperty("packages", static_cast<int>(installed.size()));
+    ASSERT_TRUE(installed.contains(QStringLiteral("brimtile"))) << simulation.out.toStdString();
+
+    // The simulation followed the recommends: each of them is installed.
+    for (const QString &group : field("Recommends").split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        bool any = false;
+        for (const QString &alternative : group.split(QLatin1Char('|')))
+            any = any || installed.contains(alternative.trimmed().section(QLatin1Char(' '), 0, 0));
+        EXPECT_TRUE(any) << group.trimmed().toStdString() << " recommended but not installed";
+    }
+
+    const QSet<QString> desktopParts = providersOf(
+        options, {QStringLiteral("x-session-manager"), QStringLiteral("x-window-manager"), QStringLiteral("x-display-manager")});
+    // Debian 12 has dozens of each; an empty answer means apt-cache read nothing.
+    ASSERT_TRUE(desktopParts.contains(QStringLiteral("gdm3")) && desktopParts.contains(QStringLiteral("gnome-session")))
+        << "apt-cache showpkg named no display or session manager";
+    static const QRegularExpression byName(QStringLiteral(
+        "^(gnome-shell|gnome-session.*|gdm3|mutter|plasma-.*|kwin.*|sddm|lightdm|lxdm|slim|xdm|nodm|xfce4-session|xfwm4|"
+        "mate-session-manager|marco|cinnamon|cinnamon-session|muffin|budgie-desktop|lxsession|lxqt-session|openbox|"
+        "sway|weston|task-.*-desktop)$"));
+    QStringList desktop;
+    for (const QString &package : installed) {
+        if (desktopParts.contains(package) || byName.match(package).hasMatch())
+            desktop << package;
+    }
+    EXPECT_TRUE(desktop.isEmpty()) << "a desktop comes along: " << desktop.join(QLatin1String(", ")).toStdString();
 }
