@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMap>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
@@ -62,6 +63,13 @@ protected:
         const QStringList debs = QDir(QStringLiteral(BRIMTILE_PACKAGE_DIR)).entryList({QStringLiteral("*.deb")}, QDir::Files);
         ASSERT_EQ(debs.size(), 1) << "no package in " BRIMTILE_PACKAGE_DIR;
         s_deb = QStringLiteral(BRIMTILE_PACKAGE_DIR "/") + debs.first();
+    }
+    // Unpacks the package into root; the unpacked /usr.
+    static QString unpackInto(const QTemporaryDir &root)
+    {
+        if (run(QStringLiteral("dpkg-deb"), {QStringLiteral("-x"), s_deb, root.path()}).exitCode != 0)
+            return {};
+        return root.filePath(QStringLiteral("usr"));
     }
     static QString field(const char *name)
     {
@@ -118,8 +126,8 @@ TEST_F(Package, IsNamedAfterItsVersionAndNamesWhatItNeeds)
 TEST_F(Package, UnpackedProgramServesTheDeckAndItsTextsFromTheUnpackedResources)
 {
     QTemporaryDir root;
-    ASSERT_EQ(run(QStringLiteral("dpkg-deb"), {QStringLiteral("-x"), s_deb, root.path()}).exitCode, 0);
-    const QString prefix = root.filePath(QStringLiteral("usr"));
+    const QString prefix = unpackInto(root);
+    ASSERT_FALSE(prefix.isEmpty());
     for (const char *file : {"bin/brimtile", "share/applications/brimtile.desktop",
                              "share/icons/hicolor/scalable/apps/brimtile.svg", "share/doc/brimtile/copyright",
                              "share/doc/brimtile/changelog.gz", "share/brimtile/web/index.html",
@@ -167,6 +175,87 @@ TEST_F(Package, UnpackedProgramServesTheDeckAndItsTextsFromTheUnpackedResources)
     ASSERT_TRUE(json) << info.body.toStdString();
     EXPECT_EQ(QString::fromStdString((*json).value("version", std::string())), field("Version"));
     EXPECT_EQ(app.stop(SIGTERM), 0);
+}
+
+namespace {
+
+// The entries of the FILES section of a gzipped manual page's source: each
+// entry's path (the line after .TP) and its text, hyphens unescaped.
+QMap<QString, QString> filesEntries(const QString &page)
+{
+    QString text = QString::fromUtf8(run(QStringLiteral("gzip"), {QStringLiteral("-dc"), page}).out);
+    text.replace(QLatin1String("\\-"), QLatin1String("-"));
+    const qsizetype from = text.indexOf(QLatin1String("\n.SH FILES\n"));
+    if (from < 0)
+        return {};
+    const qsizetype to = text.indexOf(QLatin1String("\n.SH "), from + 1);
+    QMap<QString, QString> entries;
+    const QStringList chunks = text.mid(from, to < 0 ? -1 : to - from).split(QLatin1String("\n.TP\n"));
+    for (qsizetype i = 1; i < chunks.size(); ++i) {
+        const QString heading = chunks[i].section(QLatin1Char('\n'), 0, 0);
+        entries.insert(heading.section(QLatin1Char(' '), 1), chunks[i].section(QLatin1Char('\n'), 1));
+    }
+    return entries;
+}
+
+} // namespace
+
+// Every file that the unpacked program writes on its first start, and while
+// it runs, is named in its manual page's FILES: as an entry of its own, or in
+// the text of a folder's entry ("~/.local/share/Brimtile/") by the name of
+// what it holds there ("actions.json", "layouts/").
+TEST_F(Package, ManualPageNamesEveryFileAFirstStartWrites)
+{
+    QTemporaryDir root;
+    const QString prefix = unpackInto(root);
+    ASSERT_FALSE(prefix.isEmpty());
+    const QMap<QString, QString> files = filesEntries(prefix + QStringLiteral("/share/man/man1/brimtile.1.gz"));
+    ASSERT_FALSE(files.isEmpty()) << "no FILES in the manual page";
+
+    AppUnderTest app(prefix + QStringLiteral("/bin/brimtile"));
+    app.environment().remove(QStringLiteral("BRIMTILE_RESOURCES_DIR"));
+    // gsettings, which the app asks for the desktop's animations, would keep
+    // dconf's files in the runtime folder: dconf's, not the app's.
+    app.environment().insert(QStringLiteral("GSETTINGS_BACKEND"), QStringLiteral("memory"));
+    // The folders the app is given, as the manual page writes them.
+    const QList<QPair<QString, QString>> places = {
+        {app.environment().value(QStringLiteral("XDG_CONFIG_HOME")), QStringLiteral("~/.config")},
+        {app.environment().value(QStringLiteral("XDG_DATA_HOME")), QStringLiteral("~/.local/share")},
+        {app.environment().value(QStringLiteral("XDG_CACHE_HOME")), QStringLiteral("~/.cache")},
+        {app.environment().value(QStringLiteral("XDG_RUNTIME_DIR")), QStringLiteral("$XDG_RUNTIME_DIR")},
+        {app.home(), QStringLiteral("~")},
+    };
+    QSet<QString> written;
+    const auto collect = [&] {
+        for (const auto &[folder, named] : places) {
+            QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                            QDirIterator::Subdirectories);
+            while (it.hasNext()) {
+                it.next();
+                if (!it.fileInfo().isDir())
+                    written.insert(named + QLatin1Char('/') + QDir(folder).relativeFilePath(it.filePath()));
+            }
+        }
+    };
+    ASSERT_TRUE(app.start()) << app.errorOutput().toStdString();
+    collect();
+    EXPECT_EQ(app.stop(SIGTERM), 0);
+    collect();
+
+    const QStringList all(written.begin(), written.end());
+    EXPECT_TRUE(written.contains(QStringLiteral("~/.config/marlo/Brimtile.conf"))) << all.join(QLatin1String(", ")).toStdString();
+    EXPECT_TRUE(written.contains(QStringLiteral("~/.local/share/Brimtile/actions.json"))) << all.join(QLatin1String(", ")).toStdString();
+    for (const QString &path : all) {
+        bool named = files.contains(path);
+        for (auto entry = files.begin(); !named && entry != files.end(); ++entry) {
+            if (!entry.key().endsWith(QLatin1Char('/')) || !path.startsWith(entry.key()))
+                continue;
+            const QString below = path.mid(entry.key().size());
+            const qsizetype slash = below.indexOf(QLatin1Char('/'));
+            named = entry.value().contains(slash < 0 ? below : below.left(slash + 1));
+        }
+        EXPECT_TRUE(named) << path.toStdString() << " is written but the manual page's FILES does not name it";
+    }
 }
 
 TEST_F(Package, LintianFindsNoErrorOrWarning)
