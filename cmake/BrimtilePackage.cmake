@@ -63,12 +63,12 @@ set(CPACK_DEBIAN_PACKAGE_DEPENDS
 # announces the deck's .local address; fonts-noto-color-emoji draws the emoji
 # of button labels in the windows; on a Wayland desktop qt6-wayland is Qt's
 # platform there, wl-clipboard's wl-copy takes copies from the background on
-# a desktop with the data-control protocol (KDE's, sway), and
-# xdg-desktop-portal (on X11 too) answers the colour scheme and, on Wayland,
-# presses shortcut keys. A portal backend belongs to a desktop and comes with
-# it (GNOME's and Plasma's bring theirs): recommending one would install that
-# desktop's shell, session and display manager on any other, so they are
-# only suggested.
+# a desktop with the data-control protocol (KDE's, sway), and through
+# xdg-desktop-portal the desktop's backend tells the colour scheme (on X11
+# too) and, on Wayland, presses shortcut keys. A backend belongs to a desktop
+# and comes with it (GNOME's and Plasma's bring theirs): recommending one
+# would install that desktop's shell, session and display manager on any
+# other, so they are only suggested.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
     "avahi-daemon, fonts-noto-color-emoji, qt6-wayland, wl-clipboard, xdg-desktop-portal")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "xdg-desktop-portal-gnome, xdg-desktop-portal-kde")
