@@ -81,7 +81,7 @@ AppDelegate::AppDelegate(StartInfo start, QObject *parent)
     env.dataFolder = m_storageDisabled ? std::nullopt : data.folderURL();
     env.clock = &clock;
     env.identity = ComputerIdentity(*m_defaults, *m_hostNames);
-    env.desktop = makeDesktopServices(*m_defaults);
+    env.desktop = makeDesktopServices(*m_defaults, clock);
     env.readers = m_readers.get();
     env.network = m_network.get();
     env.publisher = m_publisher.get();
