@@ -54,4 +54,9 @@ QStringList pathCandidates(const QString &name);
 // The first of paths that is an executable file, or nothing.
 std::optional<QString> firstExecutable(const QStringList &paths);
 
+// The program called name that PATH finds (its absolute path), or nothing:
+// firstExecutable(pathCandidates(name)). Every program the app looks up by
+// name is found this one way.
+std::optional<QString> findProgram(const QString &name);
+
 } // namespace brimtile

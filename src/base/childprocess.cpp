@@ -1,4 +1,4 @@
-#include "claude/childprocess.h"
+#include "base/childprocess.h"
 
 #include <cerrno>
 #include <csignal>
@@ -237,6 +237,11 @@ std::optional<QString> firstExecutable(const QStringList &paths)
             return path;
     }
     return std::nullopt;
+}
+
+std::optional<QString> findProgram(const QString &name)
+{
+    return firstExecutable(pathCandidates(name));
 }
 
 } // namespace brimtile
