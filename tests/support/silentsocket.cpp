@@ -12,7 +12,7 @@
 
 namespace brimtile::test {
 
-SilentSocket::SilentSocket()
+SilentSocket::SilentSocket(Takes takes)
     : m_path(m_folder.filePath(QStringLiteral("silent-0")))
 {
     const QByteArray path = QFile::encodeName(m_path);
@@ -24,13 +24,26 @@ SilentSocket::SilentSocket()
     const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (listener < 0)
         return;
+    const bool accepting = takes == Takes::EveryConnection;
     if (::bind(listener, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0
-        || ::listen(listener, 16) != 0) {
+        || ::listen(listener, accepting ? 16 : 0) != 0) {
         ::close(listener);
         return;
     }
     m_listener = listener;
-    m_thread = std::thread([this] { serve(); });
+    if (accepting) {
+        m_thread = std::thread([this] { serve(); });
+        return;
+    }
+    // Fill the queue with connections of its own that it never takes.
+    for (int i = 0; i < 64; ++i) {
+        const int filler = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        if (::connect(filler, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0) {
+            ::close(filler);
+            break;
+        }
+        m_peers.push_back(filler);
+    }
 }
 
 SilentSocket::~SilentSocket()

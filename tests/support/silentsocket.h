@@ -13,10 +13,13 @@ namespace brimtile::test {
 // server that has stopped answering would: its peers stay connected, and
 // what they send is never read, until the object goes. It accepts on a
 // thread of its own, so that it takes connections while the test's thread
-// waits.
+// waits. Or, as a server hung for longer, one that accepts nothing and whose
+// queue of connections is full: a connect() there waits.
 class SilentSocket final {
 public:
-    SilentSocket();
+    enum class Takes { EveryConnection, NoMoreConnections };
+
+    explicit SilentSocket(Takes takes = Takes::EveryConnection);
     ~SilentSocket();
     SilentSocket(const SilentSocket &) = delete;
     SilentSocket &operator=(const SilentSocket &) = delete;

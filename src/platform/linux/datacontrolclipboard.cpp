@@ -3,13 +3,17 @@
 #include <cerrno>
 #include <cstring>
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <wayland-client.h>
 
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QLoggingCategory>
 #include <QThreadPool>
 
@@ -48,6 +52,58 @@ void noteSynced(void *data, wl_callback *, uint32_t)
 }
 
 const wl_callback_listener kSyncListener = {noteSynced};
+
+// Waits up to 50 ms, less when the deadline comes first; false once the
+// deadline has passed or stopFd has turned readable.
+bool pauseBriefly(const QDeadlineTimer &deadline, int stopFd)
+{
+    const qint64 left = deadline.remainingTime();
+    if (left <= 0)
+        return false;
+    pollfd stop{stopFd, POLLIN, 0};
+    return ::poll(&stop, 1, int(qMin<qint64>(50, left))) <= 0 || stop.revents == 0;
+}
+
+// A connection to the compositor of this session, made within the deadline:
+// a compositor that no longer accepts, whose queue of connections is full,
+// would hold a plain connect() forever. Nothing when there is none.
+wl_display *connectWithin(const QDeadlineTimer &deadline, int stopFd, bool *timedOut)
+{
+    // A socket handed over by whoever started the app is connected already.
+    if (qEnvironmentVariableIsSet("WAYLAND_SOCKET"))
+        return wl_display_connect(nullptr);
+    QString name = qEnvironmentVariable("WAYLAND_DISPLAY", QStringLiteral("wayland-0"));
+    if (!name.startsWith(QLatin1Char('/'))) {
+        const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+        if (runtime.isEmpty())
+            return nullptr;
+        name = runtime + QLatin1Char('/') + name;
+    }
+    const QByteArray path = QFile::encodeName(name);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (size_t(path.size()) >= sizeof address.sun_path)
+        return nullptr;
+    std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0)
+        return nullptr;
+    for (;;) {
+        if (::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0)
+            break;
+        const int error = errno;
+        if (error == EINTR)
+            continue;
+        // Its queue is full: try again shortly, as long as there is time.
+        if (error == EAGAIN && pauseBriefly(deadline, stopFd))
+            continue;
+        *timedOut = error == EAGAIN;
+        ::close(fd);
+        return nullptr;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return wl_display_connect_to_fd(fd); // it owns the socket, also when it fails
+}
 
 // Sends the queued requests and reads the compositor's events until answer is
 // complete; false when the deadline passes, stopFd turns readable or the
@@ -250,9 +306,10 @@ void DataControlClipboard::copy(QByteArray utf8, Done done)
 DataControlClipboard::Offer DataControlClipboard::ask(std::chrono::milliseconds limit, int stopFd)
 {
     const QDeadlineTimer deadline(limit);
-    wl_display *display = wl_display_connect(nullptr);
+    bool timedOut = false;
+    wl_display *display = connectWithin(deadline, stopFd, &timedOut);
     if (!display)
-        return Offer::NotOffered;
+        return timedOut ? Offer::NoAnswer : Offer::NotOffered;
     Answer answer;
     wl_registry *registry = wl_display_get_registry(display);
     wl_registry_add_listener(registry, &kRegistryListener, &answer);

@@ -109,7 +109,7 @@ private:
 };
 
 // What the session's WAYLAND_DISPLAY leads to.
-enum class Compositor { None, Silent, WithoutDataControl, WithDataControl };
+enum class Compositor { None, Silent, NotAccepting, WithoutDataControl, WithDataControl };
 
 // Stand-ins for wl-copy and wl-paste in a folder that is all of PATH: the
 // text they handle goes to and comes from a file in that folder.
@@ -178,7 +178,10 @@ public:
             m_display.emplace("WAYLAND_DISPLAY", QFile::encodeName(m_nowhere.filePath(QStringLiteral("wayland-0"))));
             return;
         case Compositor::Silent:
-            m_silent = std::make_unique<test::SilentSocket>();
+        case Compositor::NotAccepting:
+            m_silent = std::make_unique<test::SilentSocket>(kind == Compositor::Silent
+                                                                ? test::SilentSocket::Takes::EveryConnection
+                                                                : test::SilentSocket::Takes::NoMoreConnections);
             m_display.emplace("WAYLAND_DISPLAY", QFile::encodeName(m_silent->path()));
             return;
         case Compositor::WithoutDataControl:
@@ -238,6 +241,7 @@ struct CopyCase {
 const CopyCase kCopyCases[] = {
     {"noCompositor", Compositor::None, Programs::Kind::Working, Outcome::NotOnThisDesktop},
     {"silentCompositor", Compositor::Silent, Programs::Kind::Working, Outcome::Failed},
+    {"compositorNotAccepting", Compositor::NotAccepting, Programs::Kind::Working, Outcome::Failed},
     {"compositorWithoutDataControl", Compositor::WithoutDataControl, Programs::Kind::Working, Outcome::NotOnThisDesktop},
     {"programsMissing", Compositor::WithDataControl, Programs::Kind::None, Outcome::MissingProgram},
     {"readBackDiffers", Compositor::WithDataControl, Programs::Kind::ReadsOther, Outcome::Failed},
@@ -265,7 +269,7 @@ TEST_P(DataControlCopy, EveryTapIsAnsweredAndTheCompositorAskedOnce)
     ASSERT_TRUE(test::waitUntil([&] { return first.outcome && second.outcome; }, bound)) << "a tap was not answered";
     EXPECT_EQ(*first.outcome, c.outcome);
     EXPECT_EQ(*second.outcome, c.outcome);
-    if (c.compositor == Compositor::Silent) {
+    if (c.compositor == Compositor::Silent || c.compositor == Compositor::NotAccepting) {
         EXPECT_GE(first.answeredAfter, kAskLimit - 100) << "it did not wait for the compositor";
     }
     std::printf("%s: answered after %lld and %lld ms\n", c.name, static_cast<long long>(first.answeredAfter),
@@ -276,7 +280,8 @@ TEST_P(DataControlCopy, EveryTapIsAnsweredAndTheCompositorAskedOnce)
     ASSERT_TRUE(test::waitUntil([&] { return third.outcome.has_value(); }, 3s));
     EXPECT_EQ(*third.outcome, c.outcome);
     EXPECT_LT(third.answeredAfter, 1500) << "the answer was kept";
-    EXPECT_EQ(session.connections(), c.compositor == Compositor::None ? 0 : 1);
+    const bool reached = c.compositor != Compositor::None && c.compositor != Compositor::NotAccepting;
+    EXPECT_EQ(session.connections(), reached ? 1 : 0);
     if (c.outcome == Outcome::Copied) {
         // In the order asked; on standard input, never on the command line.
         EXPECT_EQ(programs.clipboard(), QByteArray("terceiro"));
@@ -317,41 +322,59 @@ TEST(DataControlClipboard, AHungCopyEndsAtItsLimitAndTheTapsAskedMeanwhileAnswer
 }
 
 // What the clipboard is busy with when it goes.
-enum class Busy { AskingASilentCompositor, RunningAHungCopy };
+struct EndCase {
+    const char *name;
+    Compositor compositor;
+    Programs::Kind programs;
+    qint64 boundMs;
+};
 
-class DataControlEnd : public ::testing::TestWithParam<Busy> {};
+const EndCase kEndCases[] = {
+    // Waiting for the answer, or for a place in the compositor's queue.
+    {"askingASilentCompositor", Compositor::Silent, Programs::Kind::Working, 1000},
+    {"connectingToAFullQueue", Compositor::NotAccepting, Programs::Kind::Working, 1000},
+    // A wl-copy that hangs is asked to end, and ends.
+    {"runningAHungCopy", Compositor::WithDataControl, Programs::Kind::CopyHangs, 2000},
+};
+
+class DataControlEnd : public ::testing::TestWithParam<EndCase> {};
 
 TEST_P(DataControlEnd, TheClipboardGoesAtOnce)
 {
-    const bool asking = GetParam() == Busy::AskingASilentCompositor;
-    Session session(asking ? Compositor::Silent : Compositor::WithDataControl);
+    const EndCase &c = GetParam();
+    Session session(c.compositor);
     ASSERT_TRUE(session.isListening());
-    Programs programs(asking ? Programs::Kind::Working : Programs::Kind::CopyHangs);
+    Programs programs(c.programs);
     auto clipboard = std::make_unique<DataControlClipboard>();
     bool answered = false;
     clipboard->setTextFromBackground(QStringLiteral("texto"), [&answered](Outcome) { answered = true; });
-    const bool busy = asking ? test::waitUntil([&] { return session.connections() == 1; })
-                             : test::waitUntil([&] { return programs.copierPid() > 0; });
-    ASSERT_TRUE(busy);
+    switch (c.compositor) {
+    case Compositor::Silent:
+        ASSERT_TRUE(test::waitUntil([&] { return session.connections() == 1; }));
+        break;
+    case Compositor::WithDataControl:
+        ASSERT_TRUE(test::waitUntil([&] { return programs.copierPid() > 0; }));
+        break;
+    default:
+        test::spin(300ms);
+        break;
+    }
+    ASSERT_FALSE(answered) << "not busy";
 
     QElapsedTimer elapsed;
     elapsed.start();
     clipboard.reset();
     const qint64 took = elapsed.elapsed();
-    std::printf("gone after %lld ms\n", static_cast<long long>(took));
-    EXPECT_LT(took, asking ? 1000 : 2000);
-    if (!asking) {
+    std::printf("%s: gone after %lld ms\n", c.name, static_cast<long long>(took));
+    EXPECT_LT(took, c.boundMs);
+    if (c.programs == Programs::Kind::CopyHangs) {
         EXPECT_TRUE(ended(programs.copierPid())) << "the running wl-copy outlived the clipboard";
     }
     test::spin(200ms);
     EXPECT_FALSE(answered) << "answered for a clipboard that is gone";
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, DataControlEnd,
-                         ::testing::Values(Busy::AskingASilentCompositor, Busy::RunningAHungCopy),
-                         [](const ::testing::TestParamInfo<Busy> &info) {
-                             return std::string(info.param == Busy::AskingASilentCompositor ? "askingASilentCompositor"
-                                                                                            : "runningAHungCopy");
-                         });
+INSTANTIATE_TEST_SUITE_P(Table, DataControlEnd, ::testing::ValuesIn(kEndCases),
+                         [](const ::testing::TestParamInfo<EndCase> &info) { return std::string(info.param.name); });
 
 } // namespace
