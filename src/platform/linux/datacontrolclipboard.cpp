@@ -255,7 +255,7 @@ void DataControlClipboard::setTextFromBackground(const QString &text, Done done)
             return;
         }
     }
-    m_waiting.push_back({text.toUtf8(), std::move(done)});
+    m_waiting.push_back({text, std::move(done)});
     if (m_asked)
         return;
     m_asked = true;
@@ -276,14 +276,22 @@ void DataControlClipboard::answered(Offer offer)
     if (m_asker.joinable())
         m_asker.join();
     m_offer = offer;
-    if (offer == Offer::NoAnswer)
-        qCWarning(lcDataControl).noquote() << QStringLiteral(
-            "the Wayland compositor did not answer within %1 ms: copies from the background fail in this run")
-                                                  .arg(kAskLimit.count());
-    else
-        qCInfo(lcDataControl) << "the Wayland compositor offers data-control:" << (offer == Offer::Offered);
+    switch (offer) {
+    case Offer::Offered:
+        qCInfo(lcDataControl) << "the Wayland compositor offers data-control";
+        break;
+    case Offer::NotOffered:
+        qCInfo(lcDataControl) << "the Wayland compositor offers no data-control: no copies from the background";
+        break;
+    case Offer::NoAnswer:
+        qCWarning(lcDataControl).noquote()
+            << QStringLiteral("the Wayland compositor gave no answer within %1 ms: copies from the background fail "
+                              "in this run")
+                   .arg(kAskLimit.count());
+        break;
+    }
     for (Waiting &waiting : std::exchange(m_waiting, {}))
-        setTextFromBackground(QString::fromUtf8(waiting.utf8), std::move(waiting.done));
+        setTextFromBackground(waiting.text, std::move(waiting.done));
 }
 
 void DataControlClipboard::copy(QByteArray utf8, Done done)

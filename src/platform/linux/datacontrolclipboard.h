@@ -1,6 +1,5 @@
 #pragma once
 
-#include <atomic>
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -31,9 +30,10 @@ namespace brimtile {
 // compositor that has not answered by then counts as one where copies fail,
 // for the rest of the run. Copies asked for meanwhile wait for that answer.
 // The programs then run one copy at a time, in the order asked, on a thread of
-// their own, each copy within kCopyLimit. Nothing of it runs on the main
-// thread, and nothing holds up the object's end: the question is abandoned,
-// a program still running is ended.
+// their own, each copy within kCopyLimit; the copies asked for while one hung
+// fail as soon as it has been ended, and the next one tries again. Nothing of
+// it runs on the main thread, and nothing holds up the object's end: the
+// question is abandoned, a program still running is ended.
 class DataControlClipboard final : public QObject, public Clipboard {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(DataControlClipboard)
@@ -61,7 +61,7 @@ private:
 
     struct Shared;
     struct Waiting {
-        QByteArray utf8;
+        QString text;
         Done done;
     };
 
