@@ -118,7 +118,6 @@ public:
     {
         connect(&item, &StatusNotifierItem::iconChanged, this, &StatusNotifierItemAdaptor::NewIcon);
         connect(&item, &StatusNotifierItem::toolTipChanged, this, &StatusNotifierItemAdaptor::NewToolTip);
-        connect(&item, &StatusNotifierItem::iconThemePathChanged, this, &StatusNotifierItemAdaptor::NewIconThemePath);
     }
 
     QString category() const { return QStringLiteral("ApplicationStatus"); }
@@ -259,14 +258,6 @@ void StatusNotifierItem::setToolTip(const QString &title)
         return;
     m_toolTip = title;
     Q_EMIT toolTipChanged();
-}
-
-void StatusNotifierItem::setIconThemePath(const QString &path)
-{
-    if (path == m_options.iconThemePath)
-        return;
-    m_options.iconThemePath = path;
-    Q_EMIT iconThemePathChanged(path);
 }
 
 QByteArray StatusNotifierItem::networkOrderPixels(const QImage &image)

@@ -52,7 +52,6 @@ public:
     // network byte order. Panels hear NewIcon when it changed.
     void setIcon(const QString &name, const QList<QImage> &pixmaps);
     void setToolTip(const QString &title);
-    void setIconThemePath(const QString &path);
 
     QString iconName() const { return m_iconName; }
     QString iconThemePath() const { return m_options.iconThemePath; }
@@ -79,7 +78,6 @@ Q_SIGNALS:
     // To panels, through the D-Bus interface.
     void iconChanged();
     void toolTipChanged();
-    void iconThemePathChanged(const QString &path);
 
 private:
     void setWatcherPresent(bool present);

@@ -485,3 +485,24 @@ TEST(AppWindows, WindowsBroughtForwardLeaveTheMinimisedStateOnly)
     ASSERT_TRUE(test::waitUntil([&] { return presented.count() == 2; }));
     EXPECT_FALSE(approval.window()->windowStates() & Qt::WindowMinimized);
 }
+
+// The token the panel gives before a click waits in the desktop session for
+// the window that click brings forward; a click that closes the window in
+// front instead drops it, so that no later window spends it.
+TEST(AppWindows, ThePanelsTokenGoesToTheWindowItsClickBringsForwardOrIsDropped)
+{
+    Desktop d;
+    StatusNotifierItem &item = d.windows.statusItem();
+    Q_EMIT item.activationTokenProvided("panel-token-1");
+    EXPECT_EQ(d.session.token, "panel-token-1");
+    Q_EMIT item.activated(QPoint());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(d.mainWindow()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(d.mainWindow()));
+    ASSERT_TRUE(test::waitUntil([] { return QGuiApplication::applicationState() == Qt::ApplicationActive; }));
+
+    Q_EMIT item.activationTokenProvided("panel-token-2");
+    EXPECT_EQ(d.session.token, "panel-token-2");
+    Q_EMIT item.activated(QPoint());
+    EXPECT_TRUE(test::waitUntil([&] { return !d.mainWindow()->isVisible(); })) << "the window in front is closed";
+    EXPECT_EQ(d.session.token, QByteArray());
+}
