@@ -30,6 +30,7 @@
 
 #include "shell/apptesting.h"
 #include "shell/statusnotifierwatcher.h"
+#include "shell/x11tray.h"
 #include "support/testsupport.h"
 
 // x11close.cpp: asks a window to close as a window manager's close button
@@ -652,6 +653,50 @@ TEST(StatusNotifier, ItemRegistersAgainWhenThePanelsWatcherComesBack)
     // And the click still reaches the app.
     EXPECT_EQ(panel.clickToFront(std::chrono::seconds(30)), "");
     EXPECT_TRUE(app.isRunning());
+}
+
+// Beside an X11 system tray, the item is in the panel's watcher while one
+// is on the bus, and in the X11 tray only while none is: never in both.
+TEST(StatusNotifier, TheX11SystemTrayHoldsTheItemOnlyWhileNoWatcherIs)
+{
+    SKIP_WITHOUT_X11();
+    X11SystemTray tray;
+    ASSERT_TRUE(tray.isOwner());
+    PanelDesktop panel;
+    ASSERT_EQ(panel.start(), "");
+    AppUnderTest &app = panel.desktop.app;
+    ASSERT_TRUE(app.waitForLog("the tray item is registered with the panel")) << app.errorOutput().constData();
+    brimtile::test::spin(std::chrono::seconds(1));
+    tray.poll();
+    EXPECT_EQ(tray.docked(), 0) << "in the X11 tray too";
+
+    const QString watcherName = QStringLiteral("org.kde.StatusNotifierWatcher");
+    ASSERT_TRUE(panel.bus.unregisterService(watcherName));
+    EXPECT_TRUE(waitUntil([&] { return tray.poll(), tray.alive() == 1; }, std::chrono::seconds(20)))
+        << "not in the X11 tray: " << app.errorOutput().constData();
+    ASSERT_TRUE(panel.bus.registerService(watcherName));
+    ASSERT_TRUE(waitUntil([&] { return panel.watcher.items.size() == 2; }, std::chrono::seconds(20)))
+        << app.errorOutput().constData();
+    EXPECT_TRUE(waitUntil([&] { return tray.poll(), tray.alive() == 0; }, std::chrono::seconds(20)))
+        << "still in the X11 tray";
+    EXPECT_EQ(tray.docked(), 1);
+}
+
+// With an X11 system tray and no panel's watcher, the item docks there, and
+// a login start shows no window.
+TEST(StatusNotifier, WithOnlyAnX11SystemTrayTheItemDocksThereAndNoWindowShows)
+{
+    SKIP_WITHOUT_X11();
+    X11SystemTray tray;
+    ASSERT_TRUE(tray.isOwner());
+    DesktopApp desktop;
+    ASSERT_FALSE(desktop.bus.address().isEmpty()) << "no private message bus";
+    AppUnderTest &app = desktop.app;
+    ASSERT_TRUE(app.start()) << app.errorOutput().constData();
+    EXPECT_TRUE(waitUntil([&] { return tray.poll(), tray.alive() == 1; }, std::chrono::seconds(20)))
+        << app.errorOutput().constData();
+    EXPECT_TRUE(app.waitForLog("started at login: no window")) << app.errorOutput().constData();
+    EXPECT_FALSE(windowShown(app.processId(), QStringLiteral("Brimtile")));
 }
 
 // Without a tray to hold the item (no StatusNotifierWatcher on the bus),
