@@ -95,7 +95,10 @@ AppWindows::AppWindows(AppCore &core, UserDefaults &defaults, Clock &clock, Desk
             [this](QPoint at) { m_menu->popup(at); });
     connect(m_statusItem.get(), &StatusNotifierItem::watcherPresenceChanged, this, &AppWindows::placeTrayItem);
     connect(m_trayModel.get(), &TrayMenu::keepAwakeChanged, this, &AppWindows::updateTrayIcon);
+    // Panels that do not announce an opening (AboutToShow) still read the
+    // status line as it stands.
     connect(m_trayModel.get(), &TrayMenu::keepAwakeChanged, m_dbusMenu.get(), &DBusTrayMenu::refresh);
+    connect(&core.server(), &Server::statusChanged, m_dbusMenu.get(), &DBusTrayMenu::refresh);
     connect(m_trayModel.get(), &TrayMenu::quitRequested, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
     connect(m_trayModel.get(), &TrayMenu::settingsRequested, this, [this] { showMainWindow(); });
     connect(m_trayModel.get(), &TrayMenu::deckLinkRequested, this,
