@@ -27,6 +27,6 @@ target_compile_definitions(test_appwindows PRIVATE BRIMTILE_ZBARIMG="${BRIMTILE_
 # The tray menu over com.canonical.dbusmenu, on a peer connection of the
 # test's own.
 brimtile_test(test_dbustraymenu
-  SOURCES test_dbustraymenu.cpp
+  SOURCES test_dbustraymenu.cpp dbussignals.h
   LIBS brimtile_shell Qt6::Test
   GUI)

@@ -10,6 +10,7 @@ add_executable(test_shell_x11
   ${PROJECT_SOURCE_DIR}/tests/actions/x11main.cpp
   ${PROJECT_SOURCE_DIR}/tests/support/testsupport.cpp
   ${CMAKE_CURRENT_LIST_DIR}/apptesting.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/dbussignals.h
   ${CMAKE_CURRENT_LIST_DIR}/statusnotifierwatcher.h
   ${CMAKE_CURRENT_LIST_DIR}/test_statusnotifier.cpp
   ${CMAKE_CURRENT_LIST_DIR}/x11close.cpp

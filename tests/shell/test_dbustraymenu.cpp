@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QSignalSpy>
 
+#include "shell/dbussignals.h"
 #include "shell/dbustraymenu.h"
 #include "support/testsupport.h"
 
@@ -25,16 +26,6 @@ using brimtile::test::waitUntil;
 namespace {
 
 const QString kPath = QStringLiteral("/Menu");
-
-// Records the signals a panel hears.
-class Heard : public QObject {
-    Q_OBJECT
-public:
-    QList<QDBusMessage> messages;
-
-public Q_SLOTS:
-    void seen(const QDBusMessage &message) { messages.append(message); }
-};
 
 // (ia{sv}) or (ia{sv}av) read back: an entry's id and properties.
 struct Read {
@@ -94,7 +85,7 @@ struct Served {
     DBusTrayMenu menu{[this] { return items; }};
     QDBusServer server{QStringLiteral("unix:tmpdir=") + QDir::tempPath()};
     std::optional<QDBusConnection> panel;
-    Heard heard;
+    test::DBusSignals heard;
 
     explicit Served(QList<TrayMenuItem> start)
         : items(std::move(start))
@@ -309,13 +300,12 @@ TEST(DBusTrayMenu, ClicksRunEnabledCommandsOnly)
         EXPECT_EQ(served.click(id).type(), QDBusMessage::ReplyMessage);
         test::spin(std::chrono::milliseconds(50));
         ASSERT_EQ(triggered.count(), c.runs ? 1 : 0);
-        if (c.runs)
+        if (c.runs) {
             EXPECT_EQ(triggered.front().front().value<TrayMenuItem::Action>(), *c.runs);
+        }
     }
     // A group of events: the unknown ids come back.
     const QDBusMessage reply = served.call(QStringLiteral("AboutToShowGroup"), {QVariant::fromValue(QList<int>{0, 555})});
     ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
     EXPECT_EQ(qdbus_cast<QList<int>>(reply.arguments().value(1)), QList<int>{555});
 }
-
-#include "test_dbustraymenu.moc"

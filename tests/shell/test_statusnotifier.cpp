@@ -29,6 +29,7 @@
 #include <QWindow>
 
 #include "shell/apptesting.h"
+#include "shell/dbussignals.h"
 #include "shell/statusnotifierwatcher.h"
 #include "shell/x11tray.h"
 #include "support/testsupport.h"
@@ -40,6 +41,7 @@ bool askWindowToClose(const QString &windowID);
 bool minimiseWindow(const QString &windowID);
 
 using brimtile::test::AppUnderTest;
+using brimtile::test::DBusSignals;
 using brimtile::test::StatusNotifierWatcher;
 using brimtile::test::waitUntil;
 
@@ -124,26 +126,6 @@ public Q_SLOTS:
         if (cookie == 41)
             --held;
     }
-};
-
-// Counts a signal that a tray item sends.
-class SignalCount : public QObject {
-    Q_OBJECT
-public:
-    int count = 0;
-
-public Q_SLOTS:
-    void seen() { ++count; }
-};
-
-// Records the signals a panel hears, whole.
-class SignalMessages : public QObject {
-    Q_OBJECT
-public:
-    QList<QDBusMessage> messages;
-
-public Q_SLOTS:
-    void seen(const QDBusMessage &message) { messages.append(message); }
 };
 
 // One entry of a dbusmenu layout and its children.
@@ -483,10 +465,10 @@ TEST(StatusNotifier, ItemRegistersAndItsMenuAndClickDriveTheApp)
     const QDBusMessage introspection =
         item.call(item.path, QStringLiteral("org.freedesktop.DBus.Introspectable"), QStringLiteral("Introspect"));
     EXPECT_TRUE(introspection.arguments().value(0).toString().contains(QStringLiteral("name=\"IconThemePath\"")));
-    SignalCount newIcons;
+    DBusSignals newIcons;
     QDBusConnection listener = bus;
     ASSERT_TRUE(listener.connect(item.service, item.path, QStringLiteral("org.kde.StatusNotifierItem"),
-                                 QStringLiteral("NewIcon"), &newIcons, SLOT(seen())));
+                                 QStringLiteral("NewIcon"), &newIcons, SLOT(seen(QDBusMessage))));
 
     // Started at login with a tray item, the app shows no window.
     EXPECT_TRUE(app.waitForLog("started at login"));
@@ -536,7 +518,7 @@ TEST(StatusNotifier, ItemRegistersAndItsMenuAndClickDriveTheApp)
     // "Manter acordado" asks the screen saver to hold off; the panel hears
     // the entry's new check mark at once, the next opening of the menu shows
     // it checked, the icon gets its badge and the tool tip tells it.
-    SignalMessages menuChanges;
+    DBusSignals menuChanges;
     ASSERT_TRUE(listener.connect(item.service, item.menuPath(), QStringLiteral("com.canonical.dbusmenu"),
                                  QStringLiteral("ItemsPropertiesUpdated"), &menuChanges, SLOT(seen(QDBusMessage))));
     const MenuEntry &keepAwakeEntry = *entryLabelled(*menu, QStringLiteral("Manter acordado"));
@@ -574,7 +556,7 @@ TEST(StatusNotifier, ItemRegistersAndItsMenuAndClickDriveTheApp)
     EXPECT_TRUE(waitUntil([&] { return item.iconPixels() != plainIcon; }, std::chrono::seconds(10)));
     EXPECT_EQ(item.property(QStringLiteral("IconName")).toString(), QStringLiteral("brimtile-tray-awake-symbolic"));
     EXPECT_TRUE(QFileInfo(item.namedIconFile()).isFile()) << item.namedIconFile().toStdString();
-    EXPECT_TRUE(waitUntil([&] { return newIcons.count > 0; }, std::chrono::seconds(10))) << "panels are told";
+    EXPECT_TRUE(waitUntil([&] { return !newIcons.messages.isEmpty(); }, std::chrono::seconds(10))) << "panels are told";
     // And off again.
     ASSERT_TRUE(reopened);
     item.click(*entryLabelled(*reopened, QStringLiteral("Manter acordado")));
