@@ -118,9 +118,9 @@ void AppDelegate::applicationDidFinishLaunching()
     // the main window shows at every start.
     if (m_start.loginStart && m_windows->hasTray()) {
         qCInfo(lcShell) << "started at login: no window";
-        // No window takes the launcher's one-time token now; left in the
-        // environment it would be spent later on a window it was not for,
-        // or passed on to the apps that buttons open.
+        // No window takes the launcher's one-time token now; left with the
+        // session it would be spent later on a window it was not for, or
+        // passed on to the apps that buttons open.
         m_session.setActivationToken({});
         return;
     }
