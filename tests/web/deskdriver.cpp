@@ -7,6 +7,7 @@
 #include "core/appcore.h"
 #include "mainwindow.h"
 #include "windowsection.h"
+#include "platform/fake/fakedesktopsession.h"
 #include "platform/fake/fakeuserdefaults.h"
 #include "shell/appwindows.h"
 
@@ -76,7 +77,8 @@ bool DeskDriver::open(const QString &section, std::string &error)
     }
     if (!m_windows) {
         m_defaults = std::make_unique<FakeUserDefaults>();
-        m_windows = std::make_unique<AppWindows>(m_core, *m_defaults, m_clock);
+        m_session = std::make_unique<FakeDesktopSession>();
+        m_windows = std::make_unique<AppWindows>(m_core, *m_defaults, m_clock, *m_session);
     }
     m_windows->showMainWindow(*chosen);
     m_window = m_windows->mainWindow().window();

@@ -16,6 +16,7 @@ namespace brimtile {
 class AppCore;
 class AppWindows;
 class Clock;
+class FakeDesktopSession;
 class FakeUserDefaults;
 
 // The app's own windows over the test deck's object graph (fake user
@@ -44,6 +45,7 @@ private:
     AppCore &m_core;
     Clock &m_clock;
     std::unique_ptr<FakeUserDefaults> m_defaults;
+    std::unique_ptr<FakeDesktopSession> m_session;
     std::unique_ptr<AppWindows> m_windows;
     QPointer<QQuickWindow> m_window;
 };
