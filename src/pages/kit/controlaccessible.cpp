@@ -162,13 +162,13 @@ bool handles(const QObject *accessible, const char *signal)
     return (accessible->*isConnected)(accessible->metaObject()->method(index));
 }
 
-class ControlFace final : public QAccessibleObject,
+class ItemFace final : public QAccessibleObject,
                           public QAccessibleActionInterface,
                           public QAccessibleValueInterface,
                           public QAccessibleTextInterface,
                           public QAccessibleEditableTextInterface {
 public:
-    explicit ControlFace(QQuickItem *item);
+    explicit ItemFace(QQuickItem *item);
 
     QWindow *window() const override { return item()->window(); }
     QRect rect() const override { return screenRect(item()); }
@@ -223,7 +223,7 @@ private:
     void step(bool up);
 };
 
-ControlFace::ControlFace(QQuickItem *item)
+ItemFace::ItemFace(QQuickItem *item)
     : QAccessibleObject(item)
 {
     // Tell the bus, whose readers keep the states they were told.
@@ -236,14 +236,14 @@ ControlFace::ControlFace(QQuickItem *item)
     });
 }
 
-QList<QQuickItem *> ControlFace::children() const
+QList<QQuickItem *> ItemFace::children() const
 {
     QList<QQuickItem *> found;
     treeChildren(item(), &found);
     return found;
 }
 
-QAccessibleInterface *ControlFace::parent() const
+QAccessibleInterface *ItemFace::parent() const
 {
     QQuickItem *content = item()->window() ? item()->window()->contentItem() : nullptr;
     QQuickItem *parent = item()->parentItem();
@@ -257,18 +257,18 @@ QAccessibleInterface *ControlFace::parent() const
     return QAccessible::queryAccessibleInterface(parent);
 }
 
-QAccessibleInterface *ControlFace::child(int index) const
+QAccessibleInterface *ItemFace::child(int index) const
 {
     const QList<QQuickItem *> found = children();
     return index >= 0 && index < found.size() ? QAccessible::queryAccessibleInterface(found.at(index)) : nullptr;
 }
 
-int ControlFace::indexOfChild(const QAccessibleInterface *child) const
+int ItemFace::indexOfChild(const QAccessibleInterface *child) const
 {
     return child ? int(children().indexOf(qobject_cast<QQuickItem *>(child->object()))) : -1;
 }
 
-QAccessibleInterface *ControlFace::childAt(int x, int y) const
+QAccessibleInterface *ItemFace::childAt(int x, int y) const
 {
     if (item()->clip() && !rect().contains(x, y))
         return nullptr;
@@ -287,7 +287,7 @@ QAccessibleInterface *ControlFace::childAt(int x, int y) const
     return nullptr;
 }
 
-QAccessible::State ControlFace::state() const
+QAccessible::State ItemFace::state() const
 {
     QAccessible::State state;
     const QObject *accessible = accessibleOf(item());
@@ -315,7 +315,7 @@ QAccessible::State ControlFace::state() const
     return state;
 }
 
-QString ControlFace::text(QAccessible::Text type) const
+QString ItemFace::text(QAccessible::Text type) const
 {
     const QObject *accessible = accessibleOf(item());
     switch (type) {
@@ -330,13 +330,13 @@ QString ControlFace::text(QAccessible::Text type) const
     }
 }
 
-void ControlFace::setText(QAccessible::Text type, const QString &text)
+void ItemFace::setText(QAccessible::Text type, const QString &text)
 {
     if (type == QAccessible::Value)
         replaceText(0, characterCount(), text);
 }
 
-QStringList ControlFace::actionNames() const
+QStringList ItemFace::actionNames() const
 {
     QStringList names;
     const QAccessible::Role role = this->role();
@@ -356,7 +356,7 @@ QStringList ControlFace::actionNames() const
     return names;
 }
 
-void ControlFace::doAction(const QString &name)
+void ItemFace::doAction(const QString &name)
 {
     // A disabled control does nothing, whoever asks.
     if (!item()->isEnabled())
@@ -381,7 +381,7 @@ void ControlFace::doAction(const QString &name)
         step(name == increaseAction());
 }
 
-void ControlFace::step(bool up)
+void ItemFace::step(bool up)
 {
     const QVariant stepSize = minimumStepSize();
     qreal value = currentValue().toReal() + (up ? 1 : -1) * (stepSize.isValid() ? stepSize.toReal() : 1.0);
@@ -392,13 +392,13 @@ void ControlFace::step(bool up)
     setCurrentValue(value);
 }
 
-QTextDocument *ControlFace::document() const
+QTextDocument *ItemFace::document() const
 {
     auto *document = item()->property("textDocument").value<QQuickTextDocument *>();
     return document ? document->textDocument() : nullptr;
 }
 
-QString ControlFace::content() const
+QString ItemFace::content() const
 {
     // TextEdit (editable or not): its document's plain text, as drawn;
     // TextInput: its text.
@@ -407,7 +407,7 @@ QString ControlFace::content() const
     return isText() ? item()->property("text").toString() : QString();
 }
 
-void ControlFace::selection(int index, int *start, int *end) const
+void ItemFace::selection(int index, int *start, int *end) const
 {
     *start = 0;
     *end = 0;
@@ -417,24 +417,24 @@ void ControlFace::selection(int index, int *start, int *end) const
     }
 }
 
-int ControlFace::selectionCount() const
+int ItemFace::selectionCount() const
 {
     return item()->property("selectionStart").toInt() != item()->property("selectionEnd").toInt() ? 1 : 0;
 }
 
-void ControlFace::removeSelection(int index)
+void ItemFace::removeSelection(int index)
 {
     if (index == 0)
         QMetaObject::invokeMethod(item(), "deselect");
 }
 
-void ControlFace::setSelection(int index, int start, int end)
+void ItemFace::setSelection(int index, int start, int end)
 {
     if (index == 0)
         QMetaObject::invokeMethod(item(), "select", Q_ARG(int, start), Q_ARG(int, end));
 }
 
-QRect ControlFace::characterRect(int offset) const
+QRect ItemFace::characterRect(int offset) const
 {
     QRectF local;
     if (!QMetaObject::invokeMethod(item(), "positionToRectangle", Q_RETURN_ARG(QRectF, local), Q_ARG(int, offset))
@@ -444,37 +444,37 @@ QRect ControlFace::characterRect(int offset) const
     return QRect(item()->window()->mapToGlobal(scene.topLeft().toPoint()), scene.size().toSize());
 }
 
-QString ControlFace::attributes(int, int *start, int *end) const
+QString ItemFace::attributes(int, int *start, int *end) const
 {
     *start = 0;
     *end = 0;
     return {};
 }
 
-bool ControlFace::editable() const
+bool ItemFace::editable() const
 {
     return isText() && item()->isEnabled() && !item()->property("readOnly").toBool();
 }
 
-void ControlFace::deleteText(int start, int end)
+void ItemFace::deleteText(int start, int end)
 {
     if (editable())
         QMetaObject::invokeMethod(item(), "remove", Q_ARG(int, start), Q_ARG(int, end));
 }
 
-void ControlFace::insertText(int offset, const QString &text)
+void ItemFace::insertText(int offset, const QString &text)
 {
     if (editable())
         QMetaObject::invokeMethod(item(), "insert", Q_ARG(int, offset), Q_ARG(QString, text));
 }
 
-void ControlFace::replaceText(int start, int end, const QString &text)
+void ItemFace::replaceText(int start, int end, const QString &text)
 {
     deleteText(start, end);
     insertText(start, text);
 }
 
-void *ControlFace::interface_cast(QAccessible::InterfaceType type)
+void *ItemFace::interface_cast(QAccessible::InterfaceType type)
 {
     switch (type) {
     case QAccessible::ActionInterface:
@@ -499,7 +499,7 @@ QAccessibleInterface *controlFactory(const QString &className, QObject *object)
     auto *item = qobject_cast<QQuickItem *>(object);
     if (!item || !inTree(item))
         return nullptr;
-    return new ControlFace(item);
+    return new ItemFace(item);
 }
 
 } // namespace
