@@ -51,14 +51,8 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://marlo.app/")
 # the programs it runs and the Qt modules it loads at run time are named here.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
 set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/DebianShlibDeps.cmake)
-# The windows build on Qt Quick's private accessible item, whose layout only
-# the Qt Quick release the program was built with promises.
-string(REGEX MATCH "^([0-9]+)\\.([0-9]+)\\.([0-9]+)" _qt_quick "${Qt6Quick_VERSION}")
-math(EXPR _qt_quick_next "${CMAKE_MATCH_3} + 1")
-set(_qt_quick_depends
-    "libqt6quick6 (>= ${_qt_quick}), libqt6quick6 (<< ${CMAKE_MATCH_1}.${CMAKE_MATCH_2}.${_qt_quick_next}~)")
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "${_qt_quick_depends}, jq, curl, libglib2.0-bin, qt6-qpa-plugins, qml6-module-qtquick, qml6-module-qtqml-workerscript, qml6-module-qtquick-window, qml6-module-qtquick-controls, qml6-module-qtquick-templates, qml6-module-qtquick-layouts, qml6-module-qtquick-shapes")
+    "jq, curl, libglib2.0-bin, qt6-qpa-plugins, qml6-module-qtquick, qml6-module-qtqml-workerscript, qml6-module-qtquick-window, qml6-module-qtquick-controls, qml6-module-qtquick-templates, qml6-module-qtquick-layouts, qml6-module-qtquick-shapes")
 # Recommended: what the program itself uses when it is there. avahi-daemon
 # announces the deck's .local address; fonts-noto-color-emoji draws the emoji
 # of button labels in the windows; on a Wayland desktop qt6-wayland is Qt's

@@ -5,7 +5,7 @@ set -euo pipefail
 
 PACKAGES=(
   g++ cmake ninja-build pkg-config git
-  qt6-base-dev qt6-declarative-dev qt6-declarative-private-dev qt6-svg-dev qt6-tools-dev libqt6svg6
+  qt6-base-dev qt6-declarative-dev qt6-svg-dev qt6-tools-dev libqt6svg6
   qml6-module-qtquick qml6-module-qtqml qml6-module-qtqml-workerscript
   qml6-module-qtquick-window qml6-module-qtquick-controls qml6-module-qtquick-templates
   qml6-module-qtquick-layouts qml6-module-qttest qml6-module-qtquick-dialogs

@@ -34,9 +34,6 @@ target_link_libraries(brimtile_pages PUBLIC
   brimtile_http brimtile_claude brimtile_actions brimtile_pairing brimtile_deck brimtile_feeds
   PkgConfig::QRENCODE PkgConfig::BRIMTILE_ICU nlohmann_json::nlohmann_json
   Qt6::Gui Qt6::Qml Qt6::Quick Qt6::Svg)
-# The editable face of text fields for assistive tools builds on Qt Quick's
-# own accessible item, which Qt declares in its private headers.
-target_link_libraries(brimtile_pages PRIVATE Qt6::QuickPrivate)
 
 set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/kit/Styles.qml PROPERTIES QT_QML_SINGLETON_TYPE TRUE)
 set(_assets)

@@ -22,6 +22,7 @@ brimtile_test(test_pages
     general/test_generalpage.cpp
     general/test_pageviews.cpp
     general/test_updates.cpp
+    kit/test_controlaccessible.cpp
     kit/test_look.cpp
     kit/test_relativetime.cpp
     widgets/test_widgetcards.cpp

@@ -28,11 +28,13 @@ QQuickItem *findIn(QQuickItem *root, const QString &name)
     return nullptr;
 }
 
-// Scrolls every flickable around the item so that its middle is in view.
+// Scrolls every flickable around the item (every item that scrolls its
+// content by contentY, as Flickable and the views built on it do) so that
+// the item's middle is in view.
 void scrollIntoView(QQuickItem *item)
 {
     for (QQuickItem *p = item->parentItem(); p; p = p->parentItem()) {
-        if (!p->inherits("QQuickFlickable"))
+        if (p->metaObject()->indexOfProperty("contentY") < 0 || p->metaObject()->indexOfProperty("contentHeight") < 0)
             continue;
         const QRectF r = item->mapRectToItem(p, QRectF(0, 0, item->width(), item->height()));
         const qreal contentY = p->property("contentY").toReal();

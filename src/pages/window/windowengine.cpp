@@ -22,7 +22,7 @@ WindowEngine::WindowEngine(const Options &options, QObject *parent)
     , m_appearance(new Appearance(options.colorScheme, this))
 {
     chooseSceneGraph();
-    installControlAccessibility();
+    installControlAccessibility(*m_engine);
     m_engine->addImportPath(QStringLiteral("qrc:/"));
     m_engine->setUiLanguage(options.language);
     m_engine->addImageProvider(QStringLiteral("icon"), new IconImageProvider(options.iconFolder));
