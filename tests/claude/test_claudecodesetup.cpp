@@ -242,7 +242,7 @@ TEST(ClaudeCodeSetup, FindsTheJqThatItsInstallCommandBrings)
     QProcess dpkg;
     dpkg.start(QStringLiteral("dpkg"), {QStringLiteral("-L"), words.last()});
     if (!dpkg.waitForFinished(10000) || dpkg.exitStatus() != QProcess::NormalExit || dpkg.exitCode() != 0)
-        GTEST_SKIP() << "the package " << words.last().toStdString() << " is not installed here";
+        BRIMTILE_SKIP() << "the package " << words.last().toStdString() << " is not installed here";
     QString installed;
     for (const QString &line : QString::fromUtf8(dpkg.readAllStandardOutput()).split(QLatin1Char('\n'))) {
         const QFileInfo file(line.trimmed());

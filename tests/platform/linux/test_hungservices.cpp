@@ -46,7 +46,7 @@ TEST(HungDesktopServices, OtherRequestsAreAnsweredMeanwhile)
     using namespace std::chrono_literals;
     test::PrivateBus bus;
     if (!bus.problem().isEmpty())
-        GTEST_SKIP() << "no private session bus: " << bus.problem().toStdString();
+        BRIMTILE_SKIP() << "no private session bus: " << bus.problem().toStdString();
     ASSERT_TRUE(bus.startServices({QStringLiteral("--screensaver"), QStringLiteral("silent")}));
     SilentSoundServer sound;
     ASSERT_TRUE(sound.isListening());
