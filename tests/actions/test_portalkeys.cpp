@@ -29,6 +29,7 @@
 #include "platform/fake/fakeuserdefaults.h"
 #include "platform/linux/portalremotekeyboard.h"
 #include "platform/mackeymap.h"
+#include "support/testsupport.h"
 
 using namespace brimtile;
 

@@ -19,6 +19,7 @@
 #include "claude/claudecodescripts.h"
 #include "claude/claudecodesetup.h"
 #include "claudetesting.h"
+#include "support/testsupport.h"
 
 using namespace brimtile;
 using Cs = ClaudeCodeSetup;

@@ -18,6 +18,7 @@
 #include "actions/actionstore.h"
 #include "base/resources.h"
 #include "base/translations.h"
+#include "support/testsupport.h"
 
 using Json = nlohmann::json;
 

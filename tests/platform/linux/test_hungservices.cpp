@@ -14,6 +14,7 @@
 #include "api/apideck.h"
 #include "platform/linux/dbusidleinhibitor.h"
 #include "platform/linux/pulseaudiooutput.h"
+#include "support/testsupport.h"
 
 using namespace brimtile;
 using test::Deck;
