@@ -8,7 +8,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$PWD
-BUILD=${BUILD_DIR:-$ROOT/build}
+# Absolute, so that ctest's report lands in it whatever folder BUILD_DIR names.
+BUILD=$(realpath -m -- "${BUILD_DIR:-$ROOT/build}")
 T0=$SECONDS
 log() { printf '[test %4ss] %s\n' "$((SECONDS - T0))" "$*"; }
 
