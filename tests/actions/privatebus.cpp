@@ -11,7 +11,7 @@ PrivateBus::PrivateBus()
 {
     const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
     if (daemon.isEmpty()) {
-        m_problem = QStringLiteral("dbus-daemon is not installed");
+        m_problem = QStringLiteral("dbus-daemon is not installed (Debian package dbus-daemon)");
         return;
     }
     // A session bus that starts nothing by itself: no service folders, so a

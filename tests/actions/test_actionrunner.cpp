@@ -638,7 +638,7 @@ TEST(RunnerGio, TheLaunchersOwnTextsAreInTheTranslationTables)
 TEST(RunnerGio, TheRealGioReportsWhatItCannotOpen)
 {
     if (!QFileInfo(QString::fromLatin1(GioLauncher::kDefaultProgram)).isExecutable())
-        GTEST_SKIP() << "gio is not installed";
+        BRIMTILE_SKIP() << GioLauncher::kDefaultProgram << " is not installed (Debian package libglib2.0-bin)";
     QTemporaryDir dir;
     const QString missing = dir.filePath(QStringLiteral("missing.txt"));
     GioLauncher launcher;

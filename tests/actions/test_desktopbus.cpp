@@ -23,7 +23,7 @@ protected:
     {
         bus = std::make_unique<test::PrivateBus>();
         if (!bus->problem().isEmpty())
-            GTEST_SKIP() << "no private session bus: " << bus->problem().toStdString();
+            BRIMTILE_SKIP() << "no private session bus: " << bus->problem().toStdString();
     }
 
     MediaPlayers::Outcome send(MprisPlayers &players, MediaPlayers::Command command)

@@ -175,7 +175,7 @@ TEST_P(LaunchAtLoginReader, StartsTheProgramAndSkipsTheEntryOnceItIsGone)
 {
     const ReaderCase &c = GetParam();
     if (QStandardPaths::findExecutable(QString::fromLatin1(c.needs)).isEmpty() && !QFileInfo(QString::fromLatin1(c.needs)).isExecutable())
-        GTEST_SKIP() << c.needs << " is not installed";
+        BRIMTILE_SKIP() << c.needs << " is not installed";
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString program = dir.filePath(QString::fromUtf8(c.programName));

@@ -34,6 +34,7 @@
 #include "platform/fake/fakeuserdefaults.h"
 #include "platform/linux/portalremotekeyboard.h"
 #include "platform/mackeymap.h"
+#include "support/testsupport.h"
 
 using namespace brimtile;
 
@@ -266,7 +267,7 @@ protected:
     {
         bus = std::make_unique<test::PrivateBus>();
         if (!bus->problem().isEmpty())
-            GTEST_SKIP() << "no private session bus: " << bus->problem().toStdString();
+            BRIMTILE_SKIP() << "no private session bus: " << bus->problem().toStdString();
         newPortal();
     }
 

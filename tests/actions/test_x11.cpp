@@ -98,8 +98,7 @@ class X11 : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (qEnvironmentVariableIsSet("BRIMTILE_NO_X11"))
-            GTEST_SKIP() << "no X server: " << qgetenv("BRIMTILE_NO_X11").toStdString();
+        BRIMTILE_SKIP_WITHOUT_X11();
     }
 };
 

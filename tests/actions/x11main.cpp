@@ -1,6 +1,8 @@
 // The main of the X11 tests: starts a private Xvfb server (unless the
 // tests are only being listed), points DISPLAY at it and runs the tests in
-// a QApplication on the xcb platform. Without Xvfb the tests skip.
+// a QApplication on the xcb platform. Without Xvfb BRIMTILE_NO_X11 says why,
+// and the tests end through BRIMTILE_SKIP_WITHOUT_X11(): a skip, or a
+// failure under the test command.
 
 #include <csignal>
 #include <cstdlib>
@@ -23,7 +25,7 @@ pid_t startXvfb(std::string *display, std::string *problem)
 {
     const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
     if (xvfb.isEmpty()) {
-        *problem = "Xvfb is not installed";
+        *problem = "Xvfb is not installed (Debian package xvfb)";
         return -1;
     }
     int fds[2];

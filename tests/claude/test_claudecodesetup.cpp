@@ -19,6 +19,7 @@
 #include "claude/claudecodescripts.h"
 #include "claude/claudecodesetup.h"
 #include "claudetesting.h"
+#include "support/testsupport.h"
 
 using namespace brimtile;
 using Cs = ClaudeCodeSetup;
@@ -242,7 +243,7 @@ TEST(ClaudeCodeSetup, FindsTheJqThatItsInstallCommandBrings)
     QProcess dpkg;
     dpkg.start(QStringLiteral("dpkg"), {QStringLiteral("-L"), words.last()});
     if (!dpkg.waitForFinished(10000) || dpkg.exitStatus() != QProcess::NormalExit || dpkg.exitCode() != 0)
-        GTEST_SKIP() << "the package " << words.last().toStdString() << " is not installed here";
+        BRIMTILE_SKIP() << "the package " << words.last().toStdString() << " is not installed here";
     QString installed;
     for (const QString &line : QString::fromUtf8(dpkg.readAllStandardOutput()).split(QLatin1Char('\n'))) {
         const QFileInfo file(line.trimmed());

@@ -200,7 +200,7 @@ TEST_P(PeerAddress, IsHandedOverInItsPlainForm)
     auto server = startServer(loopbackOptions(5s), realClock, test::echoResponder());
     test::RawClient client(server->status().port, c.connectTo);
     if (!client.connected())
-        GTEST_SKIP() << "no " << c.name << " loopback here";
+        BRIMTILE_SKIP() << "no " << c.name << " loopback address here";
     client.send("GET /who HTTP/1.1\r\n\r\n");
     ASSERT_TRUE(client.waitClosed());
     EXPECT_EQ(client.received(), test::echoResponse("GET", "/who", c.expectedPeer, 0).serialized());
@@ -244,7 +244,7 @@ TEST(PeerAddress, AConnectionWhosePeerCannotBeNamedIsRefusedAsNonLocal)
         delete socket;
         ::close(fds[0]);
         ::close(fds[1]);
-        GTEST_SKIP() << "Qt does not take a local socket here";
+        BRIMTILE_SKIP() << "Qt does not take a local socket here";
     }
     FakeClock clock;
     bool asked = false;
@@ -358,7 +358,7 @@ TEST_P(FramingAnswers, FollowTheInstalledTranslator)
     const QByteArray received = framingAnswer(c);
     QCoreApplication::removeTranslator(&english);
     if (received.isEmpty() && !c.namedPeer)
-        GTEST_SKIP() << "Qt does not take a local socket here";
+        BRIMTILE_SKIP() << "Qt does not take a local socket here";
     EXPECT_EQ(received, HTTPResponse::error(QString::fromLatin1(c.code), QString::fromUtf8(c.english), c.status).serialized());
 }
 
@@ -650,7 +650,7 @@ protected:
     void SetUp() override
     {
         if (!test::runProcess(QStringLiteral("curl"), {QStringLiteral("--version")}).started)
-            GTEST_SKIP() << "curl is not installed";
+            BRIMTILE_SKIP() << "curl is not installed (Debian package curl)";
         server = startServer(loopbackOptions(5s), m_realClock, test::echoResponder());
         ASSERT_TRUE(server->status().isRunning());
     }

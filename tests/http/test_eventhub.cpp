@@ -123,7 +123,7 @@ TEST_F(EventStreams, EveryEventReachesEveryStreamAsOneFrame)
 TEST_F(EventStreams, CurlReadsTheFramesUntilTheStreamIsRevoked)
 {
     if (!test::runProcess(QStringLiteral("curl"), {QStringLiteral("--version")}).started)
-        GTEST_SKIP() << "curl is not installed";
+        BRIMTILE_SKIP() << "curl is not installed (Debian package curl)";
     startOn(m_realClock);
     QTimer driver;
     bool sent = false;

@@ -226,7 +226,7 @@ TEST(OpenFilesLimit, StartRaisesTheSoftLimitToTheHardOne)
     rlimit limit {};
     ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &limit), 0);
     if (limit.rlim_max == RLIM_INFINITY || limit.rlim_max < 64)
-        GTEST_SKIP() << "no finite hard limit to raise to";
+        BRIMTILE_SKIP() << "no finite hard limit of open files to raise to";
     rlimit lowered = limit;
     lowered.rlim_cur = limit.rlim_max / 2;
     ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &lowered), 0);
@@ -249,12 +249,12 @@ protected:
     {
         m_home = ::open("/proc/thread-self/ns/net", O_RDONLY | O_CLOEXEC);
         if (m_home < 0)
-            GTEST_SKIP() << "cannot keep the current network namespace";
+            BRIMTILE_SKIP() << "cannot keep the current network namespace";
         if (::unshare(CLONE_NEWNET) != 0)
-            GTEST_SKIP() << "creating a network namespace is not permitted here";
+            BRIMTILE_SKIP() << "creating a network namespace is not permitted here (needs root)";
         m_inNamespace = true;
         if (!ip({"link", "set", "lo", "up"}) || !ip({"addr", "add", "203.0.113.7/32", "dev", "lo"}))
-            GTEST_SKIP() << "cannot set up the namespace's loopback device";
+            BRIMTILE_SKIP() << "cannot set up the namespace's loopback device (ip, Debian package iproute2)";
         m_ipv6 = ip({"-6", "addr", "add", "2001:db8::7/128", "dev", "lo", "nodad"});
     }
 

@@ -82,6 +82,19 @@ inline Drawn drawnText(const QImage &image, const QRect &area)
     return drawn;
 }
 
+// The number of pixels of area whose contrast with surface is least or more.
+inline int pixelsReading(const QImage &image, const QRect &area, const QColor &surface, double least)
+{
+    int count = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            if (contrast(QColor::fromRgb(image.pixel(x, y) | 0xff000000u), surface) >= least)
+                ++count;
+        }
+    }
+    return count;
+}
+
 inline Drawn drawnText(const QImage &image, const QQuickItem *item)
 {
     return drawnText(image, pixelRect(image, item));

@@ -48,7 +48,8 @@ target_compile_definitions(test_pages PRIVATE
 # Every page and tile on a real X server with the app's scene graph, saved
 # as PNGs under the build folder for
 # people to look at; and the main window as a screen reader sees it over the
-# accessibility bus. Skips without Xvfb.
+# accessibility bus. Without Xvfb the tests skip, or fail under the test
+# command.
 add_executable(test_pages_x11
   ${PROJECT_SOURCE_DIR}/tests/actions/x11main.cpp
   ${PROJECT_SOURCE_DIR}/tests/support/testsupport.cpp
@@ -71,4 +72,4 @@ add_dependencies(test_pages_x11 brimtile)
 gtest_discover_tests(test_pages_x11
   DISCOVERY_MODE PRE_TEST
   DISCOVERY_TIMEOUT 30
-  PROPERTIES TIMEOUT 180 ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  PROPERTIES TIMEOUT 180 LABELS x11 ENVIRONMENT "QT_QPA_PLATFORM=offscreen")

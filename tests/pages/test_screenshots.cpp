@@ -74,10 +74,6 @@ public:
 };
 [[maybe_unused]] ::testing::Environment *const kAppSceneGraph = ::testing::AddGlobalTestEnvironment(new AppSceneGraph);
 
-#define SKIP_WITHOUT_X11()                                                                                            \
-    if (!qEnvironmentVariableIsEmpty("BRIMTILE_NO_X11"))                                                              \
-    GTEST_SKIP() << qPrintable(qEnvironmentVariable("BRIMTILE_NO_X11"))
-
 QString shotPath(const QString &name)
 {
     QDir().mkpath(QStringLiteral(BRIMTILE_SHOTS_DIR));
@@ -131,7 +127,7 @@ struct Shell {
 
 TEST(Screenshots, EveryPageInBothSchemes)
 {
-    SKIP_WITHOUT_X11();
+    BRIMTILE_SKIP_WITHOUT_X11();
     Shell s;
     s.pairing.request(QStringLiteral("device-1"), QStringLiteral("<b>Tablet</b>"), QStringLiteral("web"),
                       std::nullopt, QStringLiteral("192.168.1.20"));
@@ -199,7 +195,7 @@ TEST(Screenshots, EveryPageInBothSchemes)
 // and a request waiting, as the app's main window shows them.
 TEST(Screenshots, GeneralAndDevicesPagesOverARunningDeck)
 {
-    SKIP_WITHOUT_X11();
+    BRIMTILE_SKIP_WITHOUT_X11();
     test::PagesDeck deck;
     test::PagesModels models(deck);
     WindowModel &model = models.window;
@@ -287,7 +283,7 @@ TEST(Screenshots, GeneralAndDevicesPagesOverARunningDeck)
 
 TEST(Screenshots, ApprovalWindow)
 {
-    SKIP_WITHOUT_X11();
+    BRIMTILE_SKIP_WITHOUT_X11();
     FakeClock clock;
     Pairing pairing{std::nullopt, clock};
     ApprovalModel model(pairing);
@@ -326,7 +322,7 @@ TEST(Screenshots, ApprovalWindow)
 
 TEST(Screenshots, EveryTileAndKitPiece)
 {
-    SKIP_WITHOUT_X11();
+    BRIMTILE_SKIP_WITHOUT_X11();
     QQuickView view;
     QImage shot;
     ASSERT_NO_FATAL_FAILURE(showGallery(view, "Gallery.qml", QStringLiteral("tiles"), &shot));
@@ -372,7 +368,7 @@ TEST(Screenshots, EveryTileAndKitPiece)
 
 TEST(Screenshots, EditorControlsAndChooserSheets)
 {
-    SKIP_WITHOUT_X11();
+    BRIMTILE_SKIP_WITHOUT_X11();
     // Made first, so that it outlives the view that shows its models.
     test::QuickControls controls(QStringLiteral(BRIMTILE_ICON_FOLDER));
     QQuickView view;
@@ -444,7 +440,7 @@ TEST(Screenshots, EditorControlsAndChooserSheets)
 
 TEST(Screenshots, ClaudeCodeExamples)
 {
-    SKIP_WITHOUT_X11();
+    BRIMTILE_SKIP_WITHOUT_X11();
     QQuickView view;
     QImage shot;
     ASSERT_NO_FATAL_FAILURE(showGallery(view, "ClaudeGallery.qml", QStringLiteral("claude-examples"), &shot));
@@ -476,7 +472,7 @@ TEST(Screenshots, ClaudeCodeExamples)
 
 TEST(Screenshots, WidgetsPage)
 {
-    SKIP_WITHOUT_X11();
+    BRIMTILE_SKIP_WITHOUT_X11();
     test::PagesDeck deck;
     deck.desktop.readers.batteryReading = BatteryReading{87, false, false, 200};
     FakeUserDefaults defaults;

@@ -5,7 +5,8 @@ add_test(NAME Install.DesktopEntryIconAndResources
 
 # The tray item over a real StatusNotifierItem host: the real brimtile
 # program on a private Xvfb (x11main.cpp) and a private message bus on which
-# the test plays the panel and the screen saver. Skips without Xvfb.
+# the test plays the panel and the screen saver. Without Xvfb its tests skip,
+# or fail under the test command.
 add_executable(test_shell_x11
   ${PROJECT_SOURCE_DIR}/tests/actions/x11main.cpp
   ${PROJECT_SOURCE_DIR}/tests/support/testsupport.cpp
@@ -35,7 +36,8 @@ gtest_discover_tests(test_shell_x11
 # private session and accessibility bus; shortcut taps must reach a native
 # window's focused field after the consent dialog is answered over AT-SPI.
 # Sway headless: copies must reach its clipboard through data-control.
-# Skips where those programs are not installed.
+# Where those programs are not installed the tests skip, or fail under the
+# test command.
 add_executable(brimtile_typing_window ${CMAKE_CURRENT_LIST_DIR}/wayland/typingwindow.cpp)
 target_link_libraries(brimtile_typing_window PRIVATE Qt6::Widgets)
 brimtile_test(test_shell_wayland
@@ -54,10 +56,11 @@ target_compile_definitions(test_shell_wayland PRIVATE
 # AppIndicator extension and the real Settings portal, on private session and
 # system buses and a settings file of its own: the tray icon against the top
 # bar and the main window under the light and the dark preference, from the
-# shell's screenshots. Skips where GNOME Shell is not installed.
+# shell's screenshots. Where GNOME Shell is not installed the tests skip, or
+# fail under the test command.
 brimtile_test(test_shell_gnome
   SOURCES apptesting.cpp wayland/waylanddesktop.cpp wayland/test_gnome.cpp
-  LIBS brimtile_pairing brimtile_base Qt6::DBus Qt6::Network Qt6::Gui
+  LIBS brimtile_pairing brimtile_base Qt6::DBus Qt6::Network Qt6::Gui Qt6::Quick
   LABELS gnome
   TIMEOUT 240)
 add_dependencies(test_shell_gnome brimtile)

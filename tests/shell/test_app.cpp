@@ -348,7 +348,7 @@ TEST(App, RewritesClaudeFeedPortWhenTheListenerMovesToAnotherPort)
     ASSERT_TRUE(app.waitForLog("Claude Code feed configuration now posts to port")) << app.errorOutput().constData();
 
     if (!app.breakListener(before))
-        GTEST_SKIP() << "the app's listening socket cannot be taken from it here (pidfd_getfd)";
+        BRIMTILE_SKIP() << "the app's listening socket cannot be taken from it here (pidfd_getfd)";
     ASSERT_TRUE(app.waitForLog("deck server listening on port", 2)) << app.errorOutput().constData();
     ASSERT_TRUE(app.waitForLog("Claude Code feed configuration now posts to port", 2)) << app.errorOutput().constData();
     const QByteArray config = readFile(folder + QStringLiteral("/feed.curl"));
@@ -422,7 +422,7 @@ TEST_P(AppGuardFolder, IsNotUsedWhenItIsNotPrivate)
     ASSERT_EQ(::mkdir(QFile::encodeName(predictable).constData(), 0700), 0);
     ASSERT_EQ(::chmod(QFile::encodeName(predictable).constData(), c.mode), 0);
     if (c.otherOwner && ::chown(QFile::encodeName(predictable).constData(), 4242, 4242) != 0) {
-        GTEST_SKIP() << "giving a folder to another user needs root";
+        BRIMTILE_SKIP() << "giving a folder to another user needs root";
     }
 
     // Someone answers there, and at the bare name beside it, as the app would.

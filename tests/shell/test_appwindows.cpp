@@ -238,7 +238,7 @@ TEST(AppWindows, SettingsCommandShowsTheMainWindowOnItsLastPage)
 TEST(AppWindows, DevicesPageQrOnScreenPairsOneDeviceOnce)
 {
     if (QStringLiteral(BRIMTILE_ZBARIMG).isEmpty())
-        GTEST_SKIP() << "zbarimg is not installed (scripts/deps.sh installs zbar-tools)";
+        BRIMTILE_SKIP() << "zbarimg is not installed (scripts/deps.sh installs zbar-tools)";
     Desktop d;
     Pairing &pairing = d.deck.core->pairing();
     d.showDevicesPage();

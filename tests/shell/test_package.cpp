@@ -262,7 +262,7 @@ TEST_F(Package, LintianFindsNoErrorOrWarning)
 {
     const QString lintian = QStandardPaths::findExecutable(QStringLiteral("lintian"));
     if (lintian.isEmpty())
-        GTEST_SKIP() << "lintian is not installed";
+        BRIMTILE_SKIP() << "lintian is not installed (Debian package lintian)";
     const ProgramRun report = run(lintian, {QStringLiteral("--fail-on"), QStringLiteral("error,warning"), s_deb});
     EXPECT_EQ(report.exitCode, 0) << report.out.toStdString() << report.err.toStdString();
     for (const QByteArray &line : report.out.split('\n'))

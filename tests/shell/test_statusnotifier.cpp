@@ -379,12 +379,6 @@ struct DesktopApp {
 // The app's line once its main window has the focus in the active app.
 const QByteArray inFront = "the main window is in front";
 
-#define SKIP_WITHOUT_X11()                                                                                             \
-    do {                                                                                                               \
-        if (!qEnvironmentVariableIsEmpty("BRIMTILE_NO_X11"))                                                           \
-            GTEST_SKIP() << qPrintable(qEnvironmentVariable("BRIMTILE_NO_X11"));                                       \
-    } while (false)
-
 } // namespace
 
 // The app started at login on a desktop with a panel (a StatusNotifierWatcher
@@ -435,7 +429,7 @@ struct PanelDesktop {
 
 TEST(StatusNotifier, ItemRegistersAndItsMenuAndClickDriveTheApp)
 {
-    SKIP_WITHOUT_X11();
+    BRIMTILE_SKIP_WITHOUT_X11();
     PanelDesktop panel;
     const std::string problem = panel.start();
     ASSERT_EQ(problem, "");
@@ -686,7 +680,7 @@ TEST(StatusNotifier, WithOnlyAnX11SystemTrayTheItemDocksThereAndNoWindowShows)
 // closing it keeps the app running, and starting the app again shows it.
 TEST(StatusNotifier, WithoutATrayTheMainWindowShowsAtEveryStart)
 {
-    SKIP_WITHOUT_X11();
+    BRIMTILE_SKIP_WITHOUT_X11();
     DesktopApp desktop;
     ASSERT_FALSE(desktop.bus.address().isEmpty()) << "no private message bus";
     AppUnderTest &app = desktop.app;
@@ -733,7 +727,7 @@ struct OtherWindow {
 // later, the same click brings the window forward instead.
 TEST(StatusNotifier, ClickJustAfterTheAppLostTheFocusHidesTheWindowThatWasInFront)
 {
-    SKIP_WITHOUT_X11();
+    BRIMTILE_SKIP_WITHOUT_X11();
     PanelDesktop panel;
     ASSERT_EQ(panel.start(), "");
     AppUnderTest &app = panel.desktop.app;
@@ -766,7 +760,7 @@ TEST(StatusNotifier, ClickJustAfterTheAppLostTheFocusHidesTheWindowThatWasInFron
 // approval window when another device asks to pair.
 TEST(StatusNotifier, MinimisedWindowsComeBackOnAClickOrAPairingRequest)
 {
-    SKIP_WITHOUT_X11();
+    BRIMTILE_SKIP_WITHOUT_X11();
     PanelDesktop panel;
     ASSERT_EQ(panel.start(), "");
     AppUnderTest &app = panel.desktop.app;

@@ -56,3 +56,15 @@ function(brimtile_test name)
     NO_PRETTY_VALUES # parameterised cases are named by their generators
     PROPERTIES ${_props})
 endfunction()
+
+# brimtile_test_cannot_run(<name> <what is missing> [LABELS <labels...>])
+# Registers, in place of a test whose programs are not installed here, one
+# that says what is missing and skips, or fails under the test command
+# (BRIMTILE_TESTS_MUST_RUN=1), as BRIMTILE_SKIP() does in C++ tests.
+function(brimtile_test_cannot_run name missing)
+  cmake_parse_arguments(ARG "" "" "LABELS" ${ARGN})
+  add_test(NAME ${name}
+    COMMAND sh -c "echo \"cannot run here: $1\"; if [ \"$BRIMTILE_TESTS_MUST_RUN\" = 1 ]; then exit 1; fi; exit 77"
+            sh "${missing}")
+  set_tests_properties(${name} PROPERTIES SKIP_RETURN_CODE 77 LABELS "${ARG_LABELS}")
+endfunction()

@@ -18,6 +18,23 @@
 
 namespace brimtile::test {
 
+bool everyTestMustRun()
+{
+    return qEnvironmentVariable("BRIMTILE_TESTS_MUST_RUN") == QLatin1String("1");
+}
+
+void CannotRunHere::operator=(const ::testing::Message &what) const
+{
+    // Reported where BRIMTILE_SKIP() stands, as GTEST_FAIL() or GTEST_SKIP() there would be.
+    if (everyTestMustRun()) {
+        GTEST_FAIL_AT(m_file, m_line) << "cannot run here: " << what
+                                      << "\n(the test command runs every test and fails one that cannot run; "
+                                         "this program run by hand skips it)";
+    } else {
+        GTEST_MESSAGE_AT_(m_file, m_line, "", ::testing::TestPartResult::kSkip) << what;
+    }
+}
+
 QString testsDir()
 {
     return QStringLiteral(BRIMTILE_TESTS_DIR);
@@ -66,8 +83,8 @@ std::optional<QString> smallTmpfs(int sizeKiB)
     if (!qEnvironmentVariableIsEmpty(kInside))
         return qEnvironmentVariable(kInside);
 
-    // GTEST_SKIP() returns, so it is called from a function of its own.
-    const auto skip = [](const std::string &why) { GTEST_SKIP() << why; };
+    // BRIMTILE_SKIP() returns, so it is called from a function of its own.
+    const auto skip = [](const std::string &why) { BRIMTILE_SKIP() << why; };
     if (::geteuid() != 0) {
         skip("needs root to mount a tmpfs in a private mount namespace (unshare --mount)");
         return std::nullopt;

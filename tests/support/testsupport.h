@@ -4,11 +4,50 @@
 #include <functional>
 #include <optional>
 
+#include <gtest/gtest.h>
+
 #include <QByteArray>
 #include <QtGlobal>
 #include <QString>
 
 namespace brimtile::test {
+
+// Whether every test must run: the test command (scripts/test.sh, which CI
+// runs) sets BRIMTILE_TESTS_MUST_RUN=1. There a test that cannot run here
+// fails; run by hand, it skips.
+bool everyTestMustRun();
+
+// The end of BRIMTILE_SKIP(): the message says what is missing (a program
+// and its package, a permission, a device).
+class CannotRunHere final {
+public:
+    CannotRunHere(const char *file, int line)
+        : m_file(file)
+        , m_line(line)
+    {
+    }
+    void operator=(const ::testing::Message &what) const;
+
+private:
+    const char *m_file;
+    int m_line;
+};
+
+// Ends the current test (or fixture set-up) as one that cannot run here:
+// a fatal failure under the test command, a skip otherwise. Used as
+// GTEST_SKIP() is, in functions that return nothing:
+//
+//     if (!found)
+//         BRIMTILE_SKIP() << "curl is not installed (Debian package curl)";
+#define BRIMTILE_SKIP() return ::brimtile::test::CannotRunHere(__FILE__, __LINE__) = ::testing::Message()
+
+// In the X11 suites (tests/actions/x11main.cpp starts their Xvfb): ends the
+// test through BRIMTILE_SKIP() when there is no X server.
+#define BRIMTILE_SKIP_WITHOUT_X11()                                                                                    \
+    do {                                                                                                               \
+        if (!qEnvironmentVariableIsEmpty("BRIMTILE_NO_X11"))                                                           \
+            BRIMTILE_SKIP() << "no X server: " << qgetenv("BRIMTILE_NO_X11").toStdString();                           \
+    } while (false)
 
 // The folder of the test sources, for fixtures: testsDir() + "/feeds/data/…".
 QString testsDir();
@@ -55,7 +94,7 @@ void writeFile(const QString &path, const QByteArray &bytes);
 // second time, alone, inside that namespace (unshare as root): there this
 // returns the folder. In the first run it returns nothing once the second run
 // has ended, with the second run's failures reported as the test's own, or
-// with the test skipped where it cannot mount (not root).
+// with the test ended by BRIMTILE_SKIP() where it cannot mount (not root).
 //
 //     const auto folder = test::smallTmpfs(1024);
 //     if (!folder)

@@ -1,6 +1,7 @@
 // The real brimtile program on a desktop of the test's own: a private Xvfb, a session
 // message bus with the accessibility bus on it, and the app with home and XDG folders
-// under a temporary folder. The test reaches its windows as assistive tools do, over
+// under a temporary folder. Stopping the desktop ends everything it started, the
+// programs its bus started on demand included. The test reaches its windows as assistive tools do, over
 // AT-SPI (atspi_press.py), and its windows' mapping through xdotool.
 import { spawn, execFile } from 'node:child_process';
 import fs from 'node:fs';
@@ -54,55 +55,153 @@ async function stopChild(child) {
   clearTimeout(timer);
 }
 
-// Starts Xvfb, the session bus, the accessibility bus and the app; resolves once the
-// app's deck server listens.
-export async function startDesktopApp() {
+// Whether a process runs (one that has ended but not been reaped is no longer running).
+export function alive(pid) {
+  try {
+    const stat = fs.readFileSync(`/proc/${pid}/stat`, 'latin1');
+    return stat.slice(stat.lastIndexOf(')') + 2, stat.lastIndexOf(')') + 3) !== 'Z';
+  } catch {
+    return false;
+  }
+}
+
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+// Ends processes by pid: SIGTERM, then SIGKILL for any still there after 3 s.
+async function endProcesses(pids) {
+  for (const pid of pids) {
+    try { process.kill(pid, 'SIGTERM'); } catch { /* already gone */ }
+  }
+  const deadline = Date.now() + 3000;
+  while (pids.some(alive) && Date.now() < deadline) await sleep(50);
+  for (const pid of pids.filter(alive)) {
+    try { process.kill(pid, 'SIGKILL'); } catch { /* already gone */ }
+  }
+}
+
+// The pids of every connection to the bus at that address but the daemon's
+// own: the programs it started on demand (portals and their backends, the
+// document portal, dconf...) as much as those the test started.
+async function busPeers(address, busPid) {
+  const call = (method, ...args) => run('dbus-send', [`--bus=${address}`, '--print-reply', '--dest=org.freedesktop.DBus',
+    '/org/freedesktop/DBus', `org.freedesktop.DBus.${method}`, ...args], process.env);
+  const names = await call('ListNames');
+  const pids = new Set();
+  for (const [, name] of names.stdout.matchAll(/string "(:[^"]+)"/g)) {
+    const reply = await call('GetConnectionUnixProcessID', `string:${name}`);
+    const match = /uint32 (\d+)/.exec(reply.stdout);
+    if (match && Number(match[1]) !== busPid && Number(match[1]) !== process.pid) pids.add(Number(match[1]));
+  }
+  return [...pids];
+}
+
+// The processes whose environment names this runtime folder: whatever the
+// desktop's session started, however it was started (the bus and everything
+// it starts get the session's environment).
+function processesOfSession(runtime) {
+  const marker = `XDG_RUNTIME_DIR=${runtime}`;
+  const pids = [];
+  for (const entry of fs.readdirSync('/proc')) {
+    const pid = Number(entry);
+    if (!Number.isInteger(pid) || pid === process.pid) continue;
+    try {
+      if (fs.readFileSync(`/proc/${entry}/environ`, 'latin1').split('\0').includes(marker)) pids.push(pid);
+    } catch { /* gone, or not ours to read */ }
+  }
+  return pids;
+}
+
+// The mount points inside folder (the document portal's, gvfs's: FUSE folders in the
+// runtime folder), deepest first.
+function mountsUnder(folder) {
+  return fs.readFileSync('/proc/self/mounts', 'utf8').split('\n').map((line) => line.split(' ')[1] ?? '')
+    .filter((point) => point.startsWith(`${folder}/`)).sort((a, b) => b.length - a.length);
+}
+
+// Starts Xvfb, the session bus and the accessibility bus, with home and XDG folders
+// under a temporary folder. stop() ends all of it: every peer of the bus by pid,
+// whatever else runs in the session, the FUSE mounts in its runtime folder.
+export async function startDesktop() {
   const children = [];
+  const root = tempDir('desktop');
+  const runtime = path.join(root, 'runtime');
   const desktop = {
     async stop() {
-      for (const child of children.reverse()) await stopChild(child);
+      const bus = desktop.bus;
+      const others = children.filter((child) => child !== bus && child !== desktop.xvfb).reverse();
+      for (const child of others) await stopChild(child);
+      if (bus && !ended(bus) && desktop.env) await endProcesses(await busPeers(desktop.env.DBUS_SESSION_BUS_ADDRESS, bus.pid));
+      await stopChild(bus);
+      await stopChild(desktop.xvfb);
+      await endProcesses(processesOfSession(runtime));
+      for (const mount of mountsUnder(runtime)) await run('fusermount3', ['-uz', mount], process.env);
     },
   };
   try {
+    for (const sub of ['home', 'config', 'data', 'cache', 'runtime']) fs.mkdirSync(path.join(root, sub));
+    fs.chmodSync(runtime, 0o700);
     const xvfb = spawn('Xvfb', ['-displayfd', '3', '-nolisten', 'tcp', '-screen', '0', '1280x800x24'],
       { stdio: ['ignore', 'ignore', 'ignore', 'pipe'] });
     children.push(xvfb);
+    desktop.xvfb = xvfb;
     const display = await firstLine(xvfb.stdio[3], (line) => /^\d+$/.test(line) && `:${line}`, 15000, 'Xvfb');
+    xvfb.stdio[3].destroy();
 
-    const bus = spawn('dbus-daemon', ['--session', '--nofork', '--print-address=1'],
-      { stdio: ['ignore', 'pipe', 'ignore'] });
-    children.push(bus);
-    const address = await firstLine(bus.stdout, (line) => line.trim(), 10000, 'dbus-daemon');
-
-    const root = tempDir('desktop');
-    for (const sub of ['home', 'config', 'data', 'cache', 'runtime']) fs.mkdirSync(path.join(root, sub));
-    fs.chmodSync(path.join(root, 'runtime'), 0o700);
     const env = {
       PATH: process.env.PATH,
       DISPLAY: display,
-      DBUS_SESSION_BUS_ADDRESS: address,
       HOME: path.join(root, 'home'),
       XDG_CONFIG_HOME: path.join(root, 'config'),
       XDG_DATA_HOME: path.join(root, 'data'),
       XDG_CACHE_HOME: path.join(root, 'cache'),
-      XDG_RUNTIME_DIR: path.join(root, 'runtime'),
+      XDG_RUNTIME_DIR: runtime,
       AVAHI_COMPAT_NOWARN: '1',
       // A desktop session's UTF-8 locale: window titles are written and read in it.
       LANG: 'C.UTF-8',
     };
+    // The bus runs in the session, and so does what it starts on demand. It prints
+    // its address on a pipe of its own, read once; what it and the programs it
+    // starts say goes to a file, so that no one of them can hold this process's
+    // reading open (a portal backend that outlives the bus would).
+    const busLog = fs.openSync(path.join(root, 'bus.log'), 'a');
+    const bus = spawn('dbus-daemon', ['--session', '--nofork', '--nosyslog', '--print-address=3'],
+      { env, stdio: ['ignore', busLog, busLog, 'pipe'] });
+    fs.closeSync(busLog);
+    children.push(bus);
+    desktop.bus = bus;
+    const address = await firstLine(bus.stdio[3], (line) => line.trim(), 10000, 'dbus-daemon');
+    bus.stdio[3].destroy();
+    env.DBUS_SESSION_BUS_ADDRESS = address;
     desktop.env = env;
 
     const a11y = spawn('/usr/libexec/at-spi-bus-launcher', ['--launch-immediately'],
       { env, stdio: 'ignore' });
     children.push(a11y);
+    // Starts a program in the session; it is ended with the desktop.
+    desktop.spawn = (program, args, options = {}) => {
+      const child = spawn(program, args, { env, ...options });
+      children.push(child);
+      return child;
+    };
+    return desktop;
+  } catch (error) {
+    await desktop.stop();
+    throw error;
+  }
+}
 
+// Starts a desktop (startDesktop) and the app on it; resolves once the app's deck
+// server listens.
+export async function startDesktopApp() {
+  const desktop = await startDesktop();
+  const { env } = desktop;
+  try {
     const firstPort = 20000 + Math.floor(Math.random() * 40000);
-    const app = spawn(appProgram(), [], {
+    const app = desktop.spawn(appProgram(), [], {
       env: { ...env, QT_QPA_PLATFORM: 'xcb', QT_LINUX_ACCESSIBILITY_ALWAYS_ON: '1', BRIMTILE_FIRST_PORT: String(firstPort) },
       cwd: env.HOME,
       stdio: ['ignore', 'ignore', 'pipe'],
     });
-    children.push(app);
     desktop.log = '';
     app.stderr.on('data', (chunk) => { desktop.log += chunk; });
     desktop.pid = app.pid;

@@ -139,8 +139,7 @@ struct ButtonsWindow {
 
 TEST(Screenshots, ButtonsPageAndEditorOfSeveralKinds)
 {
-    if (!qEnvironmentVariableIsEmpty("BRIMTILE_NO_X11"))
-        GTEST_SKIP() << qPrintable(qEnvironmentVariable("BRIMTILE_NO_X11"));
+    BRIMTILE_SKIP_WITHOUT_X11();
     ButtonsWindow w;
     ASSERT_NO_FATAL_FAILURE(w.show());
     ButtonsPageModel &page = w.page;
@@ -303,8 +302,7 @@ TEST(Screenshots, OnWaylandOnlyTheShortcutsEditorAsksForRemoteControl)
 // is drawn lighter than one step above the window.
 TEST(Screenshots, PopupsAndDialogsReadInBothSchemes)
 {
-    if (!qEnvironmentVariableIsEmpty("BRIMTILE_NO_X11"))
-        GTEST_SKIP() << qPrintable(qEnvironmentVariable("BRIMTILE_NO_X11"));
+    BRIMTILE_SKIP_WITHOUT_X11();
     ButtonsWindow w;
     ASSERT_NO_FATAL_FAILURE(w.show());
     for (const bool dark : {false, true}) {

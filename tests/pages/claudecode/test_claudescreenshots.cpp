@@ -100,8 +100,7 @@ struct ClaudeShots {
 
 TEST(Screenshots, ClaudeCodePageLayoutsAndSheet)
 {
-    if (!qEnvironmentVariableIsEmpty("BRIMTILE_NO_X11"))
-        GTEST_SKIP() << qPrintable(qEnvironmentVariable("BRIMTILE_NO_X11"));
+    BRIMTILE_SKIP_WITHOUT_X11();
     ClaudeShots s;
     s.home.mkdir(".claude");
     s.home.write(".claude-work/settings.json", R"({"statusLine":{"type":"command","command":"~/bin/line.sh"}})");

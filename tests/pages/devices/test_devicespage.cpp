@@ -63,7 +63,7 @@ struct Page {
 TEST(DevicesPage, ShownPageMakesACodeWhoseQrPairsOneDeviceOnce)
 {
     if (QStringLiteral(BRIMTILE_ZBARIMG).isEmpty())
-        GTEST_SKIP() << "zbarimg is not installed (scripts/deps.sh installs zbar-tools)";
+        BRIMTILE_SKIP() << "zbarimg is not installed (scripts/deps.sh installs zbar-tools)";
     PagesDeck deck;
     const Pairing::Secret earlier = deck.core->pairing().renewSecret();
     Page p(deck);

@@ -49,7 +49,7 @@ QImage onWhite(const QImage &code)
 TEST(QrImage, DecodesBackToTheLinkAtEveryScale)
 {
     if (QStringLiteral(BRIMTILE_ZBARIMG).isEmpty())
-        GTEST_SKIP() << "zbarimg is not installed (scripts/deps.sh installs zbar-tools)";
+        BRIMTILE_SKIP() << "zbarimg is not installed (scripts/deps.sh installs zbar-tools)";
     // The longest host name a local network gives (63 characters).
     const QString longest = QStringLiteral("http://%1.local:7290/#pair=%2").arg(QString(63, QLatin1Char('m')), QString(43, QLatin1Char('Z')));
     struct Case {

@@ -18,6 +18,7 @@
 #include "actions/actionstore.h"
 #include "base/resources.h"
 #include "base/translations.h"
+#include "support/testsupport.h"
 
 using Json = nlohmann::json;
 
@@ -55,11 +56,10 @@ std::vector<std::string> selectedNames(const Json &tree)
 #define READ_WITH_SCREEN_READER_IN(result, environment, seed, ...)                                                     \
     Json result;                                                                                                       \
     do {                                                                                                               \
-        if (!qEnvironmentVariableIsEmpty("BRIMTILE_NO_X11"))                                                           \
-            GTEST_SKIP() << qPrintable(qEnvironmentVariable("BRIMTILE_NO_X11"));                                       \
+        BRIMTILE_SKIP_WITHOUT_X11();                                                                                   \
         if (QStandardPaths::findExecutable(QStringLiteral("dbus-run-session")).isEmpty()                               \
             || !QFile::exists(QStringLiteral("/usr/libexec/at-spi-bus-launcher")))                                     \
-            GTEST_SKIP() << "no accessibility bus (dbus, at-spi2-core)";                                               \
+            BRIMTILE_SKIP() << "no accessibility bus (Debian packages dbus-daemon, at-spi2-core)";                     \
         QTemporaryDir scratch;                                                                                         \
         seed(scratch.path());                                                                                          \
         QProcess reader;                                                                                               \

@@ -92,7 +92,7 @@ protected:
     void SetUp() override
     {
         if (!s_reason.isEmpty())
-            GTEST_SKIP() << s_reason.toStdString();
+            BRIMTILE_SKIP() << s_reason.toStdString();
     }
 
     static inline QTemporaryDir *s_dir = nullptr;
@@ -106,7 +106,7 @@ protected:
     void SetUp() override
     {
         PrivateBus::SetUp();
-        if (IsSkipped())
+        if (IsSkipped() || HasFatalFailure())
             return;
         startAvahi();
     }
@@ -129,7 +129,7 @@ protected:
                        {QStringLiteral("--net"), QStringLiteral("--mount"), QStringLiteral("sh"),
                         QStringLiteral("-c"), script});
         if (!m_avahi->waitForStarted(5000))
-            GTEST_SKIP() << "cannot run unshare";
+            BRIMTILE_SKIP() << "cannot run unshare (Debian package util-linux)";
         // Running once its D-Bus name answers.
         const bool up = test::waitUntil(
             [&] {
@@ -142,7 +142,7 @@ protected:
             },
             10s);
         if (!up || m_avahi->state() == QProcess::NotRunning)
-            GTEST_SKIP() << "avahi-daemon could not run in a namespace here: "
+            BRIMTILE_SKIP() << "avahi-daemon could not run in a namespace here (needs root): "
                          << m_avahi->readAllStandardError().constData();
     }
 
@@ -256,7 +256,7 @@ TEST_F(PrivateAvahi, BrowsableAgainWithinSecondsOfTheDaemonsStart)
         }
 
         startAvahi();
-        if (IsSkipped())
+        if (IsSkipped() || HasFatalFailure())
             return;
         EXPECT_TRUE(test::waitUntil([&] { return server.isAnnounced(); }, 5s));
         EXPECT_TRUE(test::waitUntil(browsable, 5s)) << "not browsable within seconds of the daemon's start";

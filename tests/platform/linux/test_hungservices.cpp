@@ -14,6 +14,7 @@
 #include "api/apideck.h"
 #include "platform/linux/dbusidleinhibitor.h"
 #include "platform/linux/pulseaudiooutput.h"
+#include "support/testsupport.h"
 
 using namespace brimtile;
 using test::Deck;
@@ -46,7 +47,7 @@ TEST(HungDesktopServices, OtherRequestsAreAnsweredMeanwhile)
     using namespace std::chrono_literals;
     test::PrivateBus bus;
     if (!bus.problem().isEmpty())
-        GTEST_SKIP() << "no private session bus: " << bus.problem().toStdString();
+        BRIMTILE_SKIP() << "no private session bus: " << bus.problem().toStdString();
     ASSERT_TRUE(bus.startServices({QStringLiteral("--screensaver"), QStringLiteral("silent")}));
     SilentSoundServer sound;
     ASSERT_TRUE(sound.isListening());

@@ -4,10 +4,10 @@
 // which hands the desktop's light or dark preference to apps. Everything is
 // judged from the shell's own screenshots: the tray icon stands out from
 // the bar under either preference, and the main window follows the
-// preference at start and live. Skips where GNOME Shell is not installed.
+// preference at start and live. Where GNOME Shell is not installed the tests
+// skip, or fail under the test command.
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <csignal>
 #include <functional>
 
@@ -17,6 +17,7 @@
 #include <QJsonObject>
 #include <QRect>
 
+#include "pages/contrast.h"
 #include "shell/apptesting.h"
 #include "shell/wayland/waylanddesktop.h"
 #include "support/testsupport.h"
@@ -26,64 +27,17 @@ using namespace brimtile::test;
 
 namespace {
 
-double channel(int value)
-{
-    const double c = value / 255.0;
-    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-}
-
-// Relative luminance, as contrast ratios are reckoned.
-double luminance(const QColor &colour)
-{
-    return 0.2126 * channel(colour.red()) + 0.7152 * channel(colour.green()) + 0.0722 * channel(colour.blue());
-}
-
-double contrast(const QColor &a, const QColor &b)
-{
-    const double la = luminance(a);
-    const double lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
-
-// The colour that most pixels of area have: the background.
-QColor commonest(const QImage &image, const QRect &area)
-{
-    QHash<QRgb, int> counts;
-    for (int y = area.top(); y <= area.bottom(); ++y) {
-        for (int x = area.left(); x <= area.right(); ++x)
-            ++counts[image.pixel(x, y)];
-    }
-    QRgb best = 0;
-    int most = -1;
-    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
-        if (it.value() > most) {
-            most = it.value();
-            best = it.key();
-        }
-    }
-    return QColor::fromRgb(best);
-}
-
-// The glyph's pixels that stand out from the background by at least
-// 3:1, and the strongest contrast found.
+// The tray's glyph against the bar: the bar's colour, the glyph's ink and
+// how many of its pixels stand out from the bar by at least 3:1.
 struct Glyph {
+    Drawn drawn;
     int strongPixels = 0;
-    double bestContrast = 1;
-    QColor background;
 };
 
 Glyph measureGlyph(const QImage &image, const QRect &area)
 {
-    Glyph glyph;
-    glyph.background = commonest(image, area);
-    for (int y = area.top(); y <= area.bottom(); ++y) {
-        for (int x = area.left(); x <= area.right(); ++x) {
-            const double c = contrast(image.pixelColor(x, y), glyph.background);
-            glyph.bestContrast = std::max(glyph.bestContrast, c);
-            if (c >= 3.0)
-                ++glyph.strongPixels;
-        }
-    }
+    Glyph glyph{drawnText(image, area)};
+    glyph.strongPixels = pixelsReading(image, area, glyph.drawn.surface, 3.0);
     return glyph;
 }
 
@@ -139,44 +93,26 @@ class Gnome : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        const QStringList missing = WaylandDesktop::missingPrograms(WaylandDesktop::Compositor::GnomeShell);
-        if (!missing.isEmpty()) {
-            s_skip = new QString(QStringLiteral("not installed: ") + missing.join(QStringLiteral(", ")));
-            return;
-        }
-        s_desktop = new WaylandDesktop(WaylandDesktop::Compositor::GnomeShell);
-        // The app's desktop entry, as its package installs it, where the
-        // shell looks for apps.
-        const QString applications =
-            s_desktop->environment().value(QStringLiteral("XDG_DATA_HOME")) + QStringLiteral("/applications");
-        QDir().mkpath(applications);
-        {
+        s_desktop.start(WaylandDesktop::Compositor::GnomeShell, [](WaylandDesktop &desktop) {
+            // The app's desktop entry, as its package installs it, where the
+            // shell looks for apps.
+            const QString applications =
+                desktop.environment().value(QStringLiteral("XDG_DATA_HOME")) + QStringLiteral("/applications");
+            QDir().mkpath(applications);
             QFile entry(QStringLiteral(BRIMTILE_DESKTOP_ENTRY));
             QFile copy(applications + QStringLiteral("/brimtile.desktop"));
             // Its program where it is here (the shell lists no entry whose
             // program it cannot find).
             if (entry.open(QIODevice::ReadOnly) && copy.open(QIODevice::WriteOnly))
                 copy.write(entry.readAll().replace("\nExec=brimtile\n", "\nExec=" BRIMTILE_APP_EXECUTABLE "\n"));
-        }
-        if (!s_desktop->start())
-            s_problem = new QString(s_desktop->problem());
+        });
     }
 
-    static void TearDownTestSuite()
-    {
-        delete s_desktop;
-        s_desktop = nullptr;
-        delete s_skip;
-        s_skip = nullptr;
-        delete s_problem;
-        s_problem = nullptr;
-    }
+    static void TearDownTestSuite() { s_desktop.stop(); }
 
     void SetUp() override
     {
-        if (s_skip)
-            GTEST_SKIP() << s_skip->toStdString();
-        ASSERT_EQ(s_problem, nullptr) << s_problem->toStdString();
+        BRIMTILE_NEEDS_DESKTOP(s_desktop);
         ASSERT_TRUE(prefer(QStringLiteral("default")));
     }
 
@@ -267,9 +203,7 @@ protected:
     }
 
     std::unique_ptr<AppUnderTest> app;
-    static inline WaylandDesktop *s_desktop = nullptr;
-    static inline QString *s_skip = nullptr;
-    static inline QString *s_problem = nullptr;
+    static inline SuiteDesktop s_desktop;
 };
 
 constexpr double kLight = 0.6;
@@ -292,14 +226,16 @@ TEST_F(Gnome, TrayIconStandsOutFromTheBarAndTheWindowFollowsTheDesktopLive)
     QString file;
     Glyph glyph = trayGlyph(QStringLiteral("tray-light"), &file);
     EXPECT_TRUE(file.endsWith(QStringLiteral("/brimtile-tray-symbolic.svg"))) << file.toStdString();
-    EXPECT_GE(glyph.bestContrast, 3.0) << "against " << glyph.background.name().toStdString();
+    EXPECT_GE(glyph.drawn.ratio(), 3.0) << glyph.drawn.ink.name().toStdString() << " against "
+                                         << glyph.drawn.surface.name().toStdString();
     EXPECT_GE(glyph.strongPixels, 30) << "a glyph, not a speck";
 
     // Dark, then light again, without a restart.
     ASSERT_TRUE(prefer(QStringLiteral("prefer-dark")));
     EXPECT_LT(waitForWindowLuminance(*window, QStringLiteral("dark"), [](double l) { return l >= 0 && l < kDark; }), kDark);
     glyph = trayGlyph(QStringLiteral("tray-dark"), &file);
-    EXPECT_GE(glyph.bestContrast, 3.0) << "against " << glyph.background.name().toStdString();
+    EXPECT_GE(glyph.drawn.ratio(), 3.0) << glyph.drawn.ink.name().toStdString() << " against "
+                                         << glyph.drawn.surface.name().toStdString();
     EXPECT_GE(glyph.strongPixels, 30);
     ASSERT_TRUE(prefer(QStringLiteral("default")));
     EXPECT_GT(waitForWindowLuminance(*window, QStringLiteral("light-again"), [](double l) { return l > kLight; }), kLight);

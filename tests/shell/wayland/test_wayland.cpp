@@ -12,7 +12,8 @@
 // background set the clipboard: the text button and the tray's copy put
 // their text where wl-paste in that session reads it.
 //
-// Skips where a desktop's programs are not installed.
+// Where a desktop's programs are not installed its tests skip, or fail under
+// the test command.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -76,45 +77,30 @@ class DesktopApp : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        const QStringList missing = WaylandDesktop::missingPrograms(kCompositor);
-        if (!missing.isEmpty()) {
-            s_skip = new QString(QStringLiteral("not installed: ") + missing.join(QStringLiteral(", ")));
+        s_desktop.start(kCompositor);
+        if (!s_desktop.isUp())
             return;
-        }
-        s_desktop = new WaylandDesktop(kCompositor);
-        if (!s_desktop->start()) {
-            s_problem = new QString(s_desktop->problem());
-            return;
-        }
         // The test plays the desktop's panel, which holds tray items.
-        s_watcher = new StatusNotifierWatcher();
+        s_watcher = std::make_unique<StatusNotifierWatcher>();
         QDBusConnection panel = QDBusConnection::connectToBus(
             s_desktop->environment().value(QStringLiteral("DBUS_SESSION_BUS_ADDRESS")), kPanel);
-        if (!panel.registerObject(QStringLiteral("/StatusNotifierWatcher"), s_watcher,
+        if (!panel.registerObject(QStringLiteral("/StatusNotifierWatcher"), s_watcher.get(),
                                   QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals
                                       | QDBusConnection::ExportAllProperties)
             || !panel.registerService(QStringLiteral("org.kde.StatusNotifierWatcher")))
-            s_problem = new QString(QStringLiteral("the panel could not take its name"));
+            s_desktop.fail(QStringLiteral("the panel could not take its name"));
     }
 
     static void TearDownTestSuite()
     {
         QDBusConnection::disconnectFromBus(kPanel);
-        delete s_watcher;
-        s_watcher = nullptr;
-        delete s_desktop;
-        s_desktop = nullptr;
-        delete s_skip;
-        s_skip = nullptr;
-        delete s_problem;
-        s_problem = nullptr;
+        s_watcher.reset();
+        s_desktop.stop();
     }
 
     void SetUp() override
     {
-        if (s_skip)
-            GTEST_SKIP() << s_skip->toStdString();
-        ASSERT_EQ(s_problem, nullptr) << s_problem->toStdString();
+        BRIMTILE_NEEDS_DESKTOP(s_desktop);
 
         // The app runs natively on the desktop's Wayland display, in the
         // desktop's session, with a paired deck and four buttons.
@@ -252,25 +238,14 @@ protected:
     }
 
     static inline const QString kPanel = QStringLiteral("wayland-test-panel");
-    static WaylandDesktop *s_desktop;
-    static StatusNotifierWatcher *s_watcher;
-    static QString *s_skip;
-    static QString *s_problem;
+    static inline SuiteDesktop s_desktop;
+    static inline std::unique_ptr<StatusNotifierWatcher> s_watcher;
 
     AppUnderTest app;
     QString token;
     QProcess *window = nullptr;
     std::unique_ptr<ProcessLines> field;
 };
-
-template <WaylandDesktop::Compositor C>
-WaylandDesktop *DesktopApp<C>::s_desktop = nullptr;
-template <WaylandDesktop::Compositor C>
-StatusNotifierWatcher *DesktopApp<C>::s_watcher = nullptr;
-template <WaylandDesktop::Compositor C>
-QString *DesktopApp<C>::s_skip = nullptr;
-template <WaylandDesktop::Compositor C>
-QString *DesktopApp<C>::s_problem = nullptr;
 
 using WaylandApp = DesktopApp<WaylandDesktop::Compositor::Gnome>;
 using SwayApp = DesktopApp<WaylandDesktop::Compositor::Sway>;

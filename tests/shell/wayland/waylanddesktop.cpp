@@ -1,5 +1,6 @@
 #include "shell/wayland/waylanddesktop.h"
 
+#include <algorithm>
 #include <csignal>
 
 #include <sys/stat.h>
@@ -64,16 +65,22 @@ QList<qint64> processesOfSession(const QString &runtime)
     return pids;
 }
 
-bool isMountPoint(const QString &path)
+// The mount points inside folder (the document portal's, gvfs's: FUSE
+// folders in the runtime folder), deepest first.
+QStringList mountsUnder(const QString &folder)
 {
     QFile mounts(QStringLiteral("/proc/self/mounts"));
     if (!mounts.open(QIODevice::ReadOnly))
-        return false;
+        return {};
+    QStringList found;
+    const QByteArray prefix = folder.toUtf8() + '/';
     for (const QByteArray &line : mounts.readAll().split('\n')) {
-        if (line.split(' ').value(1) == path.toUtf8())
-            return true;
+        const QByteArray point = line.split(' ').value(1);
+        if (point.startsWith(prefix))
+            found << QString::fromUtf8(point);
     }
-    return false;
+    std::sort(found.begin(), found.end(), [](const QString &a, const QString &b) { return a.size() > b.size(); });
+    return found;
 }
 
 void endProcesses(const QList<qint64> &pids)
@@ -93,23 +100,33 @@ void endProcesses(const QList<qint64> &pids)
 
 QStringList WaylandDesktop::missingPrograms(Compositor compositor)
 {
-    const QStringList programs = compositor == Compositor::Sway
-        ? QStringList{QStringLiteral("dbus-daemon"), kSway, QStringLiteral("setpriv"), QStringLiteral("wl-paste")}
-        : QStringList{QStringLiteral("dbus-daemon"), kMutter, QStringLiteral("Xwayland"), kAtspiLauncher,
-                      kPortal, kPortalGnome, QStringLiteral("/usr/bin/python3")};
-    QStringList missing;
+    struct Needed {
+        QString program;
+        const char *package;
+    };
+    std::vector<Needed> needed{{QStringLiteral("dbus-daemon"), "dbus-daemon"}};
+    if (compositor == Compositor::Sway) {
+        needed.insert(needed.end(), {{kSway, "sway"}, {QStringLiteral("setpriv"), "util-linux"},
+                                     {QStringLiteral("wl-paste"), "wl-clipboard"}});
+    } else {
+        needed.insert(needed.end(), {{kMutter, "mutter"},
+                                     {QStringLiteral("Xwayland"), "xwayland"},
+                                     {kAtspiLauncher, "at-spi2-core"},
+                                     {kPortal, "xdg-desktop-portal"},
+                                     {kPortalGnome, "xdg-desktop-portal-gnome"},
+                                     {QStringLiteral("/usr/bin/python3"), "python3"}});
+    }
     if (compositor == Compositor::GnomeShell) {
-        for (const QString &program : {kGnomeShell, QStringLiteral("gsettings")}) {
-            if (!isProgram(program))
-                missing << program;
-        }
-        if (!QFileInfo::exists(QStringLiteral("/usr/share/gnome-shell/extensions/") + kAppIndicator))
-            missing << QStringLiteral("gnome-shell-extension-appindicator");
+        needed.insert(needed.end(), {{kGnomeShell, "gnome-shell"}, {QStringLiteral("gsettings"), "libglib2.0-bin"}});
     }
-    for (const QString &program : programs) {
-        if (!isProgram(program))
-            missing << program;
+    QStringList missing;
+    for (const Needed &n : needed) {
+        if (!isProgram(n.program))
+            missing << QStringLiteral("%1 (Debian package %2)").arg(n.program, QLatin1String(n.package));
     }
+    if (compositor == Compositor::GnomeShell
+        && !QFileInfo::exists(QStringLiteral("/usr/share/gnome-shell/extensions/") + kAppIndicator))
+        missing << QStringLiteral("the AppIndicator extension (Debian package gnome-shell-extension-appindicator)");
     return missing;
 }
 
@@ -418,12 +435,11 @@ void WaylandDesktop::stop()
     }
     m_processes.clear();
     endProcesses(processesOfSession(runtimeFolder()));
-    // The document portal's FUSE folder.
-    const QString doc = runtimeFolder() + QStringLiteral("/doc");
-    if (isMountPoint(doc)) {
+    // The FUSE folders of the session (the document portal's, gvfs's).
+    for (const QString &mount : mountsUnder(runtimeFolder())) {
         for (const QString &tool : {QStringLiteral("fusermount3"), QStringLiteral("fusermount"), QStringLiteral("umount")}) {
             if (!QStandardPaths::findExecutable(tool).isEmpty()
-                && QProcess::execute(tool, {tool == QLatin1String("umount") ? QStringLiteral("-l") : QStringLiteral("-uz"), doc})
+                && QProcess::execute(tool, {tool == QLatin1String("umount") ? QStringLiteral("-l") : QStringLiteral("-uz"), mount})
                        == 0)
                 break;
         }
@@ -491,6 +507,27 @@ QImage WaylandDesktop::screenshot()
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().value(0).toBool() == false)
         return {};
     return QImage(file);
+}
+
+void SuiteDesktop::start(WaylandDesktop::Compositor compositor, const std::function<void(WaylandDesktop &)> &prepare)
+{
+    const QStringList missing = WaylandDesktop::missingPrograms(compositor);
+    if (!missing.isEmpty()) {
+        m_missing = QStringLiteral("not installed: ") + missing.join(QStringLiteral(", "));
+        return;
+    }
+    m_desktop = std::make_unique<WaylandDesktop>(compositor);
+    if (prepare)
+        prepare(*m_desktop);
+    if (!m_desktop->start())
+        m_problem = m_desktop->problem();
+}
+
+void SuiteDesktop::stop()
+{
+    m_desktop.reset();
+    m_missing.clear();
+    m_problem.clear();
 }
 
 QStringList ProcessLines::lines()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -11,6 +12,8 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+
+#include "support/testsupport.h"
 
 namespace brimtile::test {
 
@@ -36,8 +39,8 @@ public:
     WaylandDesktop(const WaylandDesktop &) = delete;
     WaylandDesktop &operator=(const WaylandDesktop &) = delete;
 
-    // The programs a desktop needs that are not installed here (empty when
-    // all are).
+    // The programs a desktop needs that are not installed here, each with
+    // the Debian package that brings it (empty when all are).
     static QStringList missingPrograms(Compositor compositor = Compositor::Gnome);
 
     // Starts the desktop; false with problem() set when it did not come up.
@@ -94,6 +97,42 @@ private:
     std::vector<std::unique_ptr<QProcess>> m_processes;
     QProcess *m_portal = nullptr;
 };
+
+// The one desktop that the tests of a suite share: started in the suite's
+// SetUpTestSuite, ended in its TearDownTestSuite. Each test's SetUp begins
+// with BRIMTILE_NEEDS_DESKTOP(holder).
+class SuiteDesktop final {
+public:
+    // Starts a desktop unless its programs are missing; prepare, when given,
+    // runs between making the desktop and starting it.
+    void start(WaylandDesktop::Compositor compositor, const std::function<void(WaylandDesktop &)> &prepare = {});
+    // Marks the desktop as unusable: the suite's own setup on it failed.
+    void fail(const QString &problem) { m_problem = problem; }
+    // Ends the desktop and everything it started.
+    void stop();
+
+    WaylandDesktop &operator*() const { return *m_desktop; }
+    WaylandDesktop *operator->() const { return m_desktop.get(); }
+    // "not installed: …" when programs are missing; empty otherwise.
+    const QString &missing() const { return m_missing; }
+    // Why the desktop did not come up; empty when it did.
+    const QString &problem() const { return m_problem; }
+    bool isUp() const { return m_missing.isEmpty() && m_problem.isEmpty(); }
+
+private:
+    std::unique_ptr<WaylandDesktop> m_desktop;
+    QString m_missing;
+    QString m_problem;
+};
+
+// Ends the test through BRIMTILE_SKIP() where the desktop's programs are
+// missing, and fails it where the desktop did not come up.
+#define BRIMTILE_NEEDS_DESKTOP(holder)                                                                                 \
+    do {                                                                                                               \
+        if (!(holder).missing().isEmpty())                                                                             \
+            BRIMTILE_SKIP() << (holder).missing().toStdString();                                                       \
+        ASSERT_TRUE((holder).problem().isEmpty()) << (holder).problem().toStdString();                                 \
+    } while (false)
 
 // Lines a process printed on standard output, gathered as they arrive.
 class ProcessLines final {
