@@ -588,7 +588,7 @@ TEST(StatusNotifier, ItemRegistersAndItsMenuAndClickDriveTheApp)
 // never comes on the bus.
 TEST(StatusNotifier, ItemRegistersAgainWhenThePanelsWatcherComesBack)
 {
-    SKIP_WITHOUT_X11();
+    BRIMTILE_SKIP_WITHOUT_X11();
     PanelDesktop panel;
     ASSERT_EQ(panel.start(), "");
     AppUnderTest &app = panel.desktop.app;
@@ -635,7 +635,7 @@ TEST(StatusNotifier, ItemRegistersAgainWhenThePanelsWatcherComesBack)
 // is on the bus, and in the X11 tray only while none is: never in both.
 TEST(StatusNotifier, TheX11SystemTrayHoldsTheItemOnlyWhileNoWatcherIs)
 {
-    SKIP_WITHOUT_X11();
+    BRIMTILE_SKIP_WITHOUT_X11();
     X11SystemTray tray;
     ASSERT_TRUE(tray.isOwner());
     PanelDesktop panel;
@@ -662,7 +662,7 @@ TEST(StatusNotifier, TheX11SystemTrayHoldsTheItemOnlyWhileNoWatcherIs)
 // a login start shows no window.
 TEST(StatusNotifier, WithOnlyAnX11SystemTrayTheItemDocksThereAndNoWindowShows)
 {
-    SKIP_WITHOUT_X11();
+    BRIMTILE_SKIP_WITHOUT_X11();
     X11SystemTray tray;
     ASSERT_TRUE(tray.isOwner());
     DesktopApp desktop;

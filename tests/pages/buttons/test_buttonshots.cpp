@@ -255,8 +255,7 @@ TEST(Screenshots, ButtonsPageAndEditorOfSeveralKinds)
 // permissão…", the media key's has no such row.
 TEST(Screenshots, OnWaylandOnlyTheShortcutsEditorAsksForRemoteControl)
 {
-    if (!qEnvironmentVariableIsEmpty("BRIMTILE_NO_X11"))
-        GTEST_SKIP() << qPrintable(qEnvironmentVariable("BRIMTILE_NO_X11"));
+    BRIMTILE_SKIP_WITHOUT_X11();
     FakeClock keysClock;
     KeyPresser presser(nullptr, std::make_shared<FakeRemoteKeyboard>(), keysClock);
     ButtonsWindow w(&presser);
