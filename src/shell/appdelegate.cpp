@@ -57,12 +57,11 @@ AppDelegate::AppDelegate(StartInfo start, QObject *parent)
     : QObject(parent)
     , m_start(start)
 {
-    const QString tables = resourcesDir();
+    m_translations = std::make_unique<const TranslationTables>(resourcesDir());
     // Every text the app shows or answers is in the interface's language;
     // the session's names the built-in buttons when they are made.
-    const QString sessionLanguage =
-        Translations::bestLanguage(preferredUILanguages(), Translations::availableLanguages(tables));
-    m_translator = std::make_unique<Translator>(QString::fromLatin1(Translations::kInterfaceLanguage), tables);
+    const QString sessionLanguage = Translations::bestLanguage(preferredUILanguages(), m_translations->languages());
+    m_translator = std::make_unique<Translator>(QString::fromLatin1(Translations::kInterfaceLanguage), *m_translations);
     QCoreApplication::installTranslator(m_translator.get());
 
     AppData data = AppData::forCurrentUser();
@@ -95,6 +94,7 @@ AppDelegate::AppDelegate(StartInfo start, QObject *parent)
     env.os = operatingSystemName();
     env.version = QStringLiteral(BRIMTILE_VERSION);
     env.language = sessionLanguage;
+    env.translations = m_translations.get();
     m_core = std::make_unique<AppCore>(std::move(env));
 
     connect(&m_core->server(), &Server::statusChanged, this, &AppDelegate::serverStatusChanged);

@@ -6,6 +6,9 @@
 #include <QStringList>
 
 #include "actions/actionstore.h"
+#include "base/iconcatalog.h"
+#include "base/resources.h"
+#include "base/translations.h"
 #include "platform/filebookmark.h"
 #include "feeds/feedstore.h"
 #include "platform/fake/fakeclock.h"
@@ -63,6 +66,12 @@ struct Asked {
     int files = 0;
 };
 
+// What the stores of these tests load with: the app's icons and tables.
+ActionStore::Resources storeResources(const TranslationTables &translations)
+{
+    return ActionStore::bundledResources(IconCatalog::bundled(), translations);
+}
+
 // A feed post made at the current time; the clock then moves on.
 struct Post {
     const char *body;
@@ -76,6 +85,7 @@ struct World {
     Machine machine;
     Asked asked;
     DeckSettings settings{std::nullopt, clock};
+    const TranslationTables translations{resourcesDir()};
     ActionStore actions;
     FeedStore feeds{std::nullopt, clock};
     std::unique_ptr<DeckVisibility> visibility;
@@ -84,7 +94,7 @@ struct World {
 
     explicit World(QList<Action> list = {}, Machine m = {})
         : machine(std::move(m))
-        , actions(std::nullopt, clock, std::move(list), QStringLiteral("pt-BR"))
+        , actions(std::nullopt, clock, std::move(list), QStringLiteral("pt-BR"), storeResources(translations))
     {
         DeckConditions conditions;
         conditions.isOnBattery = [this] { ++asked.battery; return machine.onBattery; };
@@ -288,7 +298,8 @@ TEST(DeckVisibility, UnsetConditionsAnswerFalse)
     bool switchable = false;
     FakeClock clock;
     DeckSettings settings(std::nullopt, clock);
-    ActionStore actions(std::nullopt, clock, {monitor("input")}, QStringLiteral("pt-BR"));
+    const TranslationTables translations(resourcesDir());
+    ActionStore actions(std::nullopt, clock, {monitor("input")}, QStringLiteral("pt-BR"), storeResources(translations));
     FeedStore feeds(std::nullopt, clock);
     DeckConditions conditions;
     conditions.isOnBattery = [&] { return onBattery; };
@@ -544,8 +555,10 @@ TEST(DeckVisibility, ActionKindLookupUsesTheStoreWeakly)
     auto clock = std::make_unique<FakeClock>();
     DeckSettings settings(std::nullopt, *clock);
     FeedStore feeds(std::nullopt, *clock);
+    const TranslationTables translations(resourcesDir());
     auto actions = std::make_unique<ActionStore>(
-        std::nullopt, *clock, QList<Action>{app("dup", "org.example.First"), hook("dup"), hook("hook")}, QStringLiteral("pt-BR"));
+        std::nullopt, *clock, QList<Action>{app("dup", "org.example.First"), hook("dup"), hook("hook")}, QStringLiteral("pt-BR"),
+        storeResources(translations));
     DeckVisibility visibility(settings, *actions, feeds, DeckConditions{});
     const auto lookup = visibility.actionKindLookup();
     settings.setActionKind(lookup);

@@ -53,16 +53,19 @@ class AppWords final : public ::testing::Environment {
 public:
     void SetUp() override
     {
-        m_translator = std::make_unique<Translator>(QString::fromLatin1(Translations::kDevelopmentLanguage), resourcesDir());
+        m_translations = std::make_unique<TranslationTables>(resourcesDir());
+        m_translator = std::make_unique<Translator>(QString::fromLatin1(Translations::kInterfaceLanguage), *m_translations);
         QCoreApplication::installTranslator(m_translator.get());
     }
     void TearDown() override
     {
         QCoreApplication::removeTranslator(m_translator.get());
         m_translator.reset();
+        m_translations.reset();
     }
 
 private:
+    std::unique_ptr<TranslationTables> m_translations;
     std::unique_ptr<Translator> m_translator;
 };
 [[maybe_unused]] ::testing::Environment *const kAppWords = ::testing::AddGlobalTestEnvironment(new AppWords);

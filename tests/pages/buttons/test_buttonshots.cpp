@@ -14,6 +14,8 @@
 
 #include "actions/actionstore.h"
 #include "base/iconcatalog.h"
+#include "base/resources.h"
+#include "base/translations.h"
 #include "deck/decksettings.h"
 #include "buttoneditor.h"
 #include "buttonspagemodel.h"
@@ -72,9 +74,11 @@ Action make(const char *id, const char *label, const char *glyph, const char *co
 // The buttons page with a few buttons of several kinds, in its own window.
 struct ButtonsWindow {
     FakeClock clock;
-    ActionStore store{std::nullopt, clock, ActionStore::defaults(), QStringLiteral("pt-BR")};
-    DeckSettings settings{std::nullopt, clock};
     const IconCatalog icons{QStringLiteral(BRIMTILE_ICON_FOLDER)};
+    const TranslationTables translations{resourcesDir()};
+    ActionStore store{std::nullopt, clock, ActionStore::defaults(QStringLiteral("pt-BR"), translations), QStringLiteral("pt-BR"),
+                      ActionStore::bundledResources(icons, translations)};
+    DeckSettings settings{std::nullopt, clock};
     ButtonsPageModel page{store, settings, clock,
                           ButtonsPageModel::Controls{nullptr, nullptr, &icons, {}, QStringLiteral("pt-BR")}};
     QQmlEngine engine;

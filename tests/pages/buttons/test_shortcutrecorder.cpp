@@ -206,12 +206,17 @@ TEST(ShortcutRecorder, ShowsAShortcutAsTheDesktopWritesIt)
         {50, 0x100000, u"Super+`", u"Super+`"},
         {74, 0x80000, u"Alt+Mudo", u"Alt+Mute"},
         {90, 0, u"F20", u"F20"},
+        // A modifier key pressed as the key: its modifier's word.
+        {55, 0x40000, u"Ctrl+Super", u"Ctrl+Super"},
+        {61, 0, u"Alt", u"Alt"},
+        {57, 0, u"Caps Lock", u"Caps Lock"},
         {200, 0x40000, u"Ctrl+Tecla 200", u"Ctrl+Key 200"},
         // Only whole flags count: Caps Lock's bit and a stray low bit add nothing.
         {0, 0x10000 | 0x100, u"A", u"A"},
     };
+    const TranslationTables tables(resourcesDir());
     for (const char *language : {"pt-BR", "en"}) {
-        Translator translator(QString::fromLatin1(language), resourcesDir());
+        Translator translator(QString::fromLatin1(language), tables);
         ASSERT_TRUE(QCoreApplication::installTranslator(&translator));
         for (const Row &row : rows) {
             const QString expected = QString::fromUtf16(language[0] == 'p' ? row.portuguese : row.english);
