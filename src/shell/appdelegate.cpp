@@ -107,7 +107,7 @@ void AppDelegate::applicationDidFinishLaunching()
     m_core->start();
     startClaudeAgents();
     refreshClaudeFeedPort();
-    m_windows = std::make_unique<AppWindows>(*m_core, *m_defaults, m_clock);
+    m_windows = std::make_unique<AppWindows>(*m_core, *m_defaults, m_clock, m_translator->language());
     // Where a package manager brings the updates, nothing starts.
     m_windows->updates().start();
     if (m_storageDisabled)

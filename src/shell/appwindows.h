@@ -48,8 +48,10 @@ public:
 
     // The one place that picks, from the core, the parts each window and page
     // is given (the core's clipboard and launcher among them); core, defaults
-    // and clock are not owned and must outlive the windows.
-    AppWindows(AppCore &core, UserDefaults &defaults, Clock &clock, QObject *parent = nullptr);
+    // and clock are not owned and must outlive the windows. language is the
+    // one the windows are drawn in: the app translator's.
+    AppWindows(AppCore &core, UserDefaults &defaults, Clock &clock, const QString &language,
+               QObject *parent = nullptr);
     ~AppWindows() override;
 
     // Switches to section when one is given and differs from the current

@@ -119,7 +119,7 @@ struct Shell {
     Pairing pairing{std::nullopt, clock};
     FakeUserDefaults defaults;
     WindowModel model{defaults, [] { return ClaudeCodeSetup(QStringLiteral("/nonexistent-home"), std::nullopt); }};
-    MainWindow window{model, pairing, defaults, {QStringLiteral(BRIMTILE_ICON_FOLDER), false}};
+    MainWindow window{model, pairing, defaults, {QStringLiteral(BRIMTILE_ICON_FOLDER), false, QStringLiteral("pt-BR")}};
 
     QImage settle()
     {
@@ -294,7 +294,7 @@ TEST(Screenshots, ApprovalWindow)
     FakeClock clock;
     Pairing pairing{std::nullopt, clock};
     ApprovalModel model(pairing);
-    ApprovalWindow window(model);
+    ApprovalWindow window(model, {{std::nullopt, QStringLiteral("pt-BR"), false}});
     QSignalSpy presented(&window, &ApprovalWindow::presented);
     pairing.request(QStringLiteral("device-1"), QStringLiteral("iPad da sala"), QStringLiteral("ios"), std::nullopt,
                     QStringLiteral("192.168.1.20"));

@@ -34,7 +34,7 @@ namespace {
 struct Desktop {
     PagesDeck deck;
     FakeUserDefaults defaults;
-    AppWindows windows{*deck.core, defaults, deck.clock};
+    AppWindows windows{*deck.core, defaults, deck.clock, QStringLiteral("pt-BR")};
 
     QQuickItem *item(const QString &name)
     {

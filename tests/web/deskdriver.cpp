@@ -4,6 +4,7 @@
 #include <QQuickWindow>
 #include <QTest>
 
+#include "base/translations.h"
 #include "core/appcore.h"
 #include "mainwindow.h"
 #include "windowsection.h"
@@ -76,7 +77,8 @@ bool DeskDriver::open(const QString &section, std::string &error)
     }
     if (!m_windows) {
         m_defaults = std::make_unique<FakeUserDefaults>();
-        m_windows = std::make_unique<AppWindows>(m_core, *m_defaults, m_clock);
+        m_windows = std::make_unique<AppWindows>(m_core, *m_defaults, m_clock,
+                                                 QString::fromLatin1(Translations::kInterfaceLanguage));
     }
     m_windows->showMainWindow(*chosen);
     m_window = m_windows->mainWindow().window();
