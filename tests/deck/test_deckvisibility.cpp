@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 #include <set>
 
@@ -65,6 +66,13 @@ struct Asked {
     int apps = 0;
     int files = 0;
 };
+
+// The options of one key in a map, or null.
+const WidgetOptions *findWidgetOptions(const WidgetOptionsMap &map, const QString &key)
+{
+    const auto it = std::find_if(map.cbegin(), map.cend(), [&key](const auto &entry) { return entry.first == key; });
+    return it == map.cend() ? nullptr : &it->second;
+}
 
 // What the stores of these tests load with: the app's icons and tables.
 ActionStore::Resources storeResources(const TranslationTables &translations)
