@@ -624,10 +624,16 @@ TEST(PortalKeysSession, WaylandIsToldByTheSessionTypeOrTheDisplay)
 TEST(PortalKeysCodes, EveryMappedKeyHasAPhysicalKeyButTheOnesPCsLack)
 {
     QList<quint16> missing;
-    for (const quint16 code : mappedMacKeyCodes()) {
-        if (!evdevCodeForKeysym(*keysymForMacKeyCode(code)))
+    int mapped = 0;
+    for (quint16 code = 0; code < 128; ++code) {
+        const auto keysym = keysymForMacKeyCode(code);
+        if (!keysym)
+            continue;
+        ++mapped;
+        if (!evdevCodeForKeysym(*keysym))
             missing << code;
     }
+    EXPECT_GE(mapped, 100);
     // Eisu (102) has no key on a PC keyboard.
     EXPECT_EQ(missing, QList<quint16>{102});
     EXPECT_EQ(evdevCodeForKeysym(*keysymForMacKeyCode(53)), 1u); // Escape

@@ -174,8 +174,9 @@ TEST(ShortcutRecorder, DisplaysModifiersThenTheKey)
     EXPECT_EQ(M::display(41, 0, QStringLiteral("ç")), QStringLiteral("Ç"));
     // Only whole flags count: a lone bit of another flag adds nothing.
     EXPECT_EQ(M::display(0, 0x10000 | 0x100, QStringLiteral("a")), QStringLiteral("A"));
-    EXPECT_EQ(M::keyName(90), QStringLiteral("F20"));
-    EXPECT_EQ(M::keyName(0), std::nullopt);
+    EXPECT_EQ(M::display(90, 0, std::nullopt), QStringLiteral("F20"));
+    EXPECT_EQ(M::display(114, 0x40000, std::nullopt), QStringLiteral("⌃#114"));
+    EXPECT_EQ(M::display(123, 0, std::nullopt), QStringLiteral("←"));
 }
 
 // What the windows show of a shortcut is made from its key code and
