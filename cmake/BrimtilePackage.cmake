@@ -59,11 +59,17 @@ set(_qt_quick_depends
     "libqt6quick6 (>= ${_qt_quick}), libqt6quick6 (<< ${CMAKE_MATCH_1}.${CMAKE_MATCH_2}.${_qt_quick_next}~)")
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
     "${_qt_quick_depends}, jq, curl, libglib2.0-bin, qt6-qpa-plugins, qml6-module-qtquick, qml6-module-qtqml-workerscript, qml6-module-qtquick-window, qml6-module-qtquick-controls, qml6-module-qtquick-templates, qml6-module-qtquick-layouts, qml6-module-qtquick-shapes")
-# Recommended: the deck's .local address, the emoji of button labels, and
-# what a Wayland desktop needs: Qt's Wayland platform, and the desktop portal
-# with a backend of the desktop (GNOME's or KDE's), through which shortcuts
-# press their keys there, and wl-clipboard, through which a desktop with the
-# data-control protocol (KDE's, sway) takes copies from the background.
+# Recommended: what the program itself uses when it is there. avahi-daemon
+# announces the deck's .local address; fonts-noto-color-emoji draws the emoji
+# of button labels in the windows; on a Wayland desktop qt6-wayland is Qt's
+# platform there, wl-clipboard's wl-copy takes copies from the background on
+# a desktop with the data-control protocol (KDE's, sway), and through
+# xdg-desktop-portal the desktop's backend tells the colour scheme (on X11
+# too) and, on Wayland, presses shortcut keys. A backend belongs to a desktop
+# and comes with it (GNOME's and Plasma's bring theirs): recommending one
+# would install that desktop's shell, session and display manager on any
+# other, so they are only suggested.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
-    "avahi-daemon, fonts-noto-color-emoji, qt6-wayland, xdg-desktop-portal, xdg-desktop-portal-gnome | xdg-desktop-portal-kde, wl-clipboard")
+    "avahi-daemon, fonts-noto-color-emoji, qt6-wayland, wl-clipboard, xdg-desktop-portal")
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "xdg-desktop-portal-gnome, xdg-desktop-portal-kde")
 include(CPack)

@@ -34,11 +34,18 @@ done
 # where no npm is installed yet.
 command -v node >/dev/null 2>&1 || missing+=(nodejs)
 command -v npm >/dev/null 2>&1 || missing+=(npm)
-if ((${#missing[@]})); then
-  SUDO=""
-  [ "$(id -u)" -eq 0 ] || SUDO="sudo"
-  echo "Installing: ${missing[*]}"
-  export DEBIAN_FRONTEND=noninteractive
+# The package test asks apt what installing the package would bring, which
+# takes apt's package lists; an image may come without them.
+eval "$(apt-config shell APT_LISTS Dir::State::Lists/d)"
+have_lists=0
+compgen -G "${APT_LISTS%/}/*_Packages*" >/dev/null && have_lists=1
+SUDO=""
+[ "$(id -u)" -eq 0 ] || SUDO="sudo"
+export DEBIAN_FRONTEND=noninteractive
+((${#missing[@]})) && echo "Installing: ${missing[*]}"
+if ((${#missing[@]})) || ((!have_lists)); then
   $SUDO apt-get -o DPkg::Lock::Timeout=600 update -qq
+fi
+if ((${#missing[@]})); then
   $SUDO apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi

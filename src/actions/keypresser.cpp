@@ -47,6 +47,12 @@ QString KeyPresser::noPermissionMessage()
         "O Brimtile precisa da permissão de Acessibilidade no Mac para apertar atalhos. Veja em Botões, na janela do Brimtile."));
 }
 
+QString KeyPresser::noAnswerMessage()
+{
+    // On one line, so that the check of the English table finds it.
+    return Translations::localized(QStringLiteral("O desktop não respondeu a tempo, então este atalho não foi apertado. Toque de novo para tentar outra vez."));
+}
+
 QString KeyPresser::impossibleMessage()
 {
     // On one line, so that the check of the English table finds it.
@@ -109,6 +115,9 @@ ActionFailure KeyPresser::notAllowed() const
 {
     if (access() == Access::Impossible)
         return ActionFailure::unavailable(m_remote ? impossibleMessage() : noPermissionMessage());
+    // The desktop did not answer (or its portal went away): nobody said no.
+    if (access() == Access::NotAsked && m_remote->endedUnanswered())
+        return ActionFailure::unavailable(noAnswerMessage());
     return ActionFailure::unavailable(noPermissionMessage());
 }
 

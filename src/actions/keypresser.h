@@ -27,12 +27,15 @@ namespace brimtile {
 // press that comes while the desktop asks waits for the answer, and a refusal
 // is not asked again until requestAccess(). Asking lasts at most
 // kConsentWait: then it is stopped, the presses that waited answer, and the
-// next press or requestAccess() asks again. When a session ends, every press
-// that waits for it is answered at once, and no key of an answered press is
-// sent later. A fresh session gets a lone modifier tap and a pause before
-// its first shortcut, because a desktop may drop the first keys of a new
-// session, and the consent dialog that just closed hands the keyboard back to
-// the user's window only after a moment (longer on a busy machine).
+// next press or requestAccess() asks again. A desktop that does not answer
+// at all ends the asking sooner (the keyboard's own limit): the presses that
+// waited are told so, and the next press asks again. When a session ends,
+// every press that waits for it is answered at once, and no key of an
+// answered press is sent later. A fresh session gets a lone modifier tap and
+// a pause before its first shortcut, because a desktop may drop the first
+// keys of a new session, and the consent dialog that just closed hands the
+// keyboard back to the user's window only after a moment (longer on a busy
+// machine).
 class KeyPresser final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(KeyPresser)
@@ -79,6 +82,9 @@ public:
     void press(quint16 keyCode, quint64 modifiers, ActionDone done);
 
     static QString noPermissionMessage();
+    // The desktop left its part of the asking unanswered (see
+    // RemoteKeyboard::endedUnanswered()); the next press asks again.
+    static QString noAnswerMessage();
     static QString impossibleMessage();
     static QString failedMessage();
 

@@ -1,8 +1,10 @@
 # The helpers every other library shares, on Qt Core alone: JSON and
 # property-list coding, stored files, tokens, logging, the clock, the
-# resource folder, the translation tables and the icon catalogue.
+# resource folder, the translation tables, the icon catalogue, and helper
+# programs: finding them on PATH and running them to their end.
 brimtile_library(brimtile_base
   SOURCES
+    childprocess.cpp
     clock.cpp
     iconcatalog.cpp
     jsoncoding.cpp

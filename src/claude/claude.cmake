@@ -3,7 +3,6 @@
 # disconnect flows the pages drive.
 brimtile_library(brimtile_claude
   SOURCES
-    childprocess.cpp
     claudecodescripts.cpp
     claudecodesetup.cpp
     claudeagents.cpp

@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "claude/childprocess.h"
+#include "base/childprocess.h"
 #include "claude/claudecodefacts.h"
 #include "claude/claudecodesetup.h"
 #include "base/clock.h"

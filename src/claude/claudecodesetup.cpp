@@ -16,7 +16,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "claude/childprocess.h"
+#include "base/childprocess.h"
 #include "claude/claudecodefacts.h"
 #include "claude/claudecodescripts.h"
 #include "claude/claudefiles.h"

@@ -22,6 +22,7 @@
 
 namespace brimtile {
 
+class Clock;
 class UserDefaults;
 
 // The desktop facilities the app works through: made once, by
@@ -63,7 +64,8 @@ struct DesktopServices {
 // Settings portal's colour scheme on the session bus, PulseAudio, i2c-dev,
 // systemctl, the XDG application folders, path bookmarks and glibc's
 // malloc_trim. Shortcut permissions that the desktop hands back are
-// kept in defaults, which must outlive the services.
-DesktopServices makeDesktopServices(UserDefaults &defaults);
+// kept in defaults; clock times the waits for the desktop's answers. Both
+// must outlive the services.
+DesktopServices makeDesktopServices(UserDefaults &defaults, Clock &clock);
 
 } // namespace brimtile

@@ -42,6 +42,11 @@ public:
     using QObject::QObject;
 
     virtual State state() const = 0;
+    // Whether the last asking or session ended because the desktop did not
+    // answer: a call it left unanswered past its limit, or the portal that
+    // left the bus. False while a session is being made or is started, and
+    // when the user, the app or the desktop's own Closed ended it.
+    virtual bool endedUnanswered() const = 0;
     // Changes with every session that starts, so that a caller can tell a
     // fresh session from the one it used before.
     virtual int sessionNumber() const = 0;

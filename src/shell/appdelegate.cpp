@@ -14,6 +14,7 @@
 #include "claude/claudeconnectsheet.h"
 #include "base/clock.h"
 #include "platform/desktopservices.h"
+#include "platform/desktopsession.h"
 #include "platform/hostnames.h"
 #include "platform/language.h"
 #include "platform/linux/dnssdpublisher.h"
@@ -53,9 +54,10 @@ AppDelegate::StartInfo AppDelegate::StartInfo::fromEnvironment()
     return info;
 }
 
-AppDelegate::AppDelegate(StartInfo start, QObject *parent)
+AppDelegate::AppDelegate(StartInfo start, DesktopSession &session, QObject *parent)
     : QObject(parent)
     , m_start(start)
+    , m_session(session)
 {
     m_translations = std::make_unique<const TranslationTables>(resourcesDir());
     // Every text the app shows or answers is in the interface's language;
@@ -80,7 +82,7 @@ AppDelegate::AppDelegate(StartInfo start, QObject *parent)
     env.dataFolder = m_storageDisabled ? std::nullopt : data.folderURL();
     env.clock = &clock;
     env.identity = ComputerIdentity(*m_defaults, *m_hostNames);
-    env.desktop = makeDesktopServices(*m_defaults);
+    env.desktop = makeDesktopServices(*m_defaults, clock);
     env.readers = m_readers.get();
     env.network = m_network.get();
     env.publisher = m_publisher.get();
@@ -107,19 +109,19 @@ void AppDelegate::applicationDidFinishLaunching()
     m_core->start();
     startClaudeAgents();
     refreshClaudeFeedPort();
-    m_windows = std::make_unique<AppWindows>(*m_core, *m_defaults, m_clock, m_translator->language());
+    m_windows = std::make_unique<AppWindows>(*m_core, *m_defaults, m_clock, m_session, m_translator->language());
     // Where a package manager brings the updates, nothing starts.
     m_windows->updates().start();
     if (m_storageDisabled)
         showMigrationFailedAlert();
     // At login the tray item is the way in; where the desktop has no tray,
     // the main window shows at every start.
-    if (m_start.loginStart && AppWindows::hasTray()) {
+    if (m_start.loginStart && m_windows->hasTray()) {
         qCInfo(lcShell) << "started at login: no window";
-        // No window takes the launcher's one-time token now; left in the
-        // environment it would be spent later on a window it was not for,
-        // or passed on to the apps that buttons open.
-        qunsetenv("XDG_ACTIVATION_TOKEN");
+        // No window takes the launcher's one-time token now; left with the
+        // session it would be spent later on a window it was not for, or
+        // passed on to the apps that buttons open.
+        m_session.setActivationToken({});
         return;
     }
     std::optional<WindowSection> section;

@@ -13,6 +13,7 @@ namespace brimtile {
 class AppCore;
 class AppWindows;
 class ClaudeAgents;
+class DesktopSession;
 class DnsSdPublisher;
 class HostNames;
 class NetworkLink;
@@ -48,7 +49,8 @@ public:
 
     // Builds and wires the graph: the data folder with its one-time
     // migration, the identity, every store and the server. Starts nothing.
-    explicit AppDelegate(StartInfo start, QObject *parent = nullptr);
+    // session (not owned) must outlive the delegate.
+    AppDelegate(StartInfo start, DesktopSession &session, QObject *parent = nullptr);
     ~AppDelegate() override;
 
     // The launch steps.
@@ -90,6 +92,7 @@ private:
     void serverStatusChanged();
 
     StartInfo m_start;
+    DesktopSession &m_session;
     // The clock of the whole object graph; it outlives every part given it.
     SystemClock m_clock;
     // The translation tables, read once at start; the translator and the

@@ -1,6 +1,7 @@
 #include "shell/appwindows.h"
 
 #include <QApplication>
+#include <QDBusConnection>
 #include <QDir>
 #include <QKeySequence>
 #include <QMenu>
@@ -20,15 +21,18 @@
 #include "updatesmodel.h"
 #include "windowmodel.h"
 #include "windowtoggle.h"
+#include "platform/desktopsession.h"
 #include "platform/linux/packagemanagerupdater.h"
+#include "shell/dbustraymenu.h"
 #include "shell/shelllogging.h"
-#include "shell/statusitemthemepath.h"
+#include "shell/statusnotifieritem.h"
 
 Q_IMPORT_QML_PLUGIN(Brimtile_PagesPlugin)
 
 namespace brimtile {
 
-AppWindows::AppWindows(AppCore &core, UserDefaults &defaults, Clock &clock, const QString &language, QObject *parent)
+AppWindows::AppWindows(AppCore &core, UserDefaults &defaults, Clock &clock, DesktopSession &session,
+                       const QString &language, QObject *parent)
     : QObject(parent)
     , m_model(std::make_unique<WindowModel>(defaults, ClaudeCodeWatch::defaultMakeSetup(QDir::homePath())))
     , m_updater(std::make_unique<PackageManagerUpdater>())
@@ -53,8 +57,13 @@ AppWindows::AppWindows(AppCore &core, UserDefaults &defaults, Clock &clock, cons
                                                         core.desktop().colorScheme.get()},
                                   &clock, core.desktop().heap.get()}))
     , m_menu(std::make_unique<QMenu>())
-    , m_tray(std::make_unique<QSystemTrayIcon>())
     , m_trayScheme(std::make_unique<Appearance>(core.desktop().colorScheme.get()))
+    , m_session(session)
+    , m_dbusMenu(std::make_unique<DBusTrayMenu>([model = m_trayModel.get()] { return model->items(); }))
+    , m_statusItem(std::make_unique<StatusNotifierItem>(
+          QDBusConnection::sessionBus(),
+          StatusNotifierItem::Options{QStringLiteral("brimtile"), QStringLiteral("Brimtile"), trayIconFolder()},
+          *m_dbusMenu))
 {
     m_trayScheme->applyEnvironment();
     connect(m_model.get(), &WindowModel::sectionChanged, this, &AppWindows::sectionChanged);
@@ -75,12 +84,20 @@ AppWindows::AppWindows(AppCore &core, UserDefaults &defaults, Clock &clock, cons
 
     connect(m_menu.get(), &QMenu::aboutToShow, this, &AppWindows::rebuildTrayMenu);
     rebuildTrayMenu();
-    m_tray->setContextMenu(m_menu.get());
-    connect(m_tray.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-        if (reason == QSystemTrayIcon::Trigger)
-            toggleMainWindow();
-    });
+    connect(m_dbusMenu.get(), &DBusTrayMenu::triggered, m_trayModel.get(), &TrayMenu::trigger);
+    connect(m_statusItem.get(), &StatusNotifierItem::activated, this, &AppWindows::toggleMainWindow);
+    // The panel's token goes with the click that follows it to the window
+    // that click brings forward.
+    connect(m_statusItem.get(), &StatusNotifierItem::activationTokenProvided, this,
+            [this](const QByteArray &token) { m_session.setActivationToken(token); });
+    connect(m_statusItem.get(), &StatusNotifierItem::contextMenuRequested, this,
+            [this](QPoint at) { m_menu->popup(at); });
+    connect(m_statusItem.get(), &StatusNotifierItem::watcherPresenceChanged, this, &AppWindows::placeTrayItem);
     connect(m_trayModel.get(), &TrayMenu::keepAwakeChanged, this, &AppWindows::updateTrayIcon);
+    // Panels that do not announce an opening (AboutToShow) still read the
+    // status line as it stands.
+    connect(m_trayModel.get(), &TrayMenu::keepAwakeChanged, m_dbusMenu.get(), &DBusTrayMenu::refresh);
+    connect(&core.server(), &Server::statusChanged, m_dbusMenu.get(), &DBusTrayMenu::refresh);
     connect(m_trayModel.get(), &TrayMenu::quitRequested, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
     connect(m_trayModel.get(), &TrayMenu::settingsRequested, this, [this] { showMainWindow(); });
     connect(m_trayModel.get(), &TrayMenu::deckLinkRequested, this,
@@ -89,21 +106,45 @@ AppWindows::AppWindows(AppCore &core, UserDefaults &defaults, Clock &clock, cons
     connect(m_pages.get(), &PageModels::quitRequested, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
     connect(m_trayScheme.get(), &Appearance::darkChanged, this, &AppWindows::updateTrayIcon);
     updateTrayIcon();
-    m_tray->show();
-    m_trayThemePath = StatusItemThemePath::install(trayIconFolder());
+    placeTrayItem();
 }
 
 AppWindows::~AppWindows()
 {
-    // The tray item goes before the menu it points at, and before what
-    // stands in for it on the bus.
+    // The tray items go before the menus they point at.
     m_tray.reset();
-    m_trayThemePath.reset();
+    m_statusItem.reset();
 }
 
-bool AppWindows::hasTray()
+bool AppWindows::hasTray() const
 {
-    return QSystemTrayIcon::isSystemTrayAvailable();
+    // Qt is asked about trays only while no watcher is on the bus: it
+    // decides once per process whether its tray icons go over D-Bus, and
+    // they must not (the app's own item is the one on the bus).
+    return m_statusItem->watcherPresent() || QSystemTrayIcon::isSystemTrayAvailable();
+}
+
+void AppWindows::placeTrayItem()
+{
+    if (m_statusItem->watcherPresent()) {
+        if (m_tray)
+            qCInfo(lcShell) << "the tray item is with the panel's watcher now";
+        m_tray.reset();
+        return;
+    }
+    if (m_tray)
+        return;
+    // Made only while no watcher is on the bus, so that Qt's tray icon is an
+    // X11 system tray's (Qt looks for a watcher when the first is made).
+    qCInfo(lcShell) << "no panel's tray watcher: the tray item goes to the X11 system tray, if any";
+    m_tray = std::make_unique<QSystemTrayIcon>();
+    m_tray->setContextMenu(m_menu.get());
+    connect(m_tray.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::Trigger)
+            toggleMainWindow();
+    });
+    updateTrayIcon();
+    m_tray->show();
 }
 
 WindowSection AppWindows::section() const
@@ -131,9 +172,11 @@ void AppWindows::toggleMainWindow()
     qCDebug(lcShell) << "a tray click; the main window exists:" << (window != nullptr) << "shown:" << shown
                      << "exposed:" << (window && window->isExposed()) << "active:" << (window && window->isActive())
                      << "the app active:" << appIsActive;
-    if (click == MainWindowToggle::Click::Close && window)
+    if (click == MainWindowToggle::Click::Close && window) {
+        // The panel's token was for a window to come forward; none does.
+        m_session.setActivationToken({});
         window->close();
-    else
+    } else
         showMainWindow();
 }
 
@@ -149,9 +192,14 @@ void AppWindows::noteInFront()
 
 void AppWindows::updateTrayIcon()
 {
-    const PanelTone tone = trayPanelTone(qEnvironmentVariable("XDG_CURRENT_DESKTOP"), m_trayScheme->isDark());
-    m_tray->setIcon(m_trayIcons->icon(tone, m_trayModel->keepAwake()));
-    m_tray->setToolTip(m_trayModel->toolTip());
+    const PanelTone tone = trayPanelTone(m_session.desktopNames(), m_trayScheme->isDark());
+    const bool keepAwake = m_trayModel->keepAwake();
+    m_statusItem->setIcon(keepAwake ? kTrayAwakeIconName : kTrayIconName, m_trayIcons->images(tone, keepAwake));
+    m_statusItem->setToolTip(m_trayModel->toolTip());
+    if (m_tray) {
+        m_tray->setIcon(m_trayIcons->icon(tone, keepAwake));
+        m_tray->setToolTip(m_trayModel->toolTip());
+    }
 }
 
 void AppWindows::rebuildTrayMenu()

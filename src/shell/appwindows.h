@@ -20,10 +20,12 @@ class Appearance;
 class ApprovalModel;
 class ApprovalWindow;
 class Clock;
+class DBusTrayMenu;
+class DesktopSession;
 class MainWindow;
 class MainWindowToggle;
 class PageModels;
-class StatusItemThemePath;
+class StatusNotifierItem;
 class TrayIcons;
 class TrayMenu;
 class Updater;
@@ -36,9 +38,10 @@ class WindowModel;
 // window when a pairing request first waits. The tray item names the app's
 // symbolic glyph (with the keep-awake badge while keep-awake is on), with
 // the folder that holds it, and gives it drawn in the panel's tone for
-// panels that take pixmaps;
-// its menu is built anew each time it opens, and a left click toggles the
-// main window.
+// panels that take pixmaps; its menu is built anew each time it opens, and
+// a left click toggles the main window. The item is the app's own
+// StatusNotifierItem while a panel's watcher is on the session bus, and a
+// QSystemTrayIcon (an X11 system tray's) while none is: never both.
 class AppWindows final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(AppWindows)
@@ -48,9 +51,10 @@ public:
 
     // The one place that picks, from the core, the parts each window and page
     // is given (the core's clipboard and launcher among them); core, defaults
-    // and clock are not owned and must outlive the windows. language is the
-    // one the windows are drawn in: the app translator's.
-    AppWindows(AppCore &core, UserDefaults &defaults, Clock &clock, const QString &language,
+    // clock and session are not owned and must outlive the windows. The tray
+    // item goes on the session bus. language is the one the windows are
+    // drawn in: the app translator's.
+    AppWindows(AppCore &core, UserDefaults &defaults, Clock &clock, DesktopSession &session, const QString &language,
                QObject *parent = nullptr);
     ~AppWindows() override;
 
@@ -66,12 +70,15 @@ public:
     MainWindow &mainWindow() { return *m_mainWindow; }
     ApprovalWindow &approvalWindow() { return *m_approvalWindow; }
     PageModels &pages() { return *m_pages; }
-    QSystemTrayIcon &trayIcon() { return *m_tray; }
+    // The X11 system tray's item; none while the app's own item is with a
+    // panel's watcher.
+    QSystemTrayIcon *trayIcon() { return m_tray.get(); }
+    StatusNotifierItem &statusItem() { return *m_statusItem; }
     QMenu &trayMenu() { return *m_menu; }
     UpdatesModel &updates() { return *m_updates; }
-    // Whether the desktop shows the tray item (a StatusNotifierItem host or an
-    // X11 system tray). Without one the main window is the only way in.
-    static bool hasTray();
+    // Whether the desktop shows the tray item (a panel's StatusNotifierWatcher
+    // or an X11 system tray). Without one the main window is the only way in.
+    bool hasTray() const;
 
     // What a left click on the tray item does: hides the main window when it
     // is in front, else shows it.
@@ -83,6 +90,9 @@ Q_SIGNALS:
 
 private:
     void updateTrayIcon();
+    // The app's own item while a panel's watcher is there, else the
+    // QSystemTrayIcon.
+    void placeTrayItem();
     // Notes (in the debug log) when the main window comes in front: it has
     // the keyboard focus and the app is the active one.
     void noteInFront();
@@ -102,7 +112,9 @@ private:
     std::unique_ptr<QSystemTrayIcon> m_tray;
     // The desktop's scheme, for the tone of the tray's pixmaps.
     std::unique_ptr<Appearance> m_trayScheme;
-    std::unique_ptr<StatusItemThemePath> m_trayThemePath;
+    DesktopSession &m_session;
+    std::unique_ptr<DBusTrayMenu> m_dbusMenu;
+    std::unique_ptr<StatusNotifierItem> m_statusItem;
     // The app's window that had the keyboard focus last.
     QPointer<QWindow> m_focusWindow;
     bool m_mainWindowInFront = false;

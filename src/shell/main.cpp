@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QTimer>
 
+#include "platform/desktopsession.h"
 #include "shell/appdelegate.h"
 #include "shell/commandline.h"
 #include "shell/quitsignals.h"
@@ -51,8 +52,9 @@ int main(int argc, char **argv)
         QCoreApplication::quit();
     });
 
+    const std::unique_ptr<DesktopSession> session = makeDesktopSession();
     SingleInstance instance(SingleInstance::defaultSocketPath());
-    switch (instance.claim()) {
+    switch (instance.claim(session->activationToken())) {
     case SingleInstance::Role::HandedOver:
         return 0;
     case SingleInstance::Role::Unanswered:
@@ -63,13 +65,12 @@ int main(int argc, char **argv)
         break;
     }
 
-    AppDelegate delegate(AppDelegate::StartInfo::fromEnvironment());
-    QObject::connect(&instance, &SingleInstance::reopenRequested, &delegate, [&delegate](const QByteArray &token) {
-        // Where Qt's Wayland platform looks for the token when the window asks
-        // for the focus; it takes it out again once used.
+    AppDelegate delegate(AppDelegate::StartInfo::fromEnvironment(), *session);
+    QObject::connect(&instance, &SingleInstance::reopenRequested, &delegate, [&delegate, &session](const QByteArray &token) {
+        // For the window that the reopen brings forward.
         if (!token.isEmpty()) {
             qCInfo(lcShell) << "a later start passed on its activation token";
-            qputenv("XDG_ACTIVATION_TOKEN", token);
+            session->setActivationToken(token);
         }
         delegate.applicationShouldHandleReopen();
     });

@@ -87,7 +87,7 @@ QString SingleInstance::defaultSocketPath()
     return {};
 }
 
-SingleInstance::Role SingleInstance::claim()
+SingleInstance::Role SingleInstance::claim(const QByteArray &activationToken)
 {
     if (m_path.isEmpty()) {
         qCWarning(lcShell) << "no private folder for the start lock; running without the one-app guard";
@@ -99,7 +99,7 @@ SingleInstance::Role SingleInstance::claim()
         qCWarning(lcShell) << "could not take the start lock" << lock.fileName() << "; running without the one-app guard";
         return Role::Alone;
     }
-    switch (handOver()) {
+    switch (handOver(activationToken)) {
     case HandOver::Done:
         return Role::HandedOver;
     case HandOver::Unanswered:
@@ -124,7 +124,7 @@ SingleInstance::Role SingleInstance::claim()
     return Role::Primary;
 }
 
-SingleInstance::HandOver SingleInstance::handOver()
+SingleInstance::HandOver SingleInstance::handOver(const QByteArray &activationToken)
 {
     QLocalSocket socket;
     socket.connectToServer(m_path);
@@ -132,7 +132,7 @@ SingleInstance::HandOver SingleInstance::handOver()
         return HandOver::NoOne;
     // "reopen", with the launcher's activation token when it gave one, so
     // that the running app's window may take the focus in its place.
-    const QByteArray token = activationTokenOf(qgetenv("XDG_ACTIVATION_TOKEN"));
+    const QByteArray token = activationTokenOf(activationToken);
     socket.write(token.isEmpty() ? kReopen + '\n' : kReopen + ' ' + token + '\n');
     if (!socket.waitForBytesWritten(kReplyTimeoutMs))
         return HandOver::Unanswered;

@@ -36,8 +36,9 @@ public:
     static QString defaultSocketPath();
 
     // Decides this process's role. Starts that race are serialised through a
-    // lock file beside the socket.
-    Role claim();
+    // lock file beside the socket. activationToken, the one this start's
+    // launcher gave, goes to the running app when this start hands over.
+    Role claim(const QByteArray &activationToken = {});
 
     QString socketPath() const { return m_path; }
 
@@ -47,12 +48,12 @@ public:
 
 Q_SIGNALS:
     // A later start asked the running app to reopen; token is the activation
-    // token that its launcher gave it (XDG_ACTIVATION_TOKEN), or empty.
+    // token that its launcher gave it, or empty.
     void reopenRequested(const QByteArray &token);
 
 private:
     enum class HandOver { NoOne, Done, Unanswered };
-    HandOver handOver();
+    HandOver handOver(const QByteArray &activationToken);
     void acceptPending();
 
     QString m_path;

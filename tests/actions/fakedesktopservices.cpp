@@ -8,6 +8,9 @@
 //                                       (UnInhibit fails), silent-release (UnInhibit never
 //                                       answers), silent (Inhibit never answers)
 //   --login1                            org.freedesktop.login1 (idle inhibitor)
+//   --portal <answer>                   org.freedesktop.portal.RemoteDesktop with a keyboard,
+//                                       answering Start at once as the user would: allow or
+//                                       cancel; its process can be stopped to stall it
 
 #include <cstdio>
 #include <memory>
@@ -21,6 +24,8 @@
 #include <QDBusConnection>
 #include <QDBusContext>
 #include <QDBusError>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
 #include <QDBusUnixFileDescriptor>
 #include <QObject>
 #include <QStringList>
@@ -138,6 +143,87 @@ private:
     std::vector<int> m_writeEnds;
 };
 
+// A portal session: says when it is told to close.
+class PortalSession final : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.Session")
+public Q_SLOTS:
+    Q_SCRIPTABLE void Close() { say(QStringLiteral("Close")); }
+};
+
+// The RemoteDesktop portal as the frontend answers it: every session call
+// returns its Request handle, then answers with the Response signal; keys
+// are printed as "key <code> down|up".
+class RemoteDesktopPortal final : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.RemoteDesktop")
+    Q_PROPERTY(uint AvailableDeviceTypes READ availableDeviceTypes SCRIPTABLE true)
+    Q_PROPERTY(uint version READ version SCRIPTABLE true)
+public:
+    RemoteDesktopPortal(QDBusConnection bus, bool allow)
+        : m_bus(std::move(bus))
+        , m_allow(allow)
+    {
+    }
+    uint availableDeviceTypes() const { return 7; }
+    uint version() const { return 1; }
+
+public Q_SLOTS:
+    Q_SCRIPTABLE QDBusObjectPath CreateSession(const QVariantMap &options, const QDBusMessage &message)
+    {
+        say(QStringLiteral("CreateSession"));
+        const QString session = QStringLiteral("/org/freedesktop/portal/desktop/session/%1/%2")
+                                    .arg(sender(message), options.value(QStringLiteral("session_handle_token")).toString());
+        m_sessions.push_back(std::make_unique<PortalSession>());
+        m_bus.registerObject(session, m_sessions.back().get(), QDBusConnection::ExportScriptableSlots);
+        return respondLater(message, options, 0, {{QStringLiteral("session_handle"), session}});
+    }
+    Q_SCRIPTABLE QDBusObjectPath SelectDevices(const QDBusObjectPath &, const QVariantMap &options,
+                                               const QDBusMessage &message)
+    {
+        say(QStringLiteral("SelectDevices"));
+        return respondLater(message, options, 0, {});
+    }
+    Q_SCRIPTABLE QDBusObjectPath Start(const QDBusObjectPath &, const QString &, const QVariantMap &options,
+                                       const QDBusMessage &message)
+    {
+        say(QStringLiteral("Start"));
+        if (!m_allow)
+            return respondLater(message, options, 1, {});
+        return respondLater(message, options, 0, {{QStringLiteral("devices"), uint(1)}});
+    }
+    Q_SCRIPTABLE void NotifyKeyboardKeycode(const QDBusObjectPath &, const QVariantMap &, int keycode, uint state)
+    {
+        say(QStringLiteral("key %1 %2").arg(keycode).arg(state ? "down" : "up"));
+    }
+
+private:
+    static QString sender(const QDBusMessage &message)
+    {
+        return message.service().mid(1).replace(QLatin1Char('.'), QLatin1Char('_'));
+    }
+
+    // The Request handle that the handle_token foretells; the Response
+    // goes out after the method's reply.
+    QDBusObjectPath respondLater(const QDBusMessage &message, const QVariantMap &options, uint code,
+                                 const QVariantMap &results)
+    {
+        const QString request = QStringLiteral("/org/freedesktop/portal/desktop/request/%1/%2")
+                                    .arg(sender(message), options.value(QStringLiteral("handle_token")).toString());
+        QTimer::singleShot(0, this, [this, request, code, results] {
+            QDBusMessage response = QDBusMessage::createSignal(request, QStringLiteral("org.freedesktop.portal.Request"),
+                                                               QStringLiteral("Response"));
+            response << code << results;
+            m_bus.send(response);
+        });
+        return QDBusObjectPath(request);
+    }
+
+    QDBusConnection m_bus;
+    bool m_allow;
+    std::vector<std::unique_ptr<PortalSession>> m_sessions;
+};
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -172,6 +258,11 @@ int main(int argc, char **argv)
             connect(QStringLiteral("org.freedesktop.ScreenSaver"))
                 .registerObject(QStringLiteral("/org/freedesktop/ScreenSaver"), saver.get(), exportAll);
             objects.push_back(std::move(saver));
+        } else if (args[i] == QLatin1String("--portal") && i + 1 < args.size()) {
+            QDBusConnection bus = connect(QStringLiteral("org.freedesktop.portal.Desktop"));
+            auto portal = std::make_unique<RemoteDesktopPortal>(bus, args[++i] == QLatin1String("allow"));
+            bus.registerObject(QStringLiteral("/org/freedesktop/portal/desktop"), portal.get(), exportAll);
+            objects.push_back(std::move(portal));
         } else if (args[i] == QLatin1String("--login1")) {
             auto login = std::make_unique<Login1>();
             connect(QStringLiteral("org.freedesktop.login1"))

@@ -80,6 +80,11 @@ void PrivateBus::stopServices()
     m_services.reset();
 }
 
+qint64 PrivateBus::servicesPid() const
+{
+    return m_services ? m_services->processId() : 0;
+}
+
 QStringList PrivateBus::serviceLines()
 {
     if (m_services) {

@@ -26,6 +26,8 @@ public:
     // Starts the fake services with these arguments; false if they failed.
     bool startServices(const QStringList &arguments);
     void stopServices();
+    // The services' process id (0 when they do not run), to stop and resume them.
+    qint64 servicesPid() const;
     // Lines the services printed so far (without "ready").
     QStringList serviceLines();
     // Waits until a printed line equals line.

@@ -3,7 +3,8 @@
 // the consent and its refusal, the restore token, a session the desktop
 // closes (also while presses are on their way), a portal that leaves the bus
 // and comes back, signals from whoever else is on the bus, the time limit of
-// asking, and a desktop without the portal.
+// asking, calls the portal leaves unanswered (and a portal process that is
+// stopped for its first answer), and a desktop without the portal.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,11 +13,15 @@
 #include <utility>
 #include <vector>
 
+#include <signal.h>
+
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusError>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
+#include <QDBusVirtualObject>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QStringList>
 #include <QTimer>
@@ -80,6 +85,9 @@ public:
     // Request handles are not the ones the handle_token foretells (as older
     // portals do), and a refusal goes out on the foretold one first.
     bool otherHandles = false;
+    // The method whose calls get no reply at all (the portal hangs in it);
+    // what the call does happens all the same.
+    QString silentOn;
 
     // Answers the waiting Start: 0 allowed, 1 cancelled.
     void answerStart(uint code)
@@ -119,6 +127,8 @@ public Q_SLOTS:
         m_sessions.push_back(std::make_unique<RecordingSession>(calls));
         m_bus.registerObject(lastSession, m_sessions.back().get(), QDBusConnection::ExportAllSlots);
         const QString request = requestPath(message, options);
+        if (hangs(message))
+            return {};
         respondLater(request, 0, {{QStringLiteral("session_handle"), lastSession}});
         return QDBusObjectPath(request);
     }
@@ -134,6 +144,8 @@ public Q_SLOTS:
             call += QStringLiteral(" restore_token=") + options.value(QStringLiteral("restore_token")).toString();
         calls << call + (session.path() == lastSession ? QString() : QStringLiteral(" (unknown session)"));
         const QString request = requestPath(message, options);
+        if (hangs(message))
+            return {};
         respondLater(request, 0, {});
         return QDBusObjectPath(request);
     }
@@ -144,6 +156,8 @@ public Q_SLOTS:
         ++m_round;
         calls << QStringLiteral("Start") + (session.path() == lastSession ? QString() : QStringLiteral(" (unknown)"));
         pendingStart = requestPath(message, options);
+        if (hangs(message))
+            return {};
         return QDBusObjectPath(*pendingStart);
     }
 
@@ -152,6 +166,8 @@ public Q_SLOTS:
     {
         calls << QStringLiteral("key %1 %2").arg(keycode).arg(state ? "down" : "up")
                      + (session.path() == lastSession ? QString() : QStringLiteral(" (unknown session)"));
+        if (hangs(message))
+            return;
         if (refuseKeys) {
             message.setDelayedReply(true);
             m_bus.send(message.createErrorReply(QDBusError::AccessDenied, QStringLiteral("Invalid session")));
@@ -165,6 +181,15 @@ private:
     static QString sender(const QDBusMessage &message)
     {
         return message.service().mid(1).replace(QLatin1Char('.'), QLatin1Char('_'));
+    }
+
+    // Whether this call is left without a reply.
+    bool hangs(const QDBusMessage &message) const
+    {
+        if (message.member() != silentOn)
+            return false;
+        message.setDelayedReply(true);
+        return true;
     }
 
     QString requestPath(const QDBusMessage &message, const QVariantMap &options)
@@ -213,6 +238,26 @@ private:
     // Bumped by every call: an answer still going out again stops.
     int m_round = 0;
     std::vector<std::shared_ptr<std::function<void()>>> m_answers;
+};
+
+// The portal's object where the frontend offers no remote desktop: GDBus
+// answers a property of an interface it does not have with InvalidArgs.
+class PortalWithoutRemoteDesktop final : public QDBusVirtualObject {
+public:
+    explicit PortalWithoutRemoteDesktop(QDBusConnection bus)
+        : m_bus(std::move(bus))
+    {
+    }
+    QString introspect(const QString &) const override { return {}; }
+    bool handleMessage(const QDBusMessage &message, const QDBusConnection &) override
+    {
+        m_bus.send(message.createErrorReply(QDBusError::InvalidArgs,
+                                            QStringLiteral("No such interface “org.freedesktop.portal.RemoteDesktop”")));
+        return true;
+    }
+
+private:
+    QDBusConnection m_bus;
 };
 
 class PortalKeys : public ::testing::Test {
@@ -270,7 +315,7 @@ protected:
 
     void makePresser()
     {
-        keyboard = std::make_shared<PortalRemoteKeyboard>(bus->connect(), &defaults);
+        keyboard = std::make_shared<PortalRemoteKeyboard>(bus->connect(), &defaults, callClock);
         presser = std::make_unique<KeyPresser>(nullptr, keyboard, clock);
     }
 
@@ -302,7 +347,11 @@ protected:
     std::unique_ptr<QDBusConnection> portalBus;
     std::unique_ptr<RecordingPortal> portal;
     std::unique_ptr<QDBusConnection> spoofer;
+    // The presser's clock, and the one of the keyboard's limit on the
+    // portal's calls (the app has one for both; apart here so that moving
+    // on the presses' pauses never runs out a call's limit).
     FakeClock clock;
+    FakeClock callClock;
     FakeUserDefaults defaults;
     std::shared_ptr<PortalRemoteKeyboard> keyboard;
     std::unique_ptr<KeyPresser> presser;
@@ -475,7 +524,7 @@ TEST_F(PortalKeys, APortalThatLeavesIsAskedAgainWhenAnotherComesBack)
         portalLeaves();
         ASSERT_TRUE(test::waitUntil([&] { return waiting->has_value(); }, std::chrono::seconds(3)))
             << "the press waits for a portal that is gone";
-        EXPECT_EQ(**waiting, ActionFailure::unavailable(KeyPresser::noPermissionMessage()));
+        EXPECT_EQ(**waiting, ActionFailure::unavailable(KeyPresser::noAnswerMessage()));
         EXPECT_EQ(presser->access(), KeyPresser::Access::NotAsked);
         EXPECT_TRUE(presser->canAsk());
 
@@ -582,25 +631,162 @@ TEST_F(PortalKeys, OnlyThePortalAnswersOnTheHandlesItReturned)
     EXPECT_TRUE(test::waitUntil([&] { return presser->access() == KeyPresser::Access::NotAsked; }));
 }
 
+// No portal that can be started, a portal without the remote desktop (as
+// sway's), or one without a keyboard: impossible, whether the first call
+// finds it out or the look taken when the app starts.
 TEST_F(PortalKeys, WithoutTheKeyboardPortalNothingIsAskedAndTheAnswerSaysWhy)
 {
     struct Case {
         const char *name;
         bool served;
+        bool remoteDesktop;
         uint deviceTypes;
     };
-    for (const Case &c : {Case{"noPortal", false, 7}, Case{"noKeyboard", true, 2}}) {
+    for (const Case &c : {Case{"noPortal", false, true, 7}, Case{"noRemoteDesktop", true, false, 7},
+                          Case{"noKeyboard", true, true, 2}}) {
+        SCOPED_TRACE(c.name);
         portal->deviceTypes = c.deviceTypes;
-        if (c.served)
+        PortalWithoutRemoteDesktop without(*portalBus);
+        if (c.served && c.remoteDesktop) {
             serve();
+        } else if (c.served) {
+            ASSERT_TRUE(portalBus->registerVirtualObject(QStringLiteral("/org/freedesktop/portal/desktop"), &without));
+            ASSERT_TRUE(portalBus->registerService(QStringLiteral("org.freedesktop.portal.Desktop")));
+        }
         makePresser();
         presser->requestAccess();
-        ASSERT_TRUE(test::waitUntil([&] { return presser->access() == KeyPresser::Access::Impossible; })) << c.name;
-        EXPECT_FALSE(presser->canAsk()) << c.name;
-        EXPECT_EQ(test::pressKeys(*presser, 0, 0), ActionFailure::unavailable(KeyPresser::impossibleMessage()))
-            << c.name;
-        EXPECT_FALSE(portal->calls.contains(QStringLiteral("Start"))) << c.name;
+        ASSERT_TRUE(test::waitUntil([&] { return presser->access() == KeyPresser::Access::Impossible; }));
+        EXPECT_FALSE(presser->canAsk());
+        EXPECT_EQ(test::pressKeys(*presser, 0, 0), ActionFailure::unavailable(KeyPresser::impossibleMessage()));
+        EXPECT_FALSE(portal->calls.contains(QStringLiteral("CreateSession")));
+        // Nor is it asked later: the first call's answer stands.
+        presser->requestAccess();
+        EXPECT_EQ(presser->access(), KeyPresser::Access::Impossible);
+        portalBus->unregisterObject(QStringLiteral("/org/freedesktop/portal/desktop"));
+        nextCase();
     }
+}
+
+// The portal was there when the app started and is gone by the first press
+// (it ended, and nothing starts it again): not a refusal, nor a desktop
+// without the portal. The press says the desktop did not answer, and the
+// portal that comes back is asked by the next press.
+TEST_F(PortalKeys, APortalGoneBeforeTheFirstPressIsAskedAgainWhenItComesBack)
+{
+    serve();
+    makePresser();
+    // The look the app takes at start has seen it.
+    test::spin(std::chrono::milliseconds(100));
+    portalLeaves();
+    newPortal();
+    const auto gone = pressLater(0, 0);
+    ASSERT_TRUE(test::waitUntil([&] { return gone->has_value(); }, std::chrono::seconds(3)));
+    EXPECT_EQ(**gone, ActionFailure::unavailable(KeyPresser::noAnswerMessage()));
+    EXPECT_EQ(presser->access(), KeyPresser::Access::NotAsked);
+    EXPECT_TRUE(presser->canAsk());
+
+    serve();
+    const auto next = pressLater(11, 0);
+    ASSERT_TRUE(waitForCall(QStringLiteral("Start")));
+    portal->answerStart(0);
+    EXPECT_EQ(answerOf(next), std::nullopt);
+    EXPECT_EQ(portal->calls, kFreshSessionB);
+}
+
+// The portal hangs in one of its calls: at the calls' own limit (not the
+// bus's 25 s) the press is answered as one the desktop did not answer, the
+// session the portal had made is closed, and nothing counts as refused: the
+// next press asks again and its keys arrive. The wait for the user's
+// decision after Start is no call and is left to the presser's limit.
+TEST_F(PortalKeys, ACallThePortalLeavesUnansweredEndsTheAttemptAtTheCallsLimit)
+{
+    using std::chrono::milliseconds;
+    struct Case {
+        const char *method;
+        const char *call; // how the portal's record of the call starts
+    };
+    for (const Case &c : {Case{"CreateSession", "CreateSession"}, Case{"SelectDevices", "SelectDevices"},
+                          Case{"Start", "Start"}, Case{"NotifyKeyboardKeycode", "key "}}) {
+        SCOPED_TRACE(c.method);
+        serve();
+        makePresser();
+        if (c.method == QLatin1String("NotifyKeyboardKeycode")) {
+            presser->requestAccess();
+            ASSERT_TRUE(waitForCall(QStringLiteral("Start")));
+            portal->answerStart(0);
+            ASSERT_TRUE(test::waitUntil([&] { return presser->canPress(); }));
+        }
+        portal->silentOn = QString::fromLatin1(c.method);
+        portal->calls.clear();
+        const auto waiting = pressLater(0, kModifierShift);
+        ASSERT_TRUE(test::waitUntil([&] {
+            return std::any_of(portal->calls.cbegin(), portal->calls.cend(),
+                               [&](const QString &call) { return call.startsWith(QLatin1String(c.call)); });
+        }));
+        test::spin(milliseconds(50));
+        callClock.advance(PortalRemoteKeyboard::kCallLimit - milliseconds(1));
+        test::spin(milliseconds(50));
+        EXPECT_FALSE(waiting->has_value()) << "answered before the limit";
+        callClock.advance(milliseconds(1));
+        ASSERT_TRUE(waiting->has_value());
+        EXPECT_EQ(**waiting, ActionFailure::unavailable(KeyPresser::noAnswerMessage()));
+        EXPECT_EQ(presser->access(), KeyPresser::Access::NotAsked);
+        EXPECT_TRUE(presser->canAsk());
+        EXPECT_TRUE(waitForCall(QStringLiteral("Close"))) << "the session the portal made is left open";
+
+        portal->silentOn.clear();
+        portal->calls.clear();
+        const auto next = pressLater(11, 0);
+        ASSERT_TRUE(waitForCall(QStringLiteral("Start")));
+        portal->answerStart(0);
+        EXPECT_EQ(answerOf(next), std::nullopt);
+        EXPECT_EQ(portal->calls, kFreshSessionB);
+        nextCase();
+    }
+}
+
+// A portal that is slow to start (at login) stands for a while without
+// answering its first call: here its process is stopped before the app
+// starts and resumed once the first press is answered. The press is
+// answered at the calls' limit, and the next one asks and is pressed.
+TEST_F(PortalKeys, APortalStoppedForItsFirstAnswerCostsOneMoreAskAndNothingElse)
+{
+    using std::chrono::milliseconds;
+    ASSERT_TRUE(bus->startServices({QStringLiteral("--portal"), QStringLiteral("allow")}));
+    const auto pid = static_cast<pid_t>(bus->servicesPid());
+    ASSERT_GT(pid, 0);
+    ASSERT_EQ(::kill(pid, SIGSTOP), 0);
+    bool resumed = false;
+    const auto resume = [&] {
+        if (!std::exchange(resumed, true))
+            ::kill(pid, SIGCONT);
+    };
+    const std::unique_ptr<void, std::function<void(void *)>> resumeAtEnd(&resumed, [&](void *) { resume(); });
+
+    makePresser();
+    QElapsedTimer elapsed;
+    elapsed.start();
+    const auto stalled = pressLater(0, kModifierShift);
+    test::spin(milliseconds(200));
+    callClock.advance(PortalRemoteKeyboard::kCallLimit - milliseconds(1));
+    test::spin(milliseconds(50));
+    EXPECT_FALSE(stalled->has_value()) << "answered before the limit";
+    callClock.advance(milliseconds(1));
+    ASSERT_TRUE(test::waitUntil([&] { return stalled->has_value(); }, std::chrono::seconds(3)));
+    std::printf("answered %lld ms after the press, the calls' limit run out on the test's clock\n",
+                static_cast<long long>(elapsed.elapsed()));
+    EXPECT_EQ(**stalled, ActionFailure::unavailable(KeyPresser::noAnswerMessage()));
+    EXPECT_EQ(presser->access(), KeyPresser::Access::NotAsked);
+    EXPECT_TRUE(presser->canAsk());
+
+    resume();
+    const auto next = pressLater(0, kModifierShift);
+    EXPECT_EQ(answerOf(next), std::nullopt);
+    const QStringList expected = QStringList{QStringLiteral("CreateSession"), QStringLiteral("SelectDevices"),
+                                             QStringLiteral("Start")}
+                                 + kPrime + kShiftA;
+    test::waitUntil([&] { return bus->serviceLines().size() >= expected.size(); });
+    EXPECT_EQ(bus->serviceLines(), expected);
 }
 
 TEST(PortalKeysSession, WaylandIsToldByTheSessionTypeOrTheDisplay)

@@ -1,5 +1,6 @@
 brimtile_test(test_base
   SOURCES
+    test_childprocess.cpp
     test_clock.cpp
     test_jsoncoding.cpp
     test_propertylist.cpp

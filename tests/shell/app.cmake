@@ -23,3 +23,10 @@ brimtile_test(test_appwindows
   LIBS brimtile_shell brimtile_platform_fake Qt6::Test
   GUI)
 target_compile_definitions(test_appwindows PRIVATE BRIMTILE_ZBARIMG="${BRIMTILE_ZBARIMG}")
+
+# The tray menu over com.canonical.dbusmenu, on a peer connection of the
+# test's own.
+brimtile_test(test_dbustraymenu
+  SOURCES test_dbustraymenu.cpp dbussignals.h
+  LIBS brimtile_shell Qt6::Test
+  GUI)

@@ -10,9 +10,11 @@ add_executable(test_shell_x11
   ${PROJECT_SOURCE_DIR}/tests/actions/x11main.cpp
   ${PROJECT_SOURCE_DIR}/tests/support/testsupport.cpp
   ${CMAKE_CURRENT_LIST_DIR}/apptesting.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/dbussignals.h
   ${CMAKE_CURRENT_LIST_DIR}/statusnotifierwatcher.h
   ${CMAKE_CURRENT_LIST_DIR}/test_statusnotifier.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/x11close.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/x11close.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/x11tray.cpp)
 set_target_properties(test_shell_x11 PROPERTIES AUTOMOC ON)
 target_include_directories(test_shell_x11 PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
 target_link_libraries(test_shell_x11 PRIVATE brimtile_base brimtile_pairing brimtile_platform_fake Qt6::Widgets Qt6::DBus

@@ -1,4 +1,5 @@
 #include <csignal>
+#include <cstdio>
 #include <memory>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocalServer>
@@ -21,6 +23,7 @@
 #include "pairing/pairing.h"
 #include "base/tokens.h"
 #include "shell/apptesting.h"
+#include "support/silentsocket.h"
 #include "support/testsupport.h"
 
 using namespace brimtile;
@@ -501,6 +504,66 @@ TEST(App, QuitDuringAClaudeCodePollEndsTheChildAndItsGroup)
 // The app on a full data folder keeps every file as it was and answers a
 // layout it cannot store with 503; after room returns and a restart, the
 // device and the feed token still work and the actions land.
+// The app on a Wayland session whose compositor takes the connection and
+// then never answers (Qt itself draws offscreen): a deck's copy is answered
+// that it was not made, the next one too, the compositor is asked once, and
+// the app ends at the signal, also while it is still waiting for the
+// compositor's answer.
+enum class SilentCompositorQuit { AfterTwoTaps, WhileAsking };
+
+class AppSilentCompositor : public ::testing::TestWithParam<SilentCompositorQuit> {};
+
+TEST_P(AppSilentCompositor, AnswersCopiesAndLetsTheAppQuit)
+{
+    SilentSocket compositor;
+    ASSERT_TRUE(compositor.isListening());
+    AppUnderTest app;
+    app.environment().insert(QStringLiteral("XDG_SESSION_TYPE"), QStringLiteral("wayland"));
+    app.environment().insert(QStringLiteral("WAYLAND_DISPLAY"), compositor.path());
+    const QString token = seedDevice(app);
+    writeFile(app.dataFolder() + QStringLiteral("/actions.json"), R"({"revision":1,"actions":[
+{"id":"copy","label":"Copiar","icon":{"glyph":"content_copy"},"color":"blue","kind":{"copyText":{"_0":"texto"}}}],
+"icons":"material","language":"pt-BR"})");
+    ASSERT_TRUE(app.start()) << app.errorOutput().constData();
+    const QStringList tap{QStringLiteral("-X"), QStringLiteral("POST"), QStringLiteral("-H"),
+                          QStringLiteral("Authorization: Bearer ") + token,
+                          app.baseURL() + QStringLiteral("/api/v1/actions/copy/run")};
+
+    QProcess waiting;
+    if (GetParam() == SilentCompositorQuit::WhileAsking) {
+        waiting.start(QStringLiteral("curl"), QStringList{QStringLiteral("-sS"), QStringLiteral("--max-time"), QStringLiteral("10")} + tap);
+        ASSERT_TRUE(waiting.waitForStarted(5000));
+        ASSERT_TRUE(waitUntil([&] { return compositor.accepted() == 1; })) << app.errorOutput().constData();
+    } else {
+        for (const char *which : {"first", "second"}) {
+            QElapsedTimer elapsed;
+            elapsed.start();
+            const CurlResult copied = curl(tap);
+            const qint64 took = elapsed.elapsed();
+            std::printf("%s copy answered after %lld ms\n", which, static_cast<long long>(took));
+            EXPECT_EQ(copied.status, 503) << which << " tap, curl exit " << copied.exitCode << "\n" << copied.body.constData();
+            EXPECT_EQ(errorCode(copied), "unavailable") << which;
+            EXPECT_LT(took, 8000) << which;
+        }
+        EXPECT_EQ(compositor.accepted(), 1) << "the compositor is asked once a run";
+    }
+
+    QElapsedTimer quitting;
+    quitting.start();
+    EXPECT_EQ(app.stop(SIGTERM), 0) << app.errorOutput().constData();
+    const qint64 quit = quitting.elapsed();
+    std::printf("quit after %lld ms\n", static_cast<long long>(quit));
+    EXPECT_LT(quit, 5000);
+    waiting.waitForFinished(15000);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, AppSilentCompositor,
+                         ::testing::Values(SilentCompositorQuit::AfterTwoTaps, SilentCompositorQuit::WhileAsking),
+                         [](const ::testing::TestParamInfo<SilentCompositorQuit> &info) {
+                             return std::string(info.param == SilentCompositorQuit::AfterTwoTaps ? "afterTwoTaps"
+                                                                                                 : "whileAsking");
+                         });
+
 TEST(App, FullDiskLosesNothing)
 {
     const auto tmpfs = smallTmpfs(512);

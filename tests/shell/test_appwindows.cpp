@@ -4,6 +4,8 @@
 // the devices page in the main window shows a QR code that pairs a device
 // once, decides requests and removes devices.
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -21,8 +23,10 @@
 #include "mainwindow.h"
 #include "pages/pagesdeck.h"
 #include "pages/pagestesting.h"
+#include "platform/fake/fakedesktopsession.h"
 #include "platform/fake/fakeuserdefaults.h"
 #include "shell/appwindows.h"
+#include "shell/statusnotifieritem.h"
 #include "support/testsupport.h"
 
 using namespace brimtile;
@@ -34,7 +38,8 @@ namespace {
 struct Desktop {
     PagesDeck deck;
     FakeUserDefaults defaults;
-    AppWindows windows{*deck.core, defaults, deck.clock, QStringLiteral("pt-BR")};
+    FakeDesktopSession session;
+    AppWindows windows{*deck.core, defaults, deck.clock, session, QStringLiteral("pt-BR")};
 
     QQuickItem *item(const QString &name)
     {
@@ -183,7 +188,7 @@ TEST(AppWindows, TrayMenuIsRebuiltFromTheTrayModelAtEachOpening)
                                      QStringLiteral("---"), QStringLiteral("Ajustes…"), QStringLiteral("Sair do Brimtile")}))
         << "no updates command where the package manager installs new versions";
     EXPECT_EQ(find(QStringLiteral("Sair do Brimtile"))->shortcut(), QKeySequence(QStringLiteral("Ctrl+Q")));
-    EXPECT_EQ(d.windows.trayIcon().toolTip().toStdString(), "Brimtile");
+    EXPECT_EQ(d.windows.statusItem().toolTip().toStdString(), "Brimtile");
 
     find(QStringLiteral("Copiar o link do deck"))->trigger();
     EXPECT_EQ(d.deck.clipboard.text, QStringLiteral("http://mesa.local:%1/").arg(d.deck.port()));
@@ -193,7 +198,7 @@ TEST(AppWindows, TrayMenuIsRebuiltFromTheTrayModelAtEachOpening)
     EXPECT_FALSE(keepAwake->isChecked());
     keepAwake->trigger();
     ASSERT_TRUE(test::waitUntil([&] { return d.deck.core->keepAwake().isActive(); }));
-    EXPECT_EQ(d.windows.trayIcon().toolTip().toStdString(), "Brimtile, mantendo o Mac acordado");
+    EXPECT_EQ(d.windows.statusItem().toolTip().toStdString(), "Brimtile, mantendo o Mac acordado");
 
     // The next opening shows the new state.
     Q_EMIT menu.aboutToShow();
@@ -419,10 +424,9 @@ TEST(AppWindows, ClosedWindowsAreDroppedAfterAMinuteAndMadeAgainWhenNeeded)
 // does the tone of the tray icon's pixels.
 TEST(AppWindows, BothWindowsAndTheTrayFollowTheDesktopSchemeInTheAppsLanguage)
 {
-    // A desktop whose panel takes the scheme's colours.
-    const QByteArray desktopWas = qgetenv("XDG_CURRENT_DESKTOP");
-    qputenv("XDG_CURRENT_DESKTOP", "KDE");
     Desktop d;
+    // A desktop whose panel takes the scheme's colours.
+    d.session.desktops = QStringList{QStringLiteral("KDE")};
     d.windows.showMainWindow();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(d.mainWindow()));
     ApprovalWindow &approval = d.windows.approvalWindow();
@@ -444,10 +448,15 @@ TEST(AppWindows, BothWindowsAndTheTrayFollowTheDesktopSchemeInTheAppsLanguage)
         EXPECT_EQ(approvalShot.pixelColor(corner) == QColor(20, 20, 21), dark) << approvalShot.pixelColor(corner).name().toStdString();
         const QPoint page(mainShot.width() - 20, mainShot.height() - 10);
         EXPECT_EQ(mainShot.pixelColor(page) == QColor(20, 20, 21), dark);
-        const QImage glyph = d.windows.trayIcon().icon().pixmap(QSize(32, 32)).toImage();
+        // What panels that take pixmaps get, and the X11 system tray's icon.
+        const QList<QImage> &sent = d.windows.statusItem().pixmaps();
+        const auto at32 = std::find_if(sent.begin(), sent.end(), [](const QImage &image) { return image.width() == 32; });
+        ASSERT_NE(at32, sent.end());
+        EXPECT_EQ(at32->pixelColor(key), dark ? QColor(Qt::white) : QColor(Qt::black));
+        ASSERT_NE(d.windows.trayIcon(), nullptr) << "no panel's watcher here: the X11 system tray's icon";
+        const QImage glyph = d.windows.trayIcon()->icon().pixmap(QSize(32, 32)).toImage();
         EXPECT_EQ(glyph.pixelColor(key), dark ? QColor(Qt::white) : QColor(Qt::black));
     }
-    qputenv("XDG_CURRENT_DESKTOP", desktopWas);
 }
 
 // A minimised window brought forward leaves the minimised state, and a
@@ -475,4 +484,25 @@ TEST(AppWindows, WindowsBroughtForwardLeaveTheMinimisedStateOnly)
     ASSERT_EQ(d.deck.pair(QStringLiteral("phone"), QStringLiteral("Telefone")).status, 202);
     ASSERT_TRUE(test::waitUntil([&] { return presented.count() == 2; }));
     EXPECT_FALSE(approval.window()->windowStates() & Qt::WindowMinimized);
+}
+
+// The token the panel gives before a click waits in the desktop session for
+// the window that click brings forward; a click that closes the window in
+// front instead drops it, so that no later window spends it.
+TEST(AppWindows, ThePanelsTokenGoesToTheWindowItsClickBringsForwardOrIsDropped)
+{
+    Desktop d;
+    StatusNotifierItem &item = d.windows.statusItem();
+    Q_EMIT item.activationTokenProvided("panel-token-1");
+    EXPECT_EQ(d.session.token, "panel-token-1");
+    Q_EMIT item.activated(QPoint());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(d.mainWindow()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(d.mainWindow()));
+    ASSERT_TRUE(test::waitUntil([] { return QGuiApplication::applicationState() == Qt::ApplicationActive; }));
+
+    Q_EMIT item.activationTokenProvided("panel-token-2");
+    EXPECT_EQ(d.session.token, "panel-token-2");
+    Q_EMIT item.activated(QPoint());
+    EXPECT_TRUE(test::waitUntil([&] { return !d.mainWindow()->isVisible(); })) << "the window in front is closed";
+    EXPECT_EQ(d.session.token, QByteArray());
 }

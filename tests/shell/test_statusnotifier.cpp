@@ -7,6 +7,8 @@
 //
 // And the desktop without a tray: there the main window is the way in.
 
+#include <map>
+
 #include <gtest/gtest.h>
 
 #include <QClipboard>
@@ -27,7 +29,9 @@
 #include <QWindow>
 
 #include "shell/apptesting.h"
+#include "shell/dbussignals.h"
 #include "shell/statusnotifierwatcher.h"
+#include "shell/x11tray.h"
 #include "support/testsupport.h"
 
 // x11close.cpp: asks a window to close as a window manager's close button
@@ -37,6 +41,7 @@ bool askWindowToClose(const QString &windowID);
 bool minimiseWindow(const QString &windowID);
 
 using brimtile::test::AppUnderTest;
+using brimtile::test::DBusSignals;
 using brimtile::test::StatusNotifierWatcher;
 using brimtile::test::waitUntil;
 
@@ -121,16 +126,6 @@ public Q_SLOTS:
         if (cookie == 41)
             --held;
     }
-};
-
-// Counts a signal that a tray item sends.
-class SignalCount : public QObject {
-    Q_OBJECT
-public:
-    int count = 0;
-
-public Q_SLOTS:
-    void seen() { ++count; }
 };
 
 // One entry of a dbusmenu layout and its children.
@@ -470,10 +465,10 @@ TEST(StatusNotifier, ItemRegistersAndItsMenuAndClickDriveTheApp)
     const QDBusMessage introspection =
         item.call(item.path, QStringLiteral("org.freedesktop.DBus.Introspectable"), QStringLiteral("Introspect"));
     EXPECT_TRUE(introspection.arguments().value(0).toString().contains(QStringLiteral("name=\"IconThemePath\"")));
-    SignalCount newIcons;
+    DBusSignals newIcons;
     QDBusConnection listener = bus;
     ASSERT_TRUE(listener.connect(item.service, item.path, QStringLiteral("org.kde.StatusNotifierItem"),
-                                 QStringLiteral("NewIcon"), &newIcons, SLOT(seen())));
+                                 QStringLiteral("NewIcon"), &newIcons, SLOT(seen(QDBusMessage))));
 
     // Started at login with a tray item, the app shows no window.
     EXPECT_TRUE(app.waitForLog("started at login"));
@@ -520,11 +515,32 @@ TEST(StatusNotifier, ItemRegistersAndItsMenuAndClickDriveTheApp)
     EXPECT_TRUE(waitUntil([&] { return QGuiApplication::clipboard()->text() == link; }, std::chrono::seconds(10)))
         << QGuiApplication::clipboard()->text().toStdString() << " instead of " << link.toStdString();
 
-    // "Manter acordado" asks the screen saver to hold off; the next opening
-    // of the menu shows it checked, the icon gets its badge and the tool tip
-    // tells it.
-    item.click(*entryLabelled(*menu, QStringLiteral("Manter acordado")));
+    // "Manter acordado" asks the screen saver to hold off; the panel hears
+    // the entry's new check mark at once, the next opening of the menu shows
+    // it checked, the icon gets its badge and the tool tip tells it.
+    DBusSignals menuChanges;
+    ASSERT_TRUE(listener.connect(item.service, item.menuPath(), QStringLiteral("com.canonical.dbusmenu"),
+                                 QStringLiteral("ItemsPropertiesUpdated"), &menuChanges, SLOT(seen(QDBusMessage))));
+    const MenuEntry &keepAwakeEntry = *entryLabelled(*menu, QStringLiteral("Manter acordado"));
+    item.click(keepAwakeEntry);
     ASSERT_TRUE(waitUntil([&] { return screenSaver.held == 1; }, std::chrono::seconds(10)));
+    ASSERT_TRUE(waitUntil([&] { return !menuChanges.messages.isEmpty(); }, std::chrono::seconds(10)));
+    {
+        const auto updated = menuChanges.messages.front().arguments().value(0).value<QDBusArgument>();
+        std::map<int, QVariantMap> changed;
+        updated.beginArray();
+        while (!updated.atEnd()) {
+            int id = 0;
+            QVariantMap properties;
+            updated.beginStructure();
+            updated >> id >> properties;
+            updated.endStructure();
+            changed[id] = properties;
+        }
+        updated.endArray();
+        ASSERT_EQ(changed.count(keepAwakeEntry.id), 1u);
+        EXPECT_EQ(changed[keepAwakeEntry.id].value(QStringLiteral("toggle-state")).toInt(), 1);
+    }
     EXPECT_EQ(screenSaver.inhibitedBy, QStringList{QStringLiteral("Brimtile")});
     std::optional<MenuEntry> reopened;
     EXPECT_TRUE(waitUntil(
@@ -540,7 +556,7 @@ TEST(StatusNotifier, ItemRegistersAndItsMenuAndClickDriveTheApp)
     EXPECT_TRUE(waitUntil([&] { return item.iconPixels() != plainIcon; }, std::chrono::seconds(10)));
     EXPECT_EQ(item.property(QStringLiteral("IconName")).toString(), QStringLiteral("brimtile-tray-awake-symbolic"));
     EXPECT_TRUE(QFileInfo(item.namedIconFile()).isFile()) << item.namedIconFile().toStdString();
-    EXPECT_TRUE(waitUntil([&] { return newIcons.count > 0; }, std::chrono::seconds(10))) << "panels are told";
+    EXPECT_TRUE(waitUntil([&] { return !newIcons.messages.isEmpty(); }, std::chrono::seconds(10))) << "panels are told";
     // And off again.
     ASSERT_TRUE(reopened);
     item.click(*entryLabelled(*reopened, QStringLiteral("Manter acordado")));
@@ -570,6 +586,99 @@ TEST(StatusNotifier, ItemRegistersAndItsMenuAndClickDriveTheApp)
     ASSERT_TRUE(last);
     item.click(*entryLabelled(*last, QStringLiteral("Sair do Brimtile")));
     EXPECT_EQ(app.waitForExit(), 0) << app.errorOutput().constData();
+}
+
+// The panel's watcher leaves (the panel restarts, or the user turns the
+// tray extension off) and comes back: the item goes to the X11 system tray
+// meanwhile, then registers again and answers as before. Qt's own tray item
+// never comes on the bus.
+TEST(StatusNotifier, ItemRegistersAgainWhenThePanelsWatcherComesBack)
+{
+    SKIP_WITHOUT_X11();
+    PanelDesktop panel;
+    ASSERT_EQ(panel.start(), "");
+    AppUnderTest &app = panel.desktop.app;
+    QDBusConnection &bus = panel.bus;
+    const QString watcherName = QStringLiteral("org.kde.StatusNotifierWatcher");
+    const auto qtItemNames = [&] {
+        QStringList names;
+        for (const QString &name : bus.interface()->registeredServiceNames().value()) {
+            if (name.startsWith(QLatin1String("org.kde.StatusNotifierItem")))
+                names.append(name);
+        }
+        return names;
+    };
+    ASSERT_TRUE(app.waitForLog("the tray item is registered with the panel")) << app.errorOutput().constData();
+    EXPECT_TRUE(app.waitForLog("started at login: no window"));
+
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(bus.unregisterService(watcherName));
+        EXPECT_TRUE(app.waitForLog("no panel's tray watcher: the tray item goes to the X11 system tray", round))
+            << app.errorOutput().constData();
+        ASSERT_TRUE(bus.registerService(watcherName));
+        ASSERT_TRUE(waitUntil([&] { return panel.watcher.items.size() == size_t(round) + 1; }, std::chrono::seconds(20)))
+            << app.errorOutput().constData();
+        EXPECT_TRUE(app.waitForLog("the tray item is with the panel's watcher now", round));
+        EXPECT_TRUE(app.waitForLog("the tray item is registered with the panel", round + 1));
+        const StatusNotifierWatcher::Item &again = panel.watcher.items.back();
+        EXPECT_EQ(again.service, panel.watcher.items.front().service);
+        const TrayItem item{bus, again.service, again.path};
+        EXPECT_EQ(item.property(QStringLiteral("IconName")).toString(), QStringLiteral("brimtile-tray-symbolic"));
+        EXPECT_TRUE(QFileInfo(item.namedIconFile()).isFile()) << item.namedIconFile().toStdString();
+        EXPECT_FALSE(item.iconPixels().isEmpty());
+        const auto menu = item.openMenu();
+        ASSERT_TRUE(menu);
+        EXPECT_NE(entryLabelled(*menu, QStringLiteral("Manter acordado")), nullptr);
+        EXPECT_EQ(qtItemNames(), QStringList());
+    }
+    // And the click still reaches the app.
+    EXPECT_EQ(panel.clickToFront(std::chrono::seconds(30)), "");
+    EXPECT_TRUE(app.isRunning());
+}
+
+// Beside an X11 system tray, the item is in the panel's watcher while one
+// is on the bus, and in the X11 tray only while none is: never in both.
+TEST(StatusNotifier, TheX11SystemTrayHoldsTheItemOnlyWhileNoWatcherIs)
+{
+    SKIP_WITHOUT_X11();
+    X11SystemTray tray;
+    ASSERT_TRUE(tray.isOwner());
+    PanelDesktop panel;
+    ASSERT_EQ(panel.start(), "");
+    AppUnderTest &app = panel.desktop.app;
+    ASSERT_TRUE(app.waitForLog("the tray item is registered with the panel")) << app.errorOutput().constData();
+    brimtile::test::spin(std::chrono::seconds(1));
+    tray.poll();
+    EXPECT_EQ(tray.docked(), 0) << "in the X11 tray too";
+
+    const QString watcherName = QStringLiteral("org.kde.StatusNotifierWatcher");
+    ASSERT_TRUE(panel.bus.unregisterService(watcherName));
+    EXPECT_TRUE(waitUntil([&] { return tray.poll(), tray.alive() == 1; }, std::chrono::seconds(20)))
+        << "not in the X11 tray: " << app.errorOutput().constData();
+    ASSERT_TRUE(panel.bus.registerService(watcherName));
+    ASSERT_TRUE(waitUntil([&] { return panel.watcher.items.size() == 2; }, std::chrono::seconds(20)))
+        << app.errorOutput().constData();
+    EXPECT_TRUE(waitUntil([&] { return tray.poll(), tray.alive() == 0; }, std::chrono::seconds(20)))
+        << "still in the X11 tray";
+    EXPECT_EQ(tray.docked(), 1);
+}
+
+// With an X11 system tray and no panel's watcher, the item docks there, and
+// a login start shows no window.
+TEST(StatusNotifier, WithOnlyAnX11SystemTrayTheItemDocksThereAndNoWindowShows)
+{
+    SKIP_WITHOUT_X11();
+    X11SystemTray tray;
+    ASSERT_TRUE(tray.isOwner());
+    DesktopApp desktop;
+    ASSERT_FALSE(desktop.bus.address().isEmpty()) << "no private message bus";
+    AppUnderTest &app = desktop.app;
+    ASSERT_TRUE(app.start()) << app.errorOutput().constData();
+    EXPECT_TRUE(waitUntil([&] { return tray.poll(), tray.alive() == 1; }, std::chrono::seconds(20)))
+        << app.errorOutput().constData();
+    EXPECT_TRUE(app.waitForLog("started at login: no window")) << app.errorOutput().constData();
+    EXPECT_FALSE(windowShown(app.processId(), QStringLiteral("Brimtile")));
 }
 
 // Without a tray to hold the item (no StatusNotifierWatcher on the bus),

@@ -77,7 +77,7 @@ bool DeskDriver::open(const QString &section, std::string &error)
     }
     if (!m_windows) {
         m_defaults = std::make_unique<FakeUserDefaults>();
-        m_windows = std::make_unique<AppWindows>(m_core, *m_defaults, m_clock,
+        m_windows = std::make_unique<AppWindows>(m_core, *m_defaults, m_clock, m_session,
                                                  QString::fromLatin1(Translations::kInterfaceLanguage));
     }
     m_windows->showMainWindow(*chosen);

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include "base/jsoncoding.h"
+#include "platform/fake/fakedesktopsession.h"
 
 class QQuickItem;
 class QQuickWindow;
@@ -44,6 +45,7 @@ private:
     AppCore &m_core;
     Clock &m_clock;
     std::unique_ptr<FakeUserDefaults> m_defaults;
+    FakeDesktopSession m_session;
     std::unique_ptr<AppWindows> m_windows;
     QPointer<QQuickWindow> m_window;
 };

@@ -161,6 +161,14 @@ void ButtonEditorModel::setAppInstalled(bool installed)
     Q_EMIT draftChanged();
 }
 
+void ButtonEditorModel::setMediaKeysPressKeys(bool pressKeys)
+{
+    if (pressKeys == m_mediaKeysPressKeys)
+        return;
+    m_mediaKeysPressKeys = pressKeys;
+    Q_EMIT draftChanged();
+}
+
 QString ButtonEditorModel::appStatus() const
 {
     return m_appInstalled || m_draft.bundleID.isEmpty() ? QString() : tr("Não instalado neste Mac");
@@ -301,7 +309,7 @@ bool ButtonEditorModel::kindEditable() const
 bool ButtonEditorModel::showsAccessibility() const
 {
     return m_draft.kind == ButtonDraft::Kind::shortcut
-           || (m_draft.kind == ButtonDraft::Kind::media && m_draft.media.isMediaKey());
+           || (m_draft.kind == ButtonDraft::Kind::media && m_draft.media.isMediaKey() && m_mediaKeysPressKeys);
 }
 
 QString ButtonEditorModel::deleteTitle() const

@@ -70,7 +70,9 @@ class ButtonEditorModel final : public QObject {
     Q_PROPERTY(bool choiceEditable READ choiceEditable CONSTANT FINAL)
     Q_PROPERTY(QString mediaTitle READ mediaTitle NOTIFY draftChanged FINAL)
     Q_PROPERTY(QString powerTitle READ powerTitle NOTIFY draftChanged FINAL)
-    // Whether the kind's rows end with the accessibility row.
+    // Whether the kind's rows end with the accessibility row: shortcuts, and
+    // the keyboard's media keys where they press keys (see
+    // setMediaKeysPressKeys).
     Q_PROPERTY(bool showsAccessibility READ showsAccessibility NOTIFY draftChanged FINAL)
     Q_PROPERTY(QString deleteTitle READ deleteTitle NOTIFY draftChanged FINAL)
     // [{value, text}] of the "Tipo", "Controle", "O quê" and input pickers.
@@ -117,6 +119,12 @@ public:
     // Set by the page that knows the installed apps; a chosen app is installed.
     void setAppInstalled(bool installed);
     QString appStatus() const;
+    // Whether play/pause, next and previous fall back to pressing the
+    // keyboard's media keys, and so need what shortcuts need (true unless
+    // the page says otherwise): where shortcuts need the desktop's consent
+    // to remote control, media keys reach the players only and need none.
+    bool mediaKeysPressKeys() const { return m_mediaKeysPressKeys; }
+    void setMediaKeysPressKeys(bool pressKeys);
     QString link() const { return m_draft.link; }
     void setLink(const QString &link);
     QString text() const { return m_draft.text; }
@@ -202,6 +210,7 @@ private:
     std::optional<Delete> m_onDelete;
     bool m_closed = false;
     bool m_appInstalled = true;
+    bool m_mediaKeysPressKeys = true;
 };
 
 } // namespace brimtile

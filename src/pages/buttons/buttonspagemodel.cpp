@@ -8,6 +8,7 @@
 #include "base/clock.h"
 #include "base/translations.h"
 #include "actions/actionstore.h"
+#include "actions/keypresser.h"
 #include "platform/filebookmark.h"
 #include "actions/monitorinput.h"
 #include "deck/decksettings.h"
@@ -356,6 +357,12 @@ void ButtonsPageModel::openEditor(ButtonDraft draft, const QString &id, bool isN
         std::move(draft), isNew, [this, id, isNew](const ButtonDraft &edited) { save(edited, id, isNew); },
         std::move(onDelete), this);
     m_editor->setAppInstalled(appInstalled);
+    // The media keys' fallback presses keys through the same display as the
+    // presser's own keys (XTest); a presser that asks the desktop for remote
+    // control (Wayland) has no such display, and media keys go to the
+    // players only.
+    if (m_controls.keys)
+        m_editor->setMediaKeysPressKeys(!m_controls.keys->asksForConsent());
     connect(m_editor, &ButtonEditorModel::closed, this, &ButtonsPageModel::closeEditor);
     Q_EMIT editorChanged();
 }

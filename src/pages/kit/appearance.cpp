@@ -5,7 +5,8 @@
 #include <QPalette>
 #include <QPointer>
 #include <QProcess>
-#include <QStandardPaths>
+
+#include "base/childprocess.h"
 
 namespace brimtile {
 
@@ -72,8 +73,8 @@ void Appearance::update()
 
 void readDesktopMotion(Appearance &appearance)
 {
-    const QString gsettings = QStandardPaths::findExecutable(QStringLiteral("gsettings"));
-    if (gsettings.isEmpty())
+    const auto gsettings = findProgram(QStringLiteral("gsettings"));
+    if (!gsettings)
         return;
     auto *process = new QProcess(&appearance);
     QPointer<Appearance> target(&appearance);
@@ -86,7 +87,7 @@ void readDesktopMotion(Appearance &appearance)
         if (error == QProcess::FailedToStart)
             process->deleteLater();
     });
-    process->start(gsettings, {QStringLiteral("get"), QStringLiteral("org.gnome.desktop.interface"),
+    process->start(*gsettings, {QStringLiteral("get"), QStringLiteral("org.gnome.desktop.interface"),
                                QStringLiteral("enable-animations")});
 }
 

@@ -79,9 +79,8 @@ PanelTone panelToneOf(const QColor &background)
     return background.toHsl().lightnessF() < 0.5 ? PanelTone::Dark : PanelTone::Light;
 }
 
-PanelTone trayPanelTone(const QString &currentDesktop, bool schemeIsDark)
+PanelTone trayPanelTone(const QStringList &names, bool schemeIsDark)
 {
-    const QStringList names = currentDesktop.split(QLatin1Char(':'), Qt::SkipEmptyParts);
     const auto named = [&](const char *name) { return names.contains(QLatin1String(name), Qt::CaseInsensitive); };
     // GNOME Classic and Flashback draw their own panels, in the theme's colours.
     const bool gnomeShell = named("GNOME") && !named("GNOME-Classic") && !named("GNOME-Flashback");
@@ -107,6 +106,15 @@ QIcon TrayIcons::icon(PanelTone tone, bool keepAwake)
         slot = QIcon(new NamedIconEngine(name, pixmaps));
     }
     return *slot;
+}
+
+QList<QImage> TrayIcons::images(PanelTone tone, bool keepAwake)
+{
+    const QIcon drawn = icon(tone, keepAwake);
+    QList<QImage> images;
+    for (const int side : kSizes)
+        images.append(drawn.pixmap(QSize(side, side), 1.0).toImage());
+    return images;
 }
 
 } // namespace brimtile

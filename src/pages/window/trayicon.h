@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 
 namespace brimtile {
 
@@ -40,9 +41,10 @@ QString trayIconPath(const QString &name);
 PanelTone panelToneOf(const QColor &background);
 
 // The tone of the panel that shows the tray icon's pixmaps, for a desktop
-// named as in XDG_CURRENT_DESKTOP: GNOME's and Unity's top bars are dark in
-// either scheme; other panels follow the desktop's scheme.
-PanelTone trayPanelTone(const QString &currentDesktop, bool schemeIsDark);
+// of those names (most specific first, "ubuntu", "GNOME"): GNOME's and
+// Unity's top bars are dark in either scheme; other panels follow the
+// desktop's scheme.
+PanelTone trayPanelTone(const QStringList &desktopNames, bool schemeIsDark);
 
 // The tray item's icons, plain and with the keep-awake badge: named after
 // the symbolic icons above, for panels that look names up, and drawn for
@@ -55,6 +57,8 @@ public:
     explicit TrayIcons(QString folder = trayIconFolder());
 
     QIcon icon(PanelTone tone, bool keepAwake);
+    // The same icon as images, one for each of kSizes.
+    QList<QImage> images(PanelTone tone, bool keepAwake);
 
 private:
     QString m_folder;

@@ -7,10 +7,10 @@ namespace brimtile {
 // Shows window (out of the minimised state; a maximised window stays
 // maximised), raises it and asks the desktop for the focus, once the window
 // is on screen. On Wayland asking goes through the compositor's xdg-activation
-// protocol, and the desktop decides: Qt hands it the token that the launcher
-// gave (XDG_ACTIVATION_TOKEN, also passed on by a second start of the app) or
-// that the panel gave before a click on the tray item (the tray item's
-// ProvideXdgActivationToken), and the compositor lets the window in front;
+// protocol, and the desktop decides: Qt hands it the token the desktop
+// session holds (DesktopSession: the launcher's, one a second start of the
+// app passed on, or the one the panel gave before a click on the tray item),
+// and the compositor lets the window in front;
 // without one the compositor may refuse, and GNOME then shows its own
 // notice that the app is ready. A shown window is never hidden and shown
 // again to force it forward.

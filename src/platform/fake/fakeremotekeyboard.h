@@ -13,9 +13,12 @@ class FakeRemoteKeyboard final : public RemoteKeyboard {
 public:
     int starts = 0;
     bool refuses = false;
+    // What endedUnanswered() says; the test sets it with the state.
+    bool unanswered = false;
     QList<KeyEvent> sent;
 
     State state() const override { return m_state; }
+    bool endedUnanswered() const override { return unanswered; }
     int sessionNumber() const override { return m_session; }
     void start() override
     {

@@ -1,15 +1,23 @@
 #include "platform/linux/datacontrolclipboard.h"
 
+#include <cerrno>
 #include <cstring>
-#include <optional>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <wayland-client.h>
 
+#include <QDeadlineTimer>
+#include <QFile>
 #include <QLoggingCategory>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QThreadPool>
 
+#include "base/childprocess.h"
 #include "base/offmainthread.h"
 
 namespace brimtile {
@@ -18,51 +26,194 @@ Q_LOGGING_CATEGORY(lcDataControl, "marlo.brimtile.clipboard")
 
 namespace {
 
-constexpr int kProgramTimeoutMs = 5000;
 const QString kTextType = QStringLiteral("text/plain;charset=utf-8");
+
+// What the compositor has said so far.
+struct Answer {
+    bool offered = false;
+    bool complete = false; // every global is listed
+};
 
 void noteGlobal(void *data, wl_registry *, uint32_t, const char *interface, uint32_t)
 {
     if (std::strcmp(interface, "zwlr_data_control_manager_v1") == 0)
-        *static_cast<bool *>(data) = true;
+        static_cast<Answer *>(data)->offered = true;
 }
 
 void noteGlobalRemoved(void *, wl_registry *, uint32_t) {}
 
 const wl_registry_listener kRegistryListener = {noteGlobal, noteGlobalRemoved};
 
-// Runs program to its end; its standard output, or nothing when it could
-// not start, did not end in time or ended with a failure.
-std::optional<QByteArray> runToEnd(const QString &program, const QStringList &arguments, const QByteArray &input,
-                                   bool readOutput)
+// The compositor handles requests in order: once it answers the sync that
+// follows the registry request, it has listed every global.
+void noteSynced(void *data, wl_callback *, uint32_t)
 {
-    QProcess process;
-    if (!readOutput)
-        process.setStandardOutputFile(QProcess::nullDevice());
-    process.setStandardErrorFile(QProcess::nullDevice());
-    process.start(program, arguments);
-    if (!process.waitForStarted(kProgramTimeoutMs))
-        return std::nullopt;
-    process.write(input);
-    process.closeWriteChannel();
-    if (!process.waitForFinished(kProgramTimeoutMs)) {
-        process.kill();
-        process.waitForFinished(1000);
-        qCWarning(lcDataControl).noquote() << program << "did not end in time";
-        return std::nullopt;
+    static_cast<Answer *>(data)->complete = true;
+}
+
+const wl_callback_listener kSyncListener = {noteSynced};
+
+// Waits up to 50 ms, less when the deadline comes first; false once the
+// deadline has passed or stopFd has turned readable.
+bool pauseBriefly(const QDeadlineTimer &deadline, int stopFd)
+{
+    const qint64 left = deadline.remainingTime();
+    if (left <= 0)
+        return false;
+    pollfd stop{stopFd, POLLIN, 0};
+    return ::poll(&stop, 1, int(qMin<qint64>(50, left))) <= 0 || stop.revents == 0;
+}
+
+// A connection to the compositor of this session, made within the deadline:
+// a compositor that no longer accepts, whose queue of connections is full,
+// would hold a plain connect() forever. Nothing when there is none.
+wl_display *connectWithin(const QDeadlineTimer &deadline, int stopFd, bool *timedOut)
+{
+    // A socket handed over by whoever started the app is connected already.
+    if (qEnvironmentVariableIsSet("WAYLAND_SOCKET"))
+        return wl_display_connect(nullptr);
+    QString name = qEnvironmentVariable("WAYLAND_DISPLAY", QStringLiteral("wayland-0"));
+    if (!name.startsWith(QLatin1Char('/'))) {
+        const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+        if (runtime.isEmpty())
+            return nullptr;
+        name = runtime + QLatin1Char('/') + name;
     }
-    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
-        qCWarning(lcDataControl).noquote() << program << "failed with status" << process.exitCode();
-        return std::nullopt;
+    const QByteArray path = QFile::encodeName(name);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (size_t(path.size()) >= sizeof address.sun_path)
+        return nullptr;
+    std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0)
+        return nullptr;
+    for (;;) {
+        if (::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0)
+            break;
+        const int error = errno;
+        if (error == EINTR)
+            continue;
+        // Its queue is full: try again shortly, as long as there is time.
+        if (error == EAGAIN && pauseBriefly(deadline, stopFd))
+            continue;
+        *timedOut = error == EAGAIN;
+        ::close(fd);
+        return nullptr;
     }
-    return readOutput ? process.readAllStandardOutput() : QByteArray();
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return wl_display_connect_to_fd(fd); // it owns the socket, also when it fails
+}
+
+// Sends the queued requests and reads the compositor's events until answer is
+// complete; false when the deadline passes, stopFd turns readable or the
+// connection breaks first. Never waits on the compositor without a limit.
+bool readUntilComplete(wl_display *display, const Answer &answer, QDeadlineTimer deadline, int stopFd)
+{
+    const int fd = wl_display_get_fd(display);
+    while (!answer.complete) {
+        if (wl_display_prepare_read(display) != 0) {
+            if (wl_display_dispatch_pending(display) < 0)
+                return false;
+            continue;
+        }
+        short events = POLLIN;
+        if (wl_display_flush(display) < 0) {
+            if (errno != EAGAIN) {
+                wl_display_cancel_read(display);
+                return false;
+            }
+            events |= POLLOUT; // the socket is full: wait until it takes more
+        }
+        pollfd fds[2] = {{fd, events, 0}, {stopFd, POLLIN, 0}};
+        const qint64 left = deadline.remainingTime();
+        const int ready = left > 0 ? ::poll(fds, 2, int(left)) : 0;
+        if (ready < 0 && errno == EINTR) {
+            wl_display_cancel_read(display);
+            continue;
+        }
+        if (ready <= 0 || fds[1].revents != 0) {
+            wl_display_cancel_read(display);
+            return false;
+        }
+        if ((fds[0].revents & (POLLIN | POLLERR | POLLHUP)) == 0) {
+            wl_display_cancel_read(display); // only room to write
+            continue;
+        }
+        if (wl_display_read_events(display) < 0 || wl_display_dispatch_pending(display) < 0)
+            return false;
+    }
+    return true;
+}
+
+// Runs wl-copy and then wl-paste for one copy within kCopyLimit in all;
+// timedOut tells whether a program was still running at the limit.
+Clipboard::Outcome copyAndReadBack(const QByteArray &utf8, const std::atomic<bool> &quitting, bool *timedOut)
+{
+    const auto copier = findProgram(QStringLiteral("wl-copy"));
+    const auto paster = findProgram(QStringLiteral("wl-paste"));
+    if (!copier || !paster)
+        return Clipboard::Outcome::MissingProgram;
+    const QDeadlineTimer deadline(DataControlClipboard::kCopyLimit);
+    const auto run = [&](const QString &program, const QStringList &arguments, ChildRun::Options options) {
+        options.timeout = std::chrono::milliseconds(std::max<qint64>(1, deadline.remainingTime()));
+        options.cancelled = &quitting;
+        const ChildRun result = ChildRun::run(program, arguments, options);
+        switch (result.status) {
+        case ChildRun::Status::Exited:
+            if (result.exitCode != 0)
+                qCWarning(lcDataControl).noquote() << program << "failed with status" << result.exitCode;
+            break;
+        case ChildRun::Status::FailedToStart:
+            qCWarning(lcDataControl).noquote() << program << "could not be started";
+            break;
+        case ChildRun::Status::TimedOut:
+            *timedOut = true;
+            qCWarning(lcDataControl).noquote() << program << "did not end in time";
+            break;
+        case ChildRun::Status::Signalled:
+            qCWarning(lcDataControl).noquote() << program << "was ended by a signal";
+            break;
+        case ChildRun::Status::TooMuchOutput: // more than was copied: told below
+        case ChildRun::Status::Cancelled:     // the app is going
+            break;
+        }
+        return result;
+    };
+
+    // wl-copy leaves its server behind on purpose: it holds the text.
+    ChildRun::Options copying;
+    copying.input = utf8;
+    copying.keepLeftBehind = true;
+    if (!run(*copier, {QStringLiteral("--type"), kTextType}, copying).succeeded())
+        return Clipboard::Outcome::Failed;
+    ChildRun::Options reading;
+    reading.maxOutput = utf8.size();
+    const ChildRun readBack = run(*paster, {QStringLiteral("--no-newline"), QStringLiteral("--type"), kTextType}, reading);
+    if (!readBack.succeeded() || readBack.output != utf8) {
+        if (readBack.status == ChildRun::Status::TooMuchOutput || readBack.succeeded())
+            qCWarning(lcDataControl) << "the clipboard did not hold the copied text afterwards";
+        return Clipboard::Outcome::Failed;
+    }
+    return Clipboard::Outcome::Copied;
 }
 
 } // namespace
 
+// What the copies on the worker share with the object, and outlive it with.
+struct DataControlClipboard::Shared {
+    std::atomic<bool> quitting{false};
+    // Copies are numbered in the order asked; those up to failThrough were
+    // asked while a program hung, and fail without waiting on it again.
+    std::atomic<quint64> asked{0};
+    std::atomic<quint64> failThrough{0};
+};
+
 DataControlClipboard::DataControlClipboard(QObject *parent)
     : QObject(parent)
     , m_worker(std::make_unique<QThreadPool>())
+    , m_shared(std::make_shared<Shared>())
+    , m_stopAsking(::eventfd(0, EFD_CLOEXEC))
 {
     // One copy at a time, in the order asked: the last tap's text stays.
     m_worker->setMaxThreadCount(1);
@@ -70,10 +221,18 @@ DataControlClipboard::DataControlClipboard(QObject *parent)
 
 DataControlClipboard::~DataControlClipboard()
 {
-    // Copies that have not started are dropped; the one running ends within
-    // the programs' time limit.
+    // A question still waiting on the compositor is abandoned at once.
+    if (m_asker.joinable()) {
+        ::eventfd_write(m_stopAsking, 1);
+        m_asker.join();
+    }
+    // Copies that have not started are dropped; a program still running is
+    // ended (within a second, should it not heed the polite request).
+    m_shared->quitting = true;
     m_worker->clear();
     m_worker->waitForDone();
+    if (m_stopAsking >= 0)
+        ::close(m_stopAsking);
 }
 
 bool DataControlClipboard::setText(const QString &text)
@@ -83,40 +242,94 @@ bool DataControlClipboard::setText(const QString &text)
 
 void DataControlClipboard::setTextFromBackground(const QString &text, Done done)
 {
-    runOffMainThread(*m_worker, this, [utf8 = text.toUtf8()] { return copy(utf8); },
-                     std::move(done));
+    if (m_offer) {
+        switch (*m_offer) {
+        case Offer::Offered:
+            copy(text.toUtf8(), std::move(done));
+            return;
+        case Offer::NotOffered:
+            done(Outcome::NotOnThisDesktop);
+            return;
+        case Offer::NoAnswer:
+            done(Outcome::Failed);
+            return;
+        }
+    }
+    m_waiting.push_back({text, std::move(done)});
+    if (m_asked)
+        return;
+    m_asked = true;
+    if (m_stopAsking < 0) {
+        answered(Offer::NoAnswer);
+        return;
+    }
+    // The thread touches nothing of this object but the queued call, which
+    // Qt drops should the object be gone; the destructor waits for the thread.
+    m_asker = std::thread([this, stop = m_stopAsking] {
+        const Offer offer = ask(kAskLimit, stop);
+        QMetaObject::invokeMethod(this, [this, offer] { answered(offer); }, Qt::QueuedConnection);
+    });
 }
 
-bool DataControlClipboard::compositorOffersDataControl()
+void DataControlClipboard::answered(Offer offer)
 {
-    wl_display *display = wl_display_connect(nullptr);
+    if (m_asker.joinable())
+        m_asker.join();
+    m_offer = offer;
+    switch (offer) {
+    case Offer::Offered:
+        qCInfo(lcDataControl) << "the Wayland compositor offers data-control";
+        break;
+    case Offer::NotOffered:
+        qCInfo(lcDataControl) << "the Wayland compositor offers no data-control: no copies from the background";
+        break;
+    case Offer::NoAnswer:
+        qCWarning(lcDataControl).noquote()
+            << QStringLiteral("the Wayland compositor gave no answer within %1 ms: copies from the background fail "
+                              "in this run")
+                   .arg(kAskLimit.count());
+        break;
+    }
+    for (Waiting &waiting : std::exchange(m_waiting, {}))
+        setTextFromBackground(waiting.text, std::move(waiting.done));
+}
+
+void DataControlClipboard::copy(QByteArray utf8, Done done)
+{
+    const quint64 number = ++m_shared->asked;
+    runOffMainThread(
+        *m_worker, this,
+        [shared = m_shared, number, utf8 = std::move(utf8)] {
+            if (number <= shared->failThrough)
+                return Outcome::Failed;
+            bool timedOut = false;
+            const Outcome outcome = copyAndReadBack(utf8, shared->quitting, &timedOut);
+            if (timedOut)
+                shared->failThrough = shared->asked.load();
+            return outcome;
+        },
+        std::move(done));
+}
+
+DataControlClipboard::Offer DataControlClipboard::ask(std::chrono::milliseconds limit, int stopFd)
+{
+    const QDeadlineTimer deadline(limit);
+    bool timedOut = false;
+    wl_display *display = connectWithin(deadline, stopFd, &timedOut);
     if (!display)
-        return false;
-    bool offered = false;
+        return timedOut ? Offer::NoAnswer : Offer::NotOffered;
+    Answer answer;
     wl_registry *registry = wl_display_get_registry(display);
-    wl_registry_add_listener(registry, &kRegistryListener, &offered);
-    const bool answered = wl_display_roundtrip(display) >= 0;
+    wl_registry_add_listener(registry, &kRegistryListener, &answer);
+    wl_callback *sync = wl_display_sync(display);
+    wl_callback_add_listener(sync, &kSyncListener, &answer);
+    const bool complete = readUntilComplete(display, answer, deadline, stopFd);
+    wl_callback_destroy(sync);
     wl_registry_destroy(registry);
     wl_display_disconnect(display);
-    return answered && offered;
-}
-
-Clipboard::Outcome DataControlClipboard::copy(const QByteArray &utf8)
-{
-    if (!compositorOffersDataControl())
-        return Outcome::NotOnThisDesktop;
-    const QString copier = QStandardPaths::findExecutable(QStringLiteral("wl-copy"));
-    const QString paster = QStandardPaths::findExecutable(QStringLiteral("wl-paste"));
-    if (copier.isEmpty() || paster.isEmpty())
-        return Outcome::MissingProgram;
-    if (!runToEnd(copier, {QStringLiteral("--type"), kTextType}, utf8, false))
-        return Outcome::Failed;
-    const auto readBack = runToEnd(paster, {QStringLiteral("--no-newline"), QStringLiteral("--type"), kTextType}, {}, true);
-    if (!readBack || *readBack != utf8) {
-        qCWarning(lcDataControl) << "the clipboard did not hold the copied text afterwards";
-        return Outcome::Failed;
-    }
-    return Outcome::Copied;
+    if (!complete)
+        return Offer::NoAnswer;
+    return answer.offered ? Offer::Offered : Offer::NotOffered;
 }
 
 } // namespace brimtile

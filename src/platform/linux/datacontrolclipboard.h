@@ -1,7 +1,12 @@
 #pragma once
 
+#include <chrono>
 #include <memory>
+#include <optional>
+#include <thread>
+#include <vector>
 
+#include <QByteArray>
 #include <QObject>
 
 #include "platform/linux/qtclipboard.h"
@@ -18,29 +23,60 @@ namespace brimtile {
 // standard input so that no other user sees it in a process list, and
 // wl-paste reads it back. wl-copy leaves a process of its own behind that
 // serves the text until another app replaces it, so the text outlives the
-// app as on any desktop. The programs run one copy at a time on a thread of
-// their own, never on the main thread.
+// app as on any desktop.
+//
+// Whether the compositor offers the protocol is asked once, at the first copy
+// from the background, on a thread of its own and within kAskLimit; a
+// compositor that has not answered by then counts as one where copies fail,
+// for the rest of the run. Copies asked for meanwhile wait for that answer.
+// The programs then run one copy at a time, in the order asked, on a thread of
+// their own, each copy within kCopyLimit; the copies asked for while one hung
+// fail as soon as it has been ended, and the next one tries again. Nothing of
+// it runs on the main thread, and nothing holds up the object's end: the
+// question is abandoned, a program still running is ended.
 class DataControlClipboard final : public QObject, public Clipboard {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(DataControlClipboard)
 public:
+    static constexpr std::chrono::milliseconds kAskLimit{2000};
+    static constexpr std::chrono::milliseconds kCopyLimit{5000};
+
     explicit DataControlClipboard(QObject *parent = nullptr);
     ~DataControlClipboard() override;
 
     bool setText(const QString &text) override;
     void setTextFromBackground(const QString &text, Done done) override;
 
-    // Whether the compositor of this session ($WAYLAND_DISPLAY) offers the
-    // data-control protocol. Talks to the compositor: not for the main thread.
-    static bool compositorOffersDataControl();
-
-    // The whole copy from the background, on the calling thread: wl-copy
-    // and wl-paste are looked up on PATH.
-    static Outcome copy(const QByteArray &utf8);
-
 private:
+    // What the compositor of this session ($WAYLAND_DISPLAY) said when asked
+    // whether it offers data-control.
+    enum class Offer {
+        Offered,
+        NotOffered, // it said no, or there is no compositor to ask
+        NoAnswer,   // it did not answer within the limit, or broke off
+    };
+    // Asks it, on the calling thread: the answer, or NoAnswer once limit has
+    // passed or stopFd has turned readable.
+    static Offer ask(std::chrono::milliseconds limit, int stopFd);
+
+    struct Shared;
+    struct Waiting {
+        QString text;
+        Done done;
+    };
+
+    void answered(Offer offer);
+    void copy(QByteArray utf8, Done done);
+
     QtClipboard m_focused;
     std::unique_ptr<QThreadPool> m_worker;
+    std::shared_ptr<Shared> m_shared;
+    // Wakes the question's thread when the object goes.
+    int m_stopAsking = -1;
+    std::thread m_asker;
+    bool m_asked = false;
+    std::optional<Offer> m_offer;
+    std::vector<Waiting> m_waiting;
 };
 
 } // namespace brimtile

@@ -18,7 +18,7 @@
 
 namespace brimtile {
 
-DesktopServices makeDesktopServices(UserDefaults &defaults)
+DesktopServices makeDesktopServices(UserDefaults &defaults, Clock &clock)
 {
     const bool wayland = isWaylandSession();
     DesktopServices services;
@@ -34,7 +34,7 @@ DesktopServices makeDesktopServices(UserDefaults &defaults)
     // shortcuts go through the desktop's remote-control portal there, and
     // media keys only to players over MPRIS.
     if (wayland)
-        services.remoteKeys = std::make_shared<PortalRemoteKeyboard>(QDBusConnection::sessionBus(), &defaults);
+        services.remoteKeys = std::make_shared<PortalRemoteKeyboard>(QDBusConnection::sessionBus(), &defaults, clock);
     else
         services.keys = std::make_shared<XTestKeyInjector>();
     services.players = std::make_shared<MprisPlayers>(QDBusConnection::sessionBus());

@@ -14,6 +14,7 @@ brimtile_library(brimtile_platform_linux
     dbusidleinhibitor.cpp
     desktopservices.cpp
     dnssdpublisher.cpp
+    environmentsession.cpp
     giolauncher.cpp
     i2cddcdisplays.cpp
     language.cpp

@@ -12,6 +12,7 @@
 #include <QLoggingCategory>
 #include <QRandomGenerator>
 
+#include "base/clock.h"
 #include "platform/userdefaults.h"
 
 namespace brimtile {
@@ -31,32 +32,58 @@ constexpr uint kKeyboard = 1;
 // Keep the permission until it is taken back (newer portals give a token).
 constexpr uint kPersistUntilRevoked = 2;
 
-// Errors that say the portal is there but offers no remote desktop.
-bool meansMissing(const QDBusError &error)
+// What an error answer of a portal call says, the bus's own errors for the
+// portal included.
+enum class Failure {
+    // The portal did not answer, or is not on the bus any more: no refusal.
+    Unanswered,
+    // No portal here, or one without the remote desktop.
+    Missing,
+    // The portal answered no.
+    Denied,
+};
+
+// portalSeen: a portal answered on this bus before, so a name that nobody
+// owns is one that left. property: the call read a property, which the
+// portal (GDBus) answers with InvalidArgs for an interface it lacks.
+Failure classify(const QDBusError &error, bool portalSeen, bool property)
 {
     switch (error.type()) {
+    case QDBusError::NoReply:
+    case QDBusError::Timeout:
+    case QDBusError::TimedOut:
+    case QDBusError::Disconnected:
+    case QDBusError::NoServer:
+        return Failure::Unanswered;
+    case QDBusError::ServiceUnknown:
+        return portalSeen ? Failure::Unanswered : Failure::Missing;
     case QDBusError::UnknownObject:
     case QDBusError::UnknownInterface:
     case QDBusError::UnknownMethod:
     case QDBusError::UnknownProperty:
-        return true;
+        return Failure::Missing;
+    case QDBusError::InvalidArgs:
+        return property ? Failure::Missing : Failure::Denied;
     default:
-        return false;
+        break;
     }
+    const QString name = error.name();
+    if (name == QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner"))
+        return portalSeen ? Failure::Unanswered : Failure::Missing;
+    if (name == QLatin1String("org.freedesktop.DBus.Error.Spawn.ServiceNotFound"))
+        return Failure::Missing;
+    // Installed, but it did not come up this time (it failed or was slow to start).
+    if (name.startsWith(QLatin1String("org.freedesktop.DBus.Error.Spawn.")))
+        return Failure::Unanswered;
+    return Failure::Denied;
 }
 
-// Errors that say the portal that was called is not on the bus (any more).
-bool meansGone(const QDBusError &error)
+// Whether the portal is still on the bus after this error, and can be told
+// to close what it made.
+bool stillThere(const QDBusError &error)
 {
-    switch (error.type()) {
-    case QDBusError::ServiceUnknown:
-    case QDBusError::NoReply:
-    case QDBusError::Disconnected:
-    case QDBusError::NoServer:
-        return true;
-    default:
-        return error.name() == QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner");
-    }
+    return error.type() == QDBusError::NoReply || error.type() == QDBusError::Timeout
+           || error.type() == QDBusError::TimedOut;
 }
 
 // Asks the portal's well-known name for the device types it offers.
@@ -173,10 +200,11 @@ bool isWaylandSession(const QProcessEnvironment &environment)
            || !environment.value(QStringLiteral("WAYLAND_DISPLAY")).isEmpty();
 }
 
-PortalRemoteKeyboard::PortalRemoteKeyboard(QDBusConnection bus, UserDefaults *defaults, QObject *parent)
+PortalRemoteKeyboard::PortalRemoteKeyboard(QDBusConnection bus, UserDefaults *defaults, Clock &clock, QObject *parent)
     : RemoteKeyboard(parent)
     , m_bus(std::move(bus))
     , m_defaults(defaults)
+    , m_clock(clock)
     , m_watcher(new QDBusServiceWatcher(kPortalService, m_bus, QDBusServiceWatcher::WatchForOwnerChange, this))
     , m_tokenPrefix(QStringLiteral("brimtile%1_").arg(QRandomGenerator::global()->generate() & 0xFFFFFF))
 {
@@ -210,6 +238,7 @@ void PortalRemoteKeyboard::checkSupport()
         setState(State::Unsupported);
         return;
     }
+    // Only a look: nothing waits for it, so the bus's own limit is enough.
     auto *watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(deviceTypesCall()), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher] {
         watcher->deleteLater();
@@ -217,11 +246,12 @@ void PortalRemoteKeyboard::checkSupport()
             return;
         const QDBusPendingReply<QDBusVariant> reply = *watcher;
         if (reply.isError()) {
-            qCInfo(lcPortalKeys) << "no RemoteDesktop portal:" << reply.error().message();
-            if (meansMissing(reply.error()) || reply.error().type() == QDBusError::ServiceUnknown)
+            qCInfo(lcPortalKeys) << "no RemoteDesktop portal:" << reply.error().name() << reply.error().message();
+            if (classify(reply.error(), m_portalSeen, true) != Failure::Unanswered)
                 setState(State::Unsupported);
             return;
         }
+        m_portalSeen = true;
         const bool keyboard = reply.value().variant().toUInt() & kKeyboard;
         if (!keyboard)
             setState(State::Unsupported);
@@ -233,17 +263,40 @@ void PortalRemoteKeyboard::checkSupport()
 void PortalRemoteKeyboard::onOwnerChanged(const QString &oldOwner, const QString &newOwner)
 {
     Q_UNUSED(oldOwner)
+    if (!newOwner.isEmpty())
+        m_portalSeen = true;
     if (!m_owner.isEmpty() && newOwner != m_owner) {
         // The portal this attempt talked to has left (or another took its
         // name): not a refusal; the next start asks the one there then.
         if (m_state == State::Starting || m_state == State::Started) {
             qCInfo(lcPortalKeys) << "the desktop portal left the bus";
-            end(State::Idle, false);
+            end(State::Idle, false, true);
         }
         m_owner.clear();
     }
     if (!newOwner.isEmpty() && m_state == State::Unsupported)
         checkSupport();
+}
+
+void PortalRemoteKeyboard::call(const QDBusMessage &message, QObject *context,
+                                std::function<void(const QDBusMessage &)> reply)
+{
+    const int attempt = m_attempt;
+    auto answered = std::make_shared<bool>(false);
+    auto *watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(message), context);
+    connect(watcher, &QDBusPendingCallWatcher::finished, context,
+            [this, watcher, attempt, answered, reply = std::move(reply)] {
+                watcher->deleteLater();
+                *answered = true;
+                if (attempt == m_attempt)
+                    reply(watcher->reply());
+            });
+    m_clock.schedule(kCallLimit, this, [this, attempt, answered, member = message.member()] {
+        if (*answered || attempt != m_attempt)
+            return;
+        qCWarning(lcPortalKeys) << member << "was not answered within" << kCallLimit.count() << "ms";
+        end(State::Idle, true, true);
+    });
 }
 
 void PortalRemoteKeyboard::request(const QString &method, QVariantList arguments, QVariantMap options, Answer answer)
@@ -263,32 +316,32 @@ void PortalRemoteKeyboard::request(const QString &method, QVariantList arguments
         this);
     options.insert(QStringLiteral("handle_token"), token);
     arguments << options;
-    QDBusMessage call = QDBusMessage::createMethodCall(m_owner, kPortalPath, kRemoteDesktop, method);
-    call.setArguments(arguments);
-    auto *watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call), pending);
-    connect(watcher, &QDBusPendingCallWatcher::finished, pending, [this, watcher, pending, method, attempt] {
-        watcher->deleteLater();
-        if (attempt != m_attempt)
-            return;
-        const QDBusPendingReply<QDBusObjectPath> reply = *watcher;
-        if (reply.isError()) {
+    QDBusMessage message = QDBusMessage::createMethodCall(m_owner, kPortalPath, kRemoteDesktop, method);
+    message.setArguments(arguments);
+    call(message, pending, [this, pending, method](const QDBusMessage &reply) {
+        if (reply.type() == QDBusMessage::ErrorMessage) {
             pending->drop();
-            failCall(method, reply.error());
+            failCall(method, QDBusError(reply));
             return;
         }
-        pending->confirm(reply.value().path());
+        pending->confirm(qvariant_cast<QDBusObjectPath>(reply.arguments().value(0)).path());
     });
 }
 
 void PortalRemoteKeyboard::failCall(const QString &method, const QDBusError &error)
 {
     qCWarning(lcPortalKeys) << method << "failed:" << error.name() << error.message();
-    if (meansMissing(error))
+    switch (classify(error, true, false)) {
+    case Failure::Unanswered:
+        end(State::Idle, stillThere(error), true);
+        return;
+    case Failure::Missing:
         end(State::Unsupported);
-    else if (meansGone(error))
-        end(State::Idle, false);
-    else
+        return;
+    case Failure::Denied:
         end(State::Refused);
+        return;
+    }
 }
 
 void PortalRemoteKeyboard::start()
@@ -297,22 +350,23 @@ void PortalRemoteKeyboard::start()
         return;
     ++m_attempt;
     m_owner.clear();
+    m_unanswered = false;
     setState(State::Starting);
-    // The well-known name first: its answer names the portal that counts.
-    auto *watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(deviceTypesCall()), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher, attempt = m_attempt] {
-        watcher->deleteLater();
-        if (attempt != m_attempt)
-            return;
-        const QDBusMessage reply = watcher->reply();
-        if (reply.type() == QDBusMessage::ErrorMessage) {
-            const QDBusError error(reply);
-            qCInfo(lcPortalKeys) << "no RemoteDesktop portal:" << error.message();
-            end(meansMissing(error) || error.type() == QDBusError::ServiceUnknown ? State::Unsupported
-                                                                                  : State::Refused);
+    // The well-known name first: its answer names the portal that counts
+    // (and starts a portal that is started on demand).
+    call(deviceTypesCall(), this, [this](const QDBusMessage &reply) {
+        if (reply.type() != QDBusMessage::ErrorMessage) {
+            m_portalSeen = true;
+            onPortalFound(reply);
             return;
         }
-        onPortalFound(reply);
+        const QDBusError error(reply);
+        qCInfo(lcPortalKeys) << "the RemoteDesktop portal did not give its device types:" << error.name()
+                             << error.message();
+        // An error that the portal itself answered its property with leaves
+        // nothing to ask for: no way to send keys here either.
+        const bool unanswered = classify(error, m_portalSeen, true) == Failure::Unanswered;
+        end(unanswered ? State::Idle : State::Unsupported, false, unanswered);
     });
 }
 
@@ -324,8 +378,13 @@ void PortalRemoteKeyboard::onPortalFound(const QDBusMessage &reply)
         return;
     }
     m_owner = reply.service();
+    const QString token = m_tokenPrefix + QStringLiteral("session%1").arg(m_attempt);
+    // Closed with the attempt should the portal make it and not say so.
+    QString sender = m_bus.baseService().mid(1);
+    sender.replace(QLatin1Char('.'), QLatin1Char('_'));
+    m_session = QStringLiteral("/org/freedesktop/portal/desktop/session/%1/%2").arg(sender, token);
     QVariantMap options;
-    options.insert(QStringLiteral("session_handle_token"), m_tokenPrefix + QStringLiteral("session%1").arg(m_attempt));
+    options.insert(QStringLiteral("session_handle_token"), token);
     request(QStringLiteral("CreateSession"), {}, options,
             [this](uint code, const QVariantMap &results) { onSessionMade(code, results); });
 }
@@ -399,9 +458,10 @@ void PortalRemoteKeyboard::stop()
         end(State::Idle);
 }
 
-void PortalRemoteKeyboard::end(State state, bool tellPortal)
+void PortalRemoteKeyboard::end(State state, bool tellPortal, bool unanswered)
 {
     ++m_attempt;
+    m_unanswered = unanswered;
     for (PortalRequest *pending : findChildren<PortalRequest *>(Qt::FindDirectChildrenOnly))
         pending->drop();
     if (!m_session.isEmpty()) {
@@ -461,24 +521,26 @@ void PortalRemoteKeyboard::stepSending(const std::shared_ptr<Sending> &sending)
         return;
     }
     const KeyEvent event = sending->events.at(sending->next++);
-    QDBusMessage call = QDBusMessage::createMethodCall(m_owner, kPortalPath, kRemoteDesktop,
-                                                       QStringLiteral("NotifyKeyboardKeycode"));
-    call << QVariant::fromValue(QDBusObjectPath(m_session)) << QVariantMap() << int(event.code)
-         << uint(event.down ? 1 : 0);
-    auto *watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher, sending] {
-        watcher->deleteLater();
+    QDBusMessage message = QDBusMessage::createMethodCall(m_owner, kPortalPath, kRemoteDesktop,
+                                                          QStringLiteral("NotifyKeyboardKeycode"));
+    message << QVariant::fromValue(QDBusObjectPath(m_session)) << QVariantMap() << int(event.code)
+            << uint(event.down ? 1 : 0);
+    call(message, this, [this, sending](const QDBusMessage &reply) {
         // Answered already: the session ended while this key was on its way.
         if (sending != m_sending)
             return;
-        if (!watcher->isError()) {
+        if (reply.type() != QDBusMessage::ErrorMessage) {
             stepSending(sending);
             return;
         }
-        const QDBusError error = watcher->error();
+        const QDBusError error(reply);
         qCWarning(lcPortalKeys) << "a key was refused:" << error.name() << error.message();
-        if (error.type() == QDBusError::AccessDenied || meansGone(error)) {
-            // The session is gone on the desktop's side, or the desktop with it.
+        if (classify(error, true, false) == Failure::Unanswered) {
+            end(State::Idle, stillThere(error), true);
+            return;
+        }
+        if (error.type() == QDBusError::AccessDenied) {
+            // The session is gone on the desktop's side.
             end(State::Idle, false);
             return;
         }

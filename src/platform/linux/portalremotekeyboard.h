@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -15,6 +16,7 @@
 
 namespace brimtile {
 
+class Clock;
 class UserDefaults;
 
 // Whether the session is a Wayland one: XDG_SESSION_TYPE is "wayland" or
@@ -40,16 +42,33 @@ bool isWaylandSession(const QProcessEnvironment &environment = QProcessEnvironme
 // 12 returns none: there the desktop asks at every new session). A bus
 // without the portal, or a portal without a keyboard among its device types,
 // is Unsupported, until a portal with a keyboard takes the name.
+//
+// Every call to the portal has kCallLimit to be answered (the bus itself
+// would wait 25 s): one left unanswered ends the attempt as though nothing
+// had been asked (Idle, endedUnanswered), closing the session it had made,
+// so that the next start asks again. The errors of every call, the first one
+// included, are read alike: a portal that does not answer or has left the
+// bus is no refusal (Idle); a bus or portal without the remote desktop is
+// Unsupported; only a no of the desktop (a Response other than 0, an error
+// that the portal itself answered a session call with) is Refused. The
+// user's decision on the consent dialog is not a call's reply and has no
+// limit here.
 class PortalRemoteKeyboard final : public RemoteKeyboard {
     Q_OBJECT
 public:
     static inline const QString kRestoreTokenKey = QStringLiteral("remoteDesktopRestoreToken");
+    // How long the portal may take to answer one call (not the user's
+    // decision): a portal that starts on demand answers in well under a
+    // second on an idle machine, a few on a machine busy logging in.
+    static constexpr std::chrono::milliseconds kCallLimit{4000};
 
-    // defaults may be null (then no token is kept).
-    PortalRemoteKeyboard(QDBusConnection bus, UserDefaults *defaults, QObject *parent = nullptr);
+    // defaults may be null (then no token is kept). clock times the calls'
+    // limit and must outlive the keyboard.
+    PortalRemoteKeyboard(QDBusConnection bus, UserDefaults *defaults, Clock &clock, QObject *parent = nullptr);
     ~PortalRemoteKeyboard() override;
 
     State state() const override { return m_state; }
+    bool endedUnanswered() const override { return m_unanswered; }
     int sessionNumber() const override { return m_sessionNumber; }
     void start() override;
     void stop() override;
@@ -65,6 +84,11 @@ private:
     using Answer = std::function<void(uint code, const QVariantMap &results)>;
     struct Sending;
 
+    // Sends message to the portal; reply gets its answer (an error
+    // included) unless this attempt has ended first. When the portal leaves
+    // it unanswered for kCallLimit, the attempt ends (Idle, unanswered). The
+    // answer is listened for as long as context lives.
+    void call(const QDBusMessage &message, QObject *context, std::function<void(const QDBusMessage &)> reply);
     // Calls method on the portal's unique name with the arguments and the
     // options (handle_token added); answer gets the Response. A call that
     // fails ends the attempt (see failCall).
@@ -78,7 +102,8 @@ private:
     void checkSupport();
     // Ends the session being made or started (telling the portal when it is
     // there to hear it), moves to state and answers every send not yet done.
-    void end(State state, bool tellPortal = true);
+    // unanswered: the desktop did not answer (see endedUnanswered()).
+    void end(State state, bool tellPortal = true, bool unanswered = false);
     void sendNext();
     void stepSending(const std::shared_ptr<Sending> &sending);
     void finishSending(const std::shared_ptr<Sending> &sending, bool ok);
@@ -86,8 +111,13 @@ private:
 
     QDBusConnection m_bus;
     UserDefaults *m_defaults;
+    Clock &m_clock;
     QDBusServiceWatcher *m_watcher;
     State m_state = State::Idle;
+    bool m_unanswered = false;
+    // Whether a portal has answered on this bus or taken its name: then a
+    // name that nobody owns is a portal that left, not one that is missing.
+    bool m_portalSeen = false;
     int m_sessionNumber = 0;
     // Bumped by every start and end, so that an answer meant for an attempt
     // that has ended is dropped.
@@ -99,6 +129,8 @@ private:
     QList<std::shared_ptr<Sending>> m_queue;
     int m_nextToken = 0;
     QString m_tokenPrefix;
+    // The session's handle: the one CreateSession foretells while it is
+    // being made, then the one the portal returned.
     QString m_session;
 };
 

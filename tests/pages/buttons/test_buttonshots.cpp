@@ -13,6 +13,7 @@
 #include <QTest>
 
 #include "actions/actionstore.h"
+#include "actions/keypresser.h"
 #include "base/iconcatalog.h"
 #include "base/resources.h"
 #include "base/translations.h"
@@ -23,6 +24,7 @@
 #include "pages/contrast.h"
 #include "pages/pagestesting.h"
 #include "platform/fake/fakeclock.h"
+#include "platform/fake/fakeremotekeyboard.h"
 #include "support/testsupport.h"
 
 using namespace brimtile;
@@ -71,7 +73,8 @@ Action make(const char *id, const char *label, const char *glyph, const char *co
                   QString::fromUtf8(color), std::move(kind)};
 }
 
-// The buttons page with a few buttons of several kinds, in its own window.
+// The buttons page with a few buttons of several kinds, in its own window;
+// with keys, the editor's accessibility row over that presser.
 struct ButtonsWindow {
     FakeClock clock;
     const IconCatalog icons{QStringLiteral(BRIMTILE_ICON_FOLDER)};
@@ -79,13 +82,13 @@ struct ButtonsWindow {
     ActionStore store{std::nullopt, clock, ActionStore::defaults(QStringLiteral("pt-BR"), translations), QStringLiteral("pt-BR"),
                       ActionStore::bundledResources(icons, translations)};
     DeckSettings settings{std::nullopt, clock};
-    ButtonsPageModel page{store, settings, clock,
-                          ButtonsPageModel::Controls{nullptr, nullptr, &icons, {}, QStringLiteral("pt-BR")}};
+    ButtonsPageModel page;
     QQmlEngine engine;
     std::unique_ptr<QQuickWindow> window;
     QQuickItem *root = nullptr;
 
-    ButtonsWindow()
+    explicit ButtonsWindow(KeyPresser *keys = nullptr)
+        : page(store, settings, clock, ButtonsPageModel::Controls{keys, nullptr, &icons, {}, QStringLiteral("pt-BR")})
     {
         using K = Action::Kind;
         store.add(make("hook1", "Luz da sala", "webhook", "yellow",
@@ -249,6 +252,52 @@ TEST(Screenshots, ButtonsPageAndEditorOfSeveralKinds)
     click("rowDeleteConfirm");
     EXPECT_FALSE(page.confirmingDelete());
     EXPECT_FALSE(store.action(QStringLiteral("text1")).has_value());
+}
+
+// On Wayland the accessibility row is the desktop's consent to remote
+// control, which shortcuts need and media keys do not (they reach the
+// players over MPRIS there): the shortcut's editor offers "Pedir
+// permissão…", the media key's has no such row.
+TEST(Screenshots, OnWaylandOnlyTheShortcutsEditorAsksForRemoteControl)
+{
+    if (!qEnvironmentVariableIsEmpty("BRIMTILE_NO_X11"))
+        GTEST_SKIP() << qPrintable(qEnvironmentVariable("BRIMTILE_NO_X11"));
+    FakeClock keysClock;
+    KeyPresser presser(nullptr, std::make_shared<FakeRemoteKeyboard>(), keysClock);
+    ButtonsWindow w(&presser);
+    ASSERT_NO_FATAL_FAILURE(w.show());
+    for (const bool dark : {false, true}) {
+        w.setDark(dark);
+        const QString scheme = dark ? QStringLiteral("-dark") : QString();
+        struct Shot {
+            const char *id;
+            const char *name;
+            bool asks;
+        };
+        for (const Shot &s : {Shot{"keys1", "editor-shortcut-wayland", true},
+                              Shot{"media-play-pause", "editor-media-wayland", false}}) {
+            w.page.edit(QString::fromUtf8(s.id));
+            test::spin(std::chrono::milliseconds(400));
+            QQuickItem *sheet = w.shown(QStringLiteral("buttonEditor"));
+            ASSERT_NE(sheet, nullptr) << s.name;
+            QQuickItem *ask = w.shown(QStringLiteral("askAccessButton"));
+            EXPECT_EQ(ask != nullptr, s.asks) << s.name;
+            // The form scrolled to its end, where the row is.
+            for (QQuickItem *item = ask; item && item != sheet; item = item->parentItem()) {
+                if (item->inherits("QQuickFlickable")) {
+                    item->setProperty("contentY", item->property("contentHeight").toReal() - item->height());
+                    test::spin(std::chrono::milliseconds(200));
+                    break;
+                }
+            }
+            const QImage shot = w.shot(QString::fromUtf8(s.name) + scheme);
+            if (ask)
+                test::expectReads(shot, ask, 4.5, std::string(s.name) + ": \"Pedir permissão…\"");
+            QTest::keyClick(w.window.get(), Qt::Key_Escape);
+            test::spin(std::chrono::milliseconds(300));
+            ASSERT_EQ(w.page.editor(), nullptr) << s.name;
+        }
+    }
 }
 
 // Every list, picker, menu, tool tip, field and dialog of the buttons page

@@ -9,12 +9,15 @@
 #include <QTemporaryDir>
 
 #include "actions/actionstore.h"
+#include "actions/keypresser.h"
 #include "base/resources.h"
 #include "base/translations.h"
 #include "platform/filebookmark.h"
 #include "deck/decksettings.h"
 #include "buttonspagemodel.h"
 #include "pages/pagesdeck.h"
+#include "platform/fake/fakekeyinjector.h"
+#include "platform/fake/fakeremotekeyboard.h"
 
 using namespace brimtile;
 using test::PagesDeck;
@@ -242,6 +245,58 @@ TEST(ButtonsPage, EditorNamesTheAppAndSaysWhenItIsMissing)
     p.page->editor()->chooseApp(QStringLiteral("org.gnome.Calculator"), QStringLiteral("Calculadora"));
     EXPECT_TRUE(p.page->editor()->isAppInstalled());
     EXPECT_EQ(p.page->editor()->appStatus(), QString());
+}
+
+// The accessibility row goes with what needs the presser's permission on
+// this desktop: shortcuts always; the keyboard's media keys only where they
+// press keys (XTest on X11), not where the permission is the desktop's
+// consent to remote control (Wayland), since media keys reach the players
+// there. The volume controls never.
+TEST(ButtonsPage, EditorShowsTheAccessibilityRowOnlyForWhatNeedsItHere)
+{
+    struct Row {
+        const char *id;
+        bool onX11;
+        bool onWayland;
+    };
+    const Row rows[] = {
+        {"keys1", true, true},
+        {"media-play-pause", true, false},
+        {"media-next", true, false},
+        {"volume-up", false, false},
+        {"hook1", false, false},
+    };
+    FakeClock clock;
+    KeyPresser x11(std::make_shared<FakeKeyInjector>(), nullptr, clock);
+    KeyPresser wayland(nullptr, std::make_shared<FakeRemoteKeyboard>(), clock);
+    for (const bool onWayland : {false, true}) {
+        SCOPED_TRACE(onWayland ? "wayland" : "x11");
+        PagesDeck deck{QStringLiteral("mesa.local"), false};
+        ActionStore &store = deck.core->actions();
+        store.add(make(QStringLiteral("keys1"), QStringLiteral("Apagar linha"),
+                       Kind::shortcut(40, 0x60000, QStringLiteral("⌃⇧K"))));
+        store.add(make(QStringLiteral("hook1"), QStringLiteral("Luz"),
+                       Kind::webhook(QStringLiteral("http://h/"), QStringLiteral("GET"))));
+        ButtonsPageModel page(store, deck.core->settings(), deck.clock,
+                              ButtonsPageModel::Controls{onWayland ? &wayland : &x11, nullptr, nullptr, {},
+                                                         QStringLiteral("pt-BR")});
+        ASSERT_TRUE(page.hasKeyAccess());
+        for (const Row &row : rows) {
+            page.edit(QString::fromLatin1(row.id));
+            ButtonEditorModel *editor = page.editor();
+            ASSERT_NE(editor, nullptr) << row.id;
+            EXPECT_EQ(editor->showsAccessibility(), onWayland ? row.onWayland : row.onX11) << row.id;
+        }
+        // A user's media button that changes its control follows it.
+        page.newButton();
+        ButtonEditorModel *editor = page.editor();
+        ASSERT_NE(editor, nullptr);
+        editor->setKind(QStringLiteral("shortcut"));
+        EXPECT_TRUE(editor->showsAccessibility());
+        editor->setKind(QStringLiteral("media"));
+        editor->setMedia(QStringLiteral("playPause"));
+        EXPECT_EQ(editor->showsAccessibility(), !onWayland);
+    }
 }
 
 TEST(ButtonsPage, CreateEditAndDeleteGoThroughTheStore)

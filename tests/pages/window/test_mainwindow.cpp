@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <QQuickItem>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTranslator>
 
@@ -260,6 +261,30 @@ TEST(MainWindow, FollowsTheDesktopPreferenceFromTheFirstFrameAndLive)
     EXPECT_NE(probe(), dark);
     window.appearance()->setScheme(Appearance::Scheme::FollowDesktop);
     EXPECT_EQ(probe(), dark);
+}
+
+// GNOME's animation switch is read through the gsettings that PATH finds.
+TEST(Appearance, ReadsReducedMotionFromTheGsettingsOnPath)
+{
+    struct Case {
+        const char *prints;
+        bool reduced;
+    };
+    for (const Case c : {Case{"false", true}, Case{"true", false}}) {
+        QTemporaryDir bin;
+        const QString gsettings = bin.filePath(QStringLiteral("gsettings"));
+        test::writeFile(gsettings, QByteArray("#!/bin/sh\n[ \"$*\" = 'get org.gnome.desktop.interface enable-animations' ] && echo ")
+                                       + c.prints + "\n");
+        QFile::setPermissions(gsettings, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        test::ScopedEnv path("PATH", QFile::encodeName(bin.path()));
+        Appearance appearance(nullptr);
+        readDesktopMotion(appearance);
+        EXPECT_TRUE(test::waitUntil([&] { return appearance.reduceMotion() == c.reduced; }, std::chrono::seconds(5)))
+            << c.prints;
+        // Long enough for an answer that would change it.
+        test::spin(std::chrono::milliseconds(300));
+        EXPECT_EQ(appearance.reduceMotion(), c.reduced) << c.prints;
+    }
 }
 
 TEST(MainWindow, ToolbarButtonHidesAndShowsTheSidebarForTheLifeOfTheWindow)

@@ -250,7 +250,7 @@ TEST(TrayIcon, PanelToneFollowsWhatIsKnownOfThePanelThenTheScheme)
         {"XFCE", true, PanelTone::Dark},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(trayPanelTone(QString::fromLatin1(c.desktop), c.dark), c.tone) << c.desktop << " dark:" << c.dark;
+        EXPECT_EQ(trayPanelTone(QString::fromLatin1(c.desktop).split(QLatin1Char(':'), Qt::SkipEmptyParts), c.dark), c.tone) << c.desktop << " dark:" << c.dark;
 }
 
 TEST(TrayIcon, IconsComeInEveryTraySizeForEachToneAndStateAndAreDrawnOnce)

@@ -24,3 +24,11 @@ brimtile_test(test_colorscheme
   LIBS brimtile_platform_linux Qt6::Test)
 target_compile_definitions(test_colorscheme PRIVATE
   BRIMTILE_FAKE_DESKTOP_SERVICES="$<TARGET_FILE:brimtile_fake_desktop_services>")
+
+# The Wayland clipboard from the background against compositors of the test's
+# own, one that answers and one that takes the connection and never answers,
+# with stand-ins for wl-copy and wl-paste.
+pkg_check_modules(BRIMTILE_WAYLAND_SERVER REQUIRED IMPORTED_TARGET wayland-server)
+brimtile_test(test_datacontrolclipboard
+  SOURCES test_datacontrolclipboard.cpp
+  LIBS brimtile_platform_linux PkgConfig::BRIMTILE_WAYLAND_SERVER)

@@ -11,12 +11,12 @@
 namespace brimtile {
 
 // One short-lived helper program run to its end (or its time limit) without a
-// shell: standard input and standard error on /dev/null, standard output
-// collected while it runs. The child leads a process group of its own, and
-// when the run ends, whichever way, the whole group is ended: at the time
-// limit or when cancelled the child and its grandchildren, after a normal
-// exit the grandchildren it left behind. Blocking; safe to call from any
-// thread.
+// shell: standard input from memory (or /dev/null), standard error on
+// /dev/null, standard output collected while it runs. The child leads a
+// process group of its own, and when the run ends, whichever way, the whole
+// group is ended: at the time limit or when cancelled the child and its
+// grandchildren, after a normal exit the grandchildren it left behind (unless
+// they are meant to stay). Blocking; safe to call from any thread.
 struct ChildRun final {
     enum class Status {
         Exited,        // exitCode holds its status
@@ -36,6 +36,12 @@ struct ChildRun final {
         QStringList unsetEnvironment;
         // Set from another thread to end the run early; watched every 50 ms.
         const std::atomic<bool> *cancelled = nullptr;
+        // What the child reads on its standard input; it is handed over in
+        // memory, never on a command line. Empty: /dev/null.
+        QByteArray input;
+        // After a normal exit, what the child left running in its group stays
+        // (a program that leaves a server of its own behind on purpose).
+        bool keepLeftBehind = false;
     };
 
     Status status = Status::FailedToStart;
@@ -53,5 +59,10 @@ QStringList pathCandidates(const QString &name);
 
 // The first of paths that is an executable file, or nothing.
 std::optional<QString> firstExecutable(const QStringList &paths);
+
+// The program called name that PATH finds (its absolute path), or nothing:
+// firstExecutable(pathCandidates(name)). Every program the app looks up by
+// name is found this one way.
+std::optional<QString> findProgram(const QString &name);
 
 } // namespace brimtile

@@ -1,4 +1,4 @@
-#include "claude/childprocess.h"
+#include "base/childprocess.h"
 
 #include <cerrno>
 #include <csignal>
@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -65,6 +66,26 @@ bool endsWithin(pid_t pid, std::chrono::milliseconds wait, const std::atomic<boo
     }
 }
 
+void reap(pid_t pid, int *status)
+{
+    while (::waitpid(pid, status, 0) < 0 && errno == EINTR) {
+    }
+}
+
+bool writeAll(int fd, const QByteArray &bytes)
+{
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t written = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        done += written;
+    }
+    return true;
+}
+
 // Ends the child's whole process group and reaps the child. A child still
 // running gets a polite request first, then force; what an ended child left
 // behind in its group is ended at once.
@@ -75,8 +96,7 @@ void endGroup(pid_t pid, bool ended, int *status)
         endsWithin(pid, std::chrono::milliseconds(1000), nullptr);
     }
     ::kill(-pid, SIGKILL);
-    while (::waitpid(pid, status, 0) < 0 && errno == EINTR) {
-    }
+    reap(pid, status);
 }
 
 } // namespace
@@ -102,13 +122,31 @@ ChildRun ChildRun::run(const QString &program, const QStringList &arguments, con
     for (const QString &pair : environment.toStringList())
         envp.add(pair.toLocal8Bit());
 
+    // The input waits in an anonymous file in memory, read from its start:
+    // the child takes it at its own pace and nothing here blocks on it.
+    int inputFd = -1;
+    if (!options.input.isEmpty()) {
+        inputFd = ::memfd_create("input", MFD_CLOEXEC);
+        if (inputFd < 0 || !writeAll(inputFd, options.input) || ::lseek(inputFd, 0, SEEK_SET) != 0) {
+            if (inputFd >= 0)
+                ::close(inputFd);
+            return result;
+        }
+    }
+
     int pipeFds[2];
-    if (::pipe2(pipeFds, O_CLOEXEC) != 0)
+    if (::pipe2(pipeFds, O_CLOEXEC) != 0) {
+        if (inputFd >= 0)
+            ::close(inputFd);
         return result;
+    }
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    if (inputFd >= 0)
+        posix_spawn_file_actions_adddup2(&actions, inputFd, STDIN_FILENO);
+    else
+        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
 
@@ -134,6 +172,8 @@ ChildRun ChildRun::run(const QString &program, const QStringList &arguments, con
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     ::close(pipeFds[1]);
+    if (inputFd >= 0)
+        ::close(inputFd);
     if (spawned != 0) {
         ::close(pipeFds[0]);
         return result;
@@ -202,7 +242,10 @@ ChildRun ChildRun::run(const QString &program, const QStringList &arguments, con
         else
             stop = isCancelled(options.cancelled) ? Stop::Cancelled : Stop::Timeout;
     }
-    endGroup(pid, ended, &status);
+    if (ended && stop == Stop::None && options.keepLeftBehind)
+        reap(pid, &status);
+    else
+        endGroup(pid, ended, &status);
     if (stop != Stop::None) {
         result.status = stop == Stop::Timeout ? Status::TimedOut
             : stop == Stop::TooLarge          ? Status::TooMuchOutput
@@ -237,6 +280,11 @@ std::optional<QString> firstExecutable(const QStringList &paths)
             return path;
     }
     return std::nullopt;
+}
+
+std::optional<QString> findProgram(const QString &name)
+{
+    return firstExecutable(pathCandidates(name));
 }
 
 } // namespace brimtile

@@ -1,0 +1,445 @@
+#include "shell/dbustraymenu.h"
+
+#include <QDBusAbstractAdaptor>
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusContext>
+#include <QDBusMetaType>
+#include <QDBusVariant>
+#include <QTimer>
+
+#include "shell/shelllogging.h"
+
+namespace brimtile {
+
+// The types of the menu's D-Bus methods and signals. (QtDBus finds them by
+// the names they are written with in the adaptor: hence no anonymous
+// namespace and no aliases there.)
+
+// (ia{sv}av): an entry, its properties and its children, each child a
+// variant holding the same structure.
+struct DBusMenuLayout {
+    int id = 0;
+    QVariantMap properties;
+    QList<DBusMenuLayout> children;
+};
+
+// (ia{sv}): an entry's properties.
+struct DBusMenuProperties {
+    int id = 0;
+    QVariantMap properties;
+};
+using MenuPropertiesList = QList<DBusMenuProperties>;
+
+// (ias): the properties an entry no longer has.
+struct DBusMenuRemovedProperties {
+    int id = 0;
+    QStringList names;
+};
+using MenuRemovedPropertiesList = QList<DBusMenuRemovedProperties>;
+
+// (isvu): one event of EventGroup.
+struct DBusMenuEvent {
+    int id = 0;
+    QString eventId;
+    QDBusVariant data;
+    uint timestamp = 0;
+};
+using MenuEventList = QList<DBusMenuEvent>;
+
+} // namespace brimtile
+
+Q_DECLARE_METATYPE(brimtile::DBusMenuLayout)
+Q_DECLARE_METATYPE(brimtile::DBusMenuProperties)
+Q_DECLARE_METATYPE(brimtile::DBusMenuRemovedProperties)
+Q_DECLARE_METATYPE(brimtile::DBusMenuEvent)
+
+namespace brimtile {
+
+QDBusArgument &operator<<(QDBusArgument &argument, const DBusMenuLayout &layout)
+{
+    argument.beginStructure();
+    argument << layout.id << layout.properties;
+    argument.beginArray(qMetaTypeId<QDBusVariant>());
+    for (const DBusMenuLayout &child : layout.children)
+        argument << QDBusVariant(QVariant::fromValue(child));
+    argument.endArray();
+    argument.endStructure();
+    return argument;
+}
+
+const QDBusArgument &operator>>(const QDBusArgument &argument, DBusMenuLayout &layout)
+{
+    argument.beginStructure();
+    argument >> layout.id >> layout.properties;
+    argument.beginArray();
+    while (!argument.atEnd()) {
+        QDBusVariant child;
+        argument >> child;
+        layout.children.append(qdbus_cast<DBusMenuLayout>(child.variant()));
+    }
+    argument.endArray();
+    argument.endStructure();
+    return argument;
+}
+
+QDBusArgument &operator<<(QDBusArgument &argument, const DBusMenuProperties &entry)
+{
+    argument.beginStructure();
+    argument << entry.id << entry.properties;
+    argument.endStructure();
+    return argument;
+}
+
+const QDBusArgument &operator>>(const QDBusArgument &argument, DBusMenuProperties &entry)
+{
+    argument.beginStructure();
+    argument >> entry.id >> entry.properties;
+    argument.endStructure();
+    return argument;
+}
+
+QDBusArgument &operator<<(QDBusArgument &argument, const DBusMenuRemovedProperties &entry)
+{
+    argument.beginStructure();
+    argument << entry.id << entry.names;
+    argument.endStructure();
+    return argument;
+}
+
+const QDBusArgument &operator>>(const QDBusArgument &argument, DBusMenuRemovedProperties &entry)
+{
+    argument.beginStructure();
+    argument >> entry.id >> entry.names;
+    argument.endStructure();
+    return argument;
+}
+
+QDBusArgument &operator<<(QDBusArgument &argument, const DBusMenuEvent &event)
+{
+    argument.beginStructure();
+    argument << event.id << event.eventId << event.data << event.timestamp;
+    argument.endStructure();
+    return argument;
+}
+
+const QDBusArgument &operator>>(const QDBusArgument &argument, DBusMenuEvent &event)
+{
+    argument.beginStructure();
+    argument >> event.id >> event.eventId >> event.data >> event.timestamp;
+    argument.endStructure();
+    return argument;
+}
+
+namespace {
+
+using KeyChords = QList<QStringList>;
+
+void registerTypes()
+{
+    static const bool registered = [] {
+        qDBusRegisterMetaType<DBusMenuLayout>();
+        qDBusRegisterMetaType<DBusMenuProperties>();
+        qDBusRegisterMetaType<MenuPropertiesList>();
+        qDBusRegisterMetaType<DBusMenuRemovedProperties>();
+        qDBusRegisterMetaType<MenuRemovedPropertiesList>();
+        qDBusRegisterMetaType<DBusMenuEvent>();
+        qDBusRegisterMetaType<MenuEventList>();
+        qDBusRegisterMetaType<KeyChords>();
+        return true;
+    }();
+    Q_UNUSED(registered);
+}
+
+QVariantMap only(const QVariantMap &properties, const QStringList &names)
+{
+    if (names.isEmpty())
+        return properties;
+    QVariantMap kept;
+    for (const QString &name : names) {
+        if (properties.contains(name))
+            kept.insert(name, properties.value(name));
+    }
+    return kept;
+}
+
+// Ids for entries with a command, far from those of the others.
+constexpr int kCommandIds = 100;
+
+} // namespace
+
+// The menu's object on the bus. Its errors go out through the menu, which
+// QtDBus gives the call's context.
+class DBusMenuAdaptor final : public QDBusAbstractAdaptor {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "com.canonical.dbusmenu")
+    Q_PROPERTY(uint Version READ version)
+    Q_PROPERTY(QString TextDirection READ textDirection)
+    Q_PROPERTY(QString Status READ status)
+    Q_PROPERTY(QStringList IconThemePath READ iconThemePath)
+public:
+    explicit DBusMenuAdaptor(DBusTrayMenu &menu)
+        : QDBusAbstractAdaptor(&menu)
+        , m_menu(menu)
+    {
+        connect(&menu, &DBusTrayMenu::layoutChanged, this, [this](uint revision) { Q_EMIT LayoutUpdated(revision, 0); });
+        connect(&menu, &DBusTrayMenu::propertiesChanged, this,
+                [this](const QList<int> &ids, const QHash<int, QStringList> &removed) {
+                    MenuPropertiesList updated;
+                    for (const int id : ids) {
+                        if (const DBusTrayMenu::Entry *entry = m_menu.entry(id))
+                            updated.append({id, DBusTrayMenu::propertiesOf(entry->item)});
+                    }
+                    MenuRemovedPropertiesList gone;
+                    for (auto it = removed.begin(); it != removed.end(); ++it)
+                        gone.append({it.key(), it.value()});
+                    Q_EMIT ItemsPropertiesUpdated(updated, gone);
+                });
+    }
+
+    uint version() const { return 3; }
+    QString textDirection() const { return QStringLiteral("ltr"); }
+    QString status() const { return QStringLiteral("normal"); }
+    QStringList iconThemePath() const { return {}; }
+
+public Q_SLOTS:
+    uint GetLayout(int parentId, int recursionDepth, const QStringList &propertyNames, brimtile::DBusMenuLayout &layout)
+    {
+        if (parentId == 0) {
+            layout.properties = only(DBusTrayMenu::rootProperties(), propertyNames);
+            if (recursionDepth != 0) {
+                for (const DBusTrayMenu::Entry &entry : m_menu.entries())
+                    layout.children.append({entry.id, only(DBusTrayMenu::propertiesOf(entry.item), propertyNames), {}});
+            }
+        } else if (const DBusTrayMenu::Entry *entry = m_menu.entry(parentId)) {
+            layout.id = entry->id;
+            layout.properties = only(DBusTrayMenu::propertiesOf(entry->item), propertyNames);
+        } else {
+            unknown(parentId);
+        }
+        return m_menu.revision();
+    }
+
+    QList<brimtile::DBusMenuProperties> GetGroupProperties(const QList<int> &ids, const QStringList &propertyNames)
+    {
+        MenuPropertiesList found;
+        const auto add = [&](const DBusTrayMenu::Entry &entry) {
+            found.append({entry.id, only(DBusTrayMenu::propertiesOf(entry.item), propertyNames)});
+        };
+        if (ids.isEmpty()) {
+            for (const DBusTrayMenu::Entry &entry : m_menu.entries())
+                add(entry);
+            return found;
+        }
+        for (const int id : ids) {
+            if (id == 0)
+                found.append({0, only(DBusTrayMenu::rootProperties(), propertyNames)});
+            else if (const DBusTrayMenu::Entry *entry = m_menu.entry(id))
+                add(*entry);
+        }
+        return found;
+    }
+
+    QDBusVariant GetProperty(int id, const QString &name)
+    {
+        const QVariantMap properties = id == 0 ? DBusTrayMenu::rootProperties()
+            : m_menu.entry(id)                 ? DBusTrayMenu::propertiesOf(m_menu.entry(id)->item)
+                                               : QVariantMap();
+        if (id != 0 && !m_menu.entry(id))
+            unknown(id);
+        else if (!properties.contains(name))
+            m_menu.sendErrorReply(QDBusError::InvalidArgs, QStringLiteral("menu entry %1 has no property %2").arg(id).arg(name));
+        return QDBusVariant(properties.value(name));
+    }
+
+    void Event(int id, const QString &eventId, const QDBusVariant &, uint)
+    {
+        if (!run(id, eventId))
+            unknown(id);
+    }
+
+    QList<int> EventGroup(const QList<brimtile::DBusMenuEvent> &events)
+    {
+        QList<int> errors;
+        for (const DBusMenuEvent &event : events) {
+            if (!run(event.id, event.eventId))
+                errors.append(event.id);
+        }
+        if (!events.isEmpty() && errors.size() == events.size())
+            m_menu.sendErrorReply(QDBusError::InvalidArgs, QStringLiteral("no such menu entries"));
+        return errors;
+    }
+
+    bool AboutToShow(int id)
+    {
+        if (id != 0) {
+            if (!m_menu.entry(id))
+                unknown(id);
+            return false;
+        }
+        // The status line may have changed since the menu was last built.
+        return m_menu.refresh();
+    }
+
+    QList<int> AboutToShowGroup(const QList<int> &ids, QList<int> &idErrors)
+    {
+        QList<int> updates;
+        for (const int id : ids) {
+            if (id == 0) {
+                if (m_menu.refresh())
+                    updates.append(0);
+            } else if (!m_menu.entry(id)) {
+                idErrors.append(id);
+            }
+        }
+        return updates;
+    }
+
+Q_SIGNALS:
+    void ItemsPropertiesUpdated(const QList<brimtile::DBusMenuProperties> &updatedProps,
+                                const QList<brimtile::DBusMenuRemovedProperties> &removedProps);
+    void LayoutUpdated(uint revision, int parent);
+    void ItemActivationRequested(int id, uint timestamp);
+
+private:
+    void unknown(int id) { m_menu.sendErrorReply(QDBusError::InvalidArgs, QStringLiteral("no menu entry %1").arg(id)); }
+
+    // Runs a click on entry id, after the answer to the panel has gone.
+    // Other events (hovered, opened, closed) need nothing. False for an
+    // unknown entry.
+    bool run(int id, const QString &eventId)
+    {
+        if (id == 0)
+            return true;
+        const DBusTrayMenu::Entry *entry = m_menu.entry(id);
+        if (!entry)
+            return false;
+        if (eventId == QLatin1String("clicked") && entry->item.enabled
+            && entry->item.action != TrayMenuItem::Action::None) {
+            qCDebug(lcShell).noquote() << "the panel clicked the tray menu's" << entry->item.title;
+            QTimer::singleShot(0, &m_menu, [menu = &m_menu, action = entry->item.action] { Q_EMIT menu->triggered(action); });
+        }
+        return true;
+    }
+
+    DBusTrayMenu &m_menu;
+};
+
+DBusTrayMenu::DBusTrayMenu(Build build, QObject *parent)
+    : QObject(parent)
+    , m_build(std::move(build))
+{
+    registerTypes();
+    m_entries = this->build();
+    new DBusMenuAdaptor(*this);
+}
+
+DBusTrayMenu::~DBusTrayMenu() = default;
+
+QList<DBusTrayMenu::Entry> DBusTrayMenu::build() const
+{
+    QList<Entry> entries;
+    int others = 0;
+    for (const TrayMenuItem &item : m_build()) {
+        const int id = item.action == TrayMenuItem::Action::None ? ++others : kCommandIds + int(item.action);
+        entries.append({id, item});
+    }
+    return entries;
+}
+
+bool DBusTrayMenu::refresh()
+{
+    QList<Entry> entries = build();
+    bool sameIds = entries.size() == m_entries.size();
+    QList<int> changed;
+    QHash<int, QStringList> removed;
+    for (qsizetype i = 0; sameIds && i < entries.size(); ++i) {
+        const Entry &now = entries.at(i);
+        const Entry &before = m_entries.at(i);
+        if (now.id != before.id || now.item.separator != before.item.separator) {
+            sameIds = false;
+            break;
+        }
+        if (now.item == before.item)
+            continue;
+        changed.append(now.id);
+        const QVariantMap nowProperties = propertiesOf(now.item);
+        QStringList gone;
+        for (const QString &name : propertiesOf(before.item).keys()) {
+            if (!nowProperties.contains(name))
+                gone.append(name);
+        }
+        if (!gone.isEmpty())
+            removed.insert(now.id, gone);
+    }
+    if (sameIds && changed.isEmpty())
+        return false;
+    m_entries = std::move(entries);
+    if (sameIds) {
+        Q_EMIT propertiesChanged(changed, removed);
+    } else {
+        ++m_revision;
+        Q_EMIT layoutChanged(m_revision);
+    }
+    return true;
+}
+
+const DBusTrayMenu::Entry *DBusTrayMenu::entry(int id) const
+{
+    for (const Entry &entry : m_entries) {
+        if (entry.id == id)
+            return &entry;
+    }
+    return nullptr;
+}
+
+QVariantMap DBusTrayMenu::rootProperties()
+{
+    return {{QStringLiteral("children-display"), QStringLiteral("submenu")}};
+}
+
+QVariantMap DBusTrayMenu::propertiesOf(const TrayMenuItem &item)
+{
+    if (item.separator)
+        return {{QStringLiteral("type"), QStringLiteral("separator")}};
+    QVariantMap properties;
+    // An underscore marks the access key; a plain one is written twice.
+    QString label = item.title;
+    properties.insert(QStringLiteral("label"), label.replace(QLatin1Char('_'), QStringLiteral("__")));
+    properties.insert(QStringLiteral("enabled"), item.enabled);
+    if (item.checkable) {
+        properties.insert(QStringLiteral("toggle-type"), QStringLiteral("checkmark"));
+        properties.insert(QStringLiteral("toggle-state"), item.checked ? 1 : 0);
+    }
+    if (!item.shortcut.isEmpty())
+        properties.insert(QStringLiteral("shortcut"), QVariant::fromValue(KeyChords{shortcutKeys(item.shortcut)}));
+    return properties;
+}
+
+QStringList DBusTrayMenu::shortcutKeys(const QString &portable)
+{
+    QStringList keys;
+    QString rest = portable;
+    // Modifiers end in "+"; what follows the last one is the key, "+" itself
+    // included.
+    while (true) {
+        const qsizetype plus = rest.indexOf(QLatin1Char('+'), 1);
+        if (plus < 0)
+            break;
+        const QString modifier = rest.left(plus);
+        rest = rest.mid(plus + 1);
+        if (modifier == QLatin1String("Ctrl"))
+            keys.append(QStringLiteral("Control"));
+        else if (modifier == QLatin1String("Meta"))
+            keys.append(QStringLiteral("Super"));
+        else
+            keys.append(modifier);
+    }
+    if (!rest.isEmpty())
+        keys.append(rest);
+    return keys;
+}
+
+} // namespace brimtile
+
+#include "dbustraymenu.moc"

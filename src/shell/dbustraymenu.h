@@ -1,0 +1,79 @@
+#pragma once
+
+#include <functional>
+
+#include <QDBusContext>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QVariantMap>
+
+#include "traymenu.h"
+
+namespace brimtile {
+
+// The tray menu as panels read it over D-Bus (com.canonical.dbusmenu, the
+// menu a StatusNotifierItem names): the entries of a TrayMenu, built anew
+// whenever a panel is about to open the menu, with their labels, enabled
+// flags, the check mark of toggles, separators and shortcuts. A panel's
+// "clicked" event runs the entry's action through triggered().
+//
+// An entry keeps its id while it stays in the menu: commands by their
+// action, other entries by their place among the entries without one. A
+// click on an entry the panel read before a change reaches that entry, or
+// nothing.
+class DBusTrayMenu final : public QObject, protected QDBusContext {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(DBusTrayMenu)
+public:
+    static inline const QString kInterface = QStringLiteral("com.canonical.dbusmenu");
+
+    using Build = std::function<QList<TrayMenuItem>()>;
+
+    // build gives the entries as they stand at the time it is called.
+    explicit DBusTrayMenu(Build build, QObject *parent = nullptr);
+    ~DBusTrayMenu() override;
+
+    // Builds the menu anew. When it changed, tells panels: the properties
+    // of the entries that changed (ItemsPropertiesUpdated) when the entries
+    // are the same, else the new layout (LayoutUpdated). True when it changed.
+    bool refresh();
+
+    // The entries as panels read them now, by id; the layout's revision.
+    struct Entry {
+        int id = 0;
+        TrayMenuItem item;
+    };
+    const QList<Entry> &entries() const { return m_entries; }
+    uint revision() const { return m_revision; }
+
+    // An entry's dbusmenu properties (label, enabled, type, toggle-type,
+    // toggle-state, shortcut); the menu's own (id 0) too.
+    static QVariantMap propertiesOf(const TrayMenuItem &item);
+    static QVariantMap rootProperties();
+    // A portable key sequence ("Ctrl+Q", "Ctrl+,") as dbusmenu names its keys.
+    static QStringList shortcutKeys(const QString &portable);
+
+    const Entry *entry(int id) const;
+
+Q_SIGNALS:
+    // A panel clicked a command.
+    void triggered(TrayMenuItem::Action action);
+
+    // To panels, through the D-Bus interface.
+    // ids: the entries whose properties changed; removed: per id, the
+    // properties they no longer have.
+    void propertiesChanged(const QList<int> &ids, const QHash<int, QStringList> &removed);
+    void layoutChanged(uint revision);
+
+private:
+    friend class DBusMenuAdaptor;
+    QList<Entry> build() const;
+
+    Build m_build;
+    QList<Entry> m_entries;
+    uint m_revision = 1;
+};
+
+} // namespace brimtile
