@@ -275,6 +275,7 @@ protected:
     {
         ASSERT_TRUE(portalBus->registerObject(QStringLiteral("/org/freedesktop/portal/desktop"), portal.get(),
                                               QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllProperties));
+        waitForFreePortalName();
         ASSERT_TRUE(portalBus->registerService(QStringLiteral("org.freedesktop.portal.Desktop")));
     }
 
@@ -285,6 +286,18 @@ protected:
         portal.reset();
         portalBus.reset();
         QDBusConnection::disconnectFromBus(name);
+    }
+
+    // Waits until no connection owns the portal's name: the bus frees it only
+    // once it has seen the last portal's connection close, so a portal served
+    // next would otherwise be refused the name.
+    void waitForFreePortalName()
+    {
+        if (!observer)
+            observer = std::make_unique<QDBusConnection>(bus->connect());
+        ASSERT_TRUE(test::waitUntil([this] {
+            return !observer->interface()->isServiceRegistered(QStringLiteral("org.freedesktop.portal.Desktop")).value();
+        }));
     }
 
     // A portal of its own connection, not yet on the bus.
@@ -347,6 +360,7 @@ protected:
     std::unique_ptr<QDBusConnection> portalBus;
     std::unique_ptr<RecordingPortal> portal;
     std::unique_ptr<QDBusConnection> spoofer;
+    std::unique_ptr<QDBusConnection> observer; // asks the bus who owns a name
     // The presser's clock, and the one of the keyboard's limit on the
     // portal's calls (the app has one for both; apart here so that moving
     // on the presses' pauses never runs out a call's limit).
@@ -651,6 +665,7 @@ TEST_F(PortalKeys, WithoutTheKeyboardPortalNothingIsAskedAndTheAnswerSaysWhy)
             serve();
         } else if (c.served) {
             ASSERT_TRUE(portalBus->registerVirtualObject(QStringLiteral("/org/freedesktop/portal/desktop"), &without));
+            waitForFreePortalName();
             ASSERT_TRUE(portalBus->registerService(QStringLiteral("org.freedesktop.portal.Desktop")));
         }
         makePresser();
