@@ -13,6 +13,9 @@
 
 #include "measure.h"
 #include "actions/actionstore.h"
+#include "base/iconcatalog.h"
+#include "base/resources.h"
+#include "base/translations.h"
 #include "platform/filebookmark.h"
 #include "actions/monitorinput.h"
 #include "feeds/feedstore.h"
@@ -32,7 +35,7 @@ namespace {
 // every computation: apps, files and monitor inputs.
 QList<Action> manyActions(const QString &folder)
 {
-    QList<Action> list = ActionStore::defaults();
+    QList<Action> list = ActionStore::portugueseDefaults();
     for (int i = 0; i < 4; ++i) {
         list.append(Action{QStringLiteral("app%1").arg(i), QStringLiteral("App"), Action::Icon::withGlyph(QStringLiteral("apps")),
                            QStringLiteral("blue"), Action::Kind::openApp(QStringLiteral("org.example.App%1").arg(i))});
@@ -66,7 +69,9 @@ void run(const char *label, const QString &root)
     FakeClock clock;
     QTemporaryDir files;
     DeckSettings settings(std::nullopt, clock);
-    ActionStore actions(std::nullopt, clock, manyActions(files.path()), QStringLiteral("pt-BR"));
+    const TranslationTables translations(resourcesDir());
+    ActionStore actions(std::nullopt, clock, manyActions(files.path()), QStringLiteral("pt-BR"),
+                        ActionStore::bundledResources(IconCatalog::bundled(), translations));
     FeedStore feeds(std::nullopt, clock);
     fillFeeds(feeds);
     // The live tests over the readers of a file-system root, as the app

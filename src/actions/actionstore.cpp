@@ -9,7 +9,6 @@
 #include "platform/filebookmark.h"
 #include "base/iconcatalog.h"
 #include "base/translations.h"
-#include "base/resources.h"
 #include "base/logging.h"
 #include "base/storedfile.h"
 
@@ -64,13 +63,13 @@ QList<Action> localizedTable()
     return list;
 }
 
-// The built-ins with their labels in language's table under root.
-QList<Action> tableIn(const QString &language, const QString &root)
+// The built-ins with their labels in language's table.
+QList<Action> tableIn(const QString &language, const TranslationTables &translations)
 {
     QList<Action> list = portugueseTable();
     for (Action &a : list) {
         if (a.id != QLatin1String("youtube"))
-            a.label = Translations::lookup(a.label, language, root).value_or(a.label);
+            a.label = translations.lookup(a.label, language).value_or(a.label);
     }
     return list;
 }
@@ -124,20 +123,13 @@ std::optional<Action> findIn(const QList<Action> &list, const QString &id)
 
 } // namespace
 
-ActionStore::Resources ActionStore::bundledResources(const IconCatalog &icons)
+ActionStore::Resources ActionStore::bundledResources(const IconCatalog &icons, const TranslationTables &translations)
 {
     Resources r;
     if (icons.isListed())
         r.glyphNames = icons.nameSet();
-    r.translationsRoot = resourcesDir();
+    r.translations = &translations;
     return r;
-}
-
-ActionStore::ActionStore(std::optional<QString> storePath, Clock &clock, QList<Action> defaults, QString language,
-                         QObject *parent)
-    : ActionStore(std::move(storePath), clock, std::move(defaults), std::move(language),
-                  bundledResources(IconCatalog::bundled()), parent)
-{
 }
 
 ActionStore::ActionStore(std::optional<QString> storePath, Clock &clock, QList<Action> defaults, QString language,
@@ -147,11 +139,17 @@ ActionStore::ActionStore(std::optional<QString> storePath, Clock &clock, QList<A
     , m_language(std::move(language))
     , m_resources(std::move(resources))
 {
+    Q_ASSERT(m_resources.translations);
     m_file = new StoredFile(m_storePath, clock, this);
     load(std::move(defaults));
 }
 
 ActionStore::~ActionStore() = default;
+
+QString ActionStore::inLanguage(const QString &portuguese) const
+{
+    return m_resources.translations->lookup(portuguese, m_language).value_or(portuguese);
+}
 
 void ActionStore::startFromDefaults(QList<Action> defaults)
 {
@@ -231,9 +229,9 @@ void ActionStore::load(QList<Action> defaults)
     // Built-in labels follow a change of language unless the user changed them.
     const QString savedLanguage = saved->language.value_or(QString::fromLatin1(Translations::kDevelopmentLanguage));
     if (savedLanguage != m_language) {
-        const QString &root = m_resources.translationsRoot;
-        const auto textIn = [&root](const QString &key, const QString &lang) -> std::optional<QString> {
-            if (auto text = Translations::lookup(key, lang, root))
+        const TranslationTables &translations = *m_resources.translations;
+        const auto textIn = [&translations](const QString &key, const QString &lang) -> std::optional<QString> {
+            if (auto text = translations.lookup(key, lang))
                 return text;
             if (lang == QLatin1String(Translations::kDevelopmentLanguage))
                 return key;
@@ -257,7 +255,7 @@ void ActionStore::load(QList<Action> defaults)
 
     // Required built-ins that are missing come back at the end, labelled in
     // the store's language.
-    for (const Action &r : tableIn(m_language, m_resources.translationsRoot).mid(4)) {
+    for (const Action &r : tableIn(m_language, *m_resources.translations).mid(4)) {
         if (!findIn(actions, r.id)) {
             actions.append(r);
             changed = true;
@@ -455,24 +453,9 @@ QList<Action> ActionStore::starters()
     return localizedTable().mid(0, 5);
 }
 
-Action ActionStore::keepAwakeAction()
+QList<Action> ActionStore::defaults(const QString &language, const TranslationTables &translations)
 {
-    return localizedTable().at(4);
-}
-
-QList<Action> ActionStore::systemActions()
-{
-    return localizedTable().mid(5);
-}
-
-QList<Action> ActionStore::defaults()
-{
-    return localizedTable();
-}
-
-QList<Action> ActionStore::defaults(const QString &language, const QString &root)
-{
-    return tableIn(language, root);
+    return tableIn(language, translations);
 }
 
 QList<Action> ActionStore::required()

@@ -16,6 +16,7 @@ namespace brimtile {
 
 class Clock;
 class IconCatalog;
+class TranslationTables;
 
 class StoredFile;
 
@@ -34,11 +35,12 @@ public:
         // The glyph names of the icon folder; nothing when the folder is
         // missing or could not be listed (glyph names are then not checked).
         std::optional<QSet<QString>> glyphNames;
-        // The folder holding the "<language>.lproj" translation tables.
-        QString translationsRoot;
+        // The translation tables that name the built-ins in a language
+        // (required; they must outlive the store).
+        const TranslationTables *translations = nullptr;
     };
-    // The resources of an icon catalogue and the app's resource folder.
-    static Resources bundledResources(const IconCatalog &icons);
+    // The resources of an icon catalogue and of the app's translation tables.
+    static Resources bundledResources(const IconCatalog &icons, const TranslationTables &translations);
 
     // How the file was found when the store loaded.
     enum class LoadState {
@@ -50,10 +52,7 @@ public:
 
     // Builds the store and loads it. storePath is the actions.json path, or
     // nothing while storage is off; clock times the retries of a failed save
-    // and must outlive the store. The first form checks glyph names against
-    // the app's own icons.
-    ActionStore(std::optional<QString> storePath, Clock &clock, QList<Action> defaults, QString language,
-                QObject *parent = nullptr);
+    // and must outlive the store.
     ActionStore(std::optional<QString> storePath, Clock &clock, QList<Action> defaults, QString language,
                 Resources resources, QObject *parent = nullptr);
     ~ActionStore() override;
@@ -63,7 +62,9 @@ public:
     const QString &language() const { return m_language; }
     const std::optional<QString> &storePath() const { return m_storePath; }
     LoadState loadState() const { return m_loadState; }
-
+    // A built-in's Portuguese text in the store's language: as its table
+    // has it, or the text itself where the table has none.
+    QString inLanguage(const QString &portuguese) const;
 
     // The first action with this id.
     std::optional<Action> action(const QString &id) const;
@@ -98,13 +99,10 @@ public:
     // The built-in actions, with their labels in the language of the
     // installed translator at the time of the call.
     static QList<Action> starters();        // calculator … keep-awake
-    static Action keepAwakeAction();
-    static QList<Action> systemActions();   // media, volume, power, monitor input
-    static QList<Action> defaults();        // starters + system actions (15)
-    // The defaults with their labels in language's table under root (the
-    // Portuguese labels where it has none), whatever translator is installed.
-    static QList<Action> defaults(const QString &language, const QString &root);
-    static QList<Action> required();        // keep-awake + system actions (11)
+    // The defaults with their labels in language's table (the Portuguese
+    // labels where it has none), whatever translator is installed.
+    static QList<Action> defaults(const QString &language, const TranslationTables &translations);
+    static QList<Action> required();        // keep-awake, media, volume, power, monitor input (11)
     static QStringList protectedIDs();      // ids of the system actions (10)
     static QStringList coreIDs();           // 6 ids
     // Id → Portuguese label of the built-ins whose label is translated (14).

@@ -365,15 +365,6 @@ std::optional<QString> ButtonDraft::normalizedEmoji(const QString &text)
     return std::nullopt;
 }
 
-bool ButtonDraft::containsEmojiPresentation(const QString &text)
-{
-    for (const char32_t c : scalarsOf(text)) {
-        if (hasEmojiPresentation(c))
-            return true;
-    }
-    return false;
-}
-
 std::optional<QString> ButtonDraft::normalizedLink(const QString &text)
 {
     const QString trimmed = text.trimmed();

@@ -103,8 +103,6 @@ struct ButtonDraft final {
     static std::optional<QString> normalizedLink(const QString &text);
     // The webhook address, trimmed, or nothing.
     static std::optional<QString> normalizedWebhookURL(const QString &text);
-    // Whether any code point of the text has emoji presentation.
-    static bool containsEmojiPresentation(const QString &text);
     // The number of characters as people see them.
     static qsizetype characterCount(const QString &text);
 };

@@ -196,10 +196,4 @@ void MonitorInput::currentInputAsync(QObject *context, std::function<void(std::o
         *QThreadPool::globalInstance(), context, [shared = m_shared] { return currentInput(*shared); }, std::move(done));
 }
 
-std::optional<int> MonitorInput::lastChosenInput() const
-{
-    std::lock_guard lock(m_shared->lastMutex);
-    return m_shared->lastChosen;
-}
-
 } // namespace brimtile

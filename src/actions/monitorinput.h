@@ -46,9 +46,6 @@ public:
     // value, unless context is gone by then (the read itself goes on).
     void currentInputAsync(QObject *context, std::function<void(std::optional<int>)> done);
 
-    // The last input that a toggle chose, nothing before the first.
-    std::optional<int> lastChosenInput() const;
-
     // "HDMI 1", …, or "Entrada <n>" for inputs without a name.
     static QString name(qint64 input);
 

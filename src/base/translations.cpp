@@ -5,7 +5,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 
 #include "base/jsoncoding.h"
 
@@ -15,19 +14,11 @@ namespace {
 
 constexpr qint64 kMaxTableBytes = 4 * 1024 * 1024;
 
-QString folderOf(const QString &language, const QString &root)
-{
-    return root + QLatin1Char('/') + language + QStringLiteral(".lproj");
-}
+constexpr QLatin1StringView kFolderSuffix(".lproj");
 
-std::optional<QHash<QString, QString>> readTable(const QString &language, const QString &root)
+// The table in folder; empty when its file is missing or undecodable.
+QHash<QString, QString> readTable(const QString &folder)
 {
-    // A language name never reaches outside the resource folder.
-    if (language.isEmpty() || language.contains(QLatin1Char('/')) || language.startsWith(QLatin1Char('.')))
-        return std::nullopt;
-    const QString folder = folderOf(language, root);
-    if (!QFileInfo(folder).isDir())
-        return std::nullopt;
     QHash<QString, QString> table;
     QFile file(folder + QLatin1Char('/') + QLatin1String(Translations::kTableFileName));
     if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxTableBytes)
@@ -48,29 +39,6 @@ QString primaryTag(const QString &tag)
 }
 
 } // namespace
-
-QStringList Translations::availableLanguages(const QString &root)
-{
-    QStringList result;
-    const QStringList entries = QDir(root).entryList({QStringLiteral("*.lproj")}, QDir::Dirs | QDir::NoDotAndDotDot,
-                                                     QDir::Name);
-    for (const QString &entry : entries)
-        result.append(entry.chopped(6));
-    return result;
-}
-
-std::optional<QHash<QString, QString>> Translations::table(const QString &language, const QString &root)
-{
-    return readTable(language, root);
-}
-
-std::optional<QString> Translations::lookup(const QString &key, const QString &language, const QString &root)
-{
-    const auto t = table(language, root);
-    if (!t)
-        return std::nullopt;
-    return t->value(key, key);
-}
 
 QString Translations::bestLanguage(const QStringList &preferred, const QStringList &available)
 {
@@ -100,14 +68,38 @@ QString Translations::localized(const QString &key)
 
 QLocale Translations::interfaceLocale()
 {
-    return QLocale(QString::fromLatin1(kInterfaceLanguage).replace(QLatin1Char('-'), QLatin1Char('_')));
+    return QLocale(QString::fromLatin1(kInterfaceLanguage));
 }
 
-Translator::Translator(QString language, const QString &root, QObject *parent)
+TranslationTables::TranslationTables(const QString &root)
+{
+    const QDir folder(root);
+    const QStringList entries =
+        folder.entryList({QLatin1String("*") + kFolderSuffix}, QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QString &entry : entries)
+        m_tables.insert(entry.chopped(kFolderSuffix.size()), readTable(folder.filePath(entry)));
+}
+
+const QHash<QString, QString> *TranslationTables::table(const QString &language) const
+{
+    const auto it = m_tables.constFind(language);
+    return it == m_tables.cend() ? nullptr : &*it;
+}
+
+std::optional<QString> TranslationTables::lookup(const QString &key, const QString &language) const
+{
+    const QHash<QString, QString> *t = table(language);
+    if (!t)
+        return std::nullopt;
+    return t->value(key, key);
+}
+
+Translator::Translator(QString language, const TranslationTables &tables, QObject *parent)
     : QTranslator(parent)
     , m_language(std::move(language))
-    , m_table(Translations::table(m_language, root).value_or(QHash<QString, QString>()))
 {
+    if (const QHash<QString, QString> *table = tables.table(m_language))
+        m_table = *table;
 }
 
 QString Translator::translate(const char *, const char *sourceText, const char *, int) const

@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QLocale>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 #include <QTranslator>
@@ -24,17 +25,9 @@ public:
     // session's: every text the app shows or answers comes from its table,
     // and numbers and dates take its forms, so that no view mixes two
     // languages. The session's language names only the built-in buttons,
-    // whose labels are the user's data once made.
+    // whose labels are the user's data once made. The app's translator is
+    // made in it; everything else takes the translator's language.
     static constexpr const char *kInterfaceLanguage = "pt-BR";
-
-    // The languages that have a table folder under root, sorted.
-    static QStringList availableLanguages(const QString &root);
-    // The table of one language, or nothing when its folder is missing.
-    // A folder whose table is missing or undecodable gives an empty table.
-    static std::optional<QHash<QString, QString>> table(const QString &language, const QString &root);
-    // key in the language's table (the key itself when absent from it), or
-    // nothing when the language has no folder.
-    static std::optional<QString> lookup(const QString &key, const QString &language, const QString &root);
 
     // The first of preferred that has a table, matching exactly and then by
     // the language part ("en-US" → "en", "pt-PT" → "pt-BR"); "pt-BR" when
@@ -49,6 +42,27 @@ public:
     static QLocale interfaceLocale();
 };
 
+// Every table under one resource folder, read from disk once, when this is
+// made, and kept for its life: a lookup never reads a file. The app entry
+// owns the one instance, makes its translator from it and lends it to what
+// names things in the session's language.
+class TranslationTables final {
+public:
+    explicit TranslationTables(const QString &root);
+
+    // The languages that have a table folder, sorted.
+    QStringList languages() const { return m_tables.keys(); }
+    // The table of one language, or null when its folder is missing. A
+    // folder whose table is missing or undecodable gives an empty table.
+    const QHash<QString, QString> *table(const QString &language) const;
+    // key in the language's table (the key itself when absent from it), or
+    // nothing when the language has no folder.
+    std::optional<QString> lookup(const QString &key, const QString &language) const;
+
+private:
+    QMap<QString, QHash<QString, QString>> m_tables;
+};
+
 // The app's one translator: the table of one language, installed in the
 // application at start, so that tr(), qsTr() and localized() all answer from
 // it. It ignores the translation context; a text without an entry shows its
@@ -57,8 +71,8 @@ class Translator final : public QTranslator {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(Translator)
 public:
-    // The table of language under root (empty when there is none).
-    Translator(QString language, const QString &root, QObject *parent = nullptr);
+    // The table of language among tables (empty when there is none).
+    Translator(QString language, const TranslationTables &tables, QObject *parent = nullptr);
 
     const QString &language() const { return m_language; }
 

@@ -15,13 +15,13 @@ AppCore::AppCore(Environment environment, QObject *parent)
     , m_icons(IconCatalog::bundled())
 {
     Q_ASSERT(m_env.clock);
+    Q_ASSERT(m_env.translations);
     Clock &clock = *m_env.clock;
 
     m_pairing = std::make_unique<Pairing>(fileURL(QStringLiteral("devices.json")), clock);
-    ActionStore::Resources actionResources = m_env.actionResources.value_or(ActionStore::bundledResources(m_icons));
-    QList<Action> builtIns = ActionStore::defaults(m_env.language, actionResources.translationsRoot);
-    m_actions = std::make_unique<ActionStore>(fileURL(QStringLiteral("actions.json")), clock, std::move(builtIns),
-                                              m_env.language, std::move(actionResources));
+    m_actions = std::make_unique<ActionStore>(fileURL(QStringLiteral("actions.json")), clock,
+                                              ActionStore::defaults(m_env.language, *m_env.translations),
+                                              m_env.language, ActionStore::bundledResources(m_icons, *m_env.translations));
     m_layouts = std::make_unique<LayoutStore>(fileURL(QStringLiteral("layouts")));
     const DesktopServices &desktop = m_env.desktop;
     m_keepAwake = std::make_unique<KeepAwake>(desktop.inhibitor);

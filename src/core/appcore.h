@@ -32,6 +32,7 @@ class Clock;
 class NetworkLink;
 class ServicePublisher;
 class SystemReaders;
+class TranslationTables;
 
 // Every long-lived object of the deck server, built once in a fixed order and
 // wired through their callbacks: the desktop services, identity, pairing,
@@ -64,8 +65,9 @@ public:
         QString os;
         QString version;
         QString language;
-        // Nothing: those of the app's icon catalogue.
-        std::optional<ActionStore::Resources> actionResources;
+        // The translation tables that name the built-in buttons in language
+        // (required; they must outlive the core).
+        const TranslationTables *translations = nullptr;
     };
 
     explicit AppCore(Environment environment, QObject *parent = nullptr);

@@ -162,14 +162,6 @@ const std::optional<QString> &DeckSettings::storePath() const
     return m_file->path();
 }
 
-void DeckSettings::setValues(const Values &values)
-{
-    if (values == m_values)
-        return;
-    m_values = values;
-    Q_EMIT valuesChanged();
-}
-
 std::optional<Action::Kind> DeckSettings::actionKind(const QString &actionId) const
 {
     if (!m_actionKind)

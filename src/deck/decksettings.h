@@ -95,9 +95,6 @@ public:
     const std::optional<QString> &storePath() const;
 
     const Values &values() const { return m_values; }
-    // Replaces the values and notifies when they differ; neither saves nor
-    // emits changed().
-    void setValues(const Values &values);
 
     // Tells an action's kind; until set, no action is known.
     void setActionKind(ActionKindLookup lookup) { m_actionKind = std::move(lookup); }

@@ -54,13 +54,4 @@ Json widgetOptionsJson(const WidgetOptionsMap &map)
     return json;
 }
 
-const WidgetOptions *findWidgetOptions(const WidgetOptionsMap &map, const QString &key)
-{
-    for (const auto &[entryKey, options] : map) {
-        if (entryKey == key)
-            return &options;
-    }
-    return nullptr;
-}
-
 } // namespace brimtile

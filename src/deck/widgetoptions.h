@@ -40,7 +40,4 @@ using WidgetOptionsMap = std::vector<std::pair<QString, WidgetOptions>>;
 // The JSON object of a whole map, its members in the map's order.
 Json widgetOptionsJson(const WidgetOptionsMap &map);
 
-// The options of one key, or nothing.
-const WidgetOptions *findWidgetOptions(const WidgetOptionsMap &map, const QString &key);
-
 } // namespace brimtile

@@ -1,6 +1,5 @@
 #include "platform/mackeymap.h"
 
-#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -113,7 +112,56 @@ constexpr std::array kEvdevKeys = std::to_array<EvdevEntry>({
     {KEY_COMPOSE, XK_Menu},
 });
 
+constexpr auto kModifiers = std::to_array<ShortcutModifier>({
+    {kModifierControl, XK_Control_L, Qt::ControlModifier, u'⌃', u"Ctrl", 59, 62},
+    {kModifierOption, XK_Alt_L, Qt::AltModifier, u'⌥', u"Alt", 58, 61},
+    {kModifierShift, XK_Shift_L, Qt::ShiftModifier, u'⇧', u"Shift", 56, 60},
+    {kModifierCommand, XK_Super_L, Qt::MetaModifier, u'⌘', u"Super", 55, 54},
+});
+
+struct KeyNameEntry {
+    quint16 macKeyCode;
+    KeyName name;
+};
+
+constexpr auto kKeyNames = std::to_array<KeyNameEntry>({
+    {36, {u"↩", u"Enter"}},      {48, {u"⇥", u"Tab"}},        {51, {u"⌫", u"Backspace"}},
+    {53, {u"⎋", u"Esc"}},        {117, {u"⌦", u"Delete"}},    {114, {nullptr, u"Insert"}},
+    {115, {u"↖", u"Home"}},      {119, {u"↘", u"End"}},       {116, {u"⇞", u"Page Up"}},
+    {121, {u"⇟", u"Page Down"}}, {123, {u"←", u"←"}},         {124, {u"→", u"→"}},
+    {125, {u"↓", u"↓"}},         {126, {u"↑", u"↑"}},         {71, {nullptr, u"Num Lock"}},
+    {76, {u"⌤", u"Num Enter"}},  {95, {nullptr, u"Num ,"}},   {110, {nullptr, u"Menu"}},
+    {57, {nullptr, u"Caps Lock"}}, {63, {nullptr, u"Fn"}},    {72, {nullptr, u"Volume +"}},
+    {73, {nullptr, u"Volume −"}}, {102, {nullptr, u"Eisu"}},  {104, {nullptr, u"Kana"}},
+});
+
 } // namespace
+
+std::span<const ShortcutModifier> shortcutModifiers()
+{
+    return kModifiers;
+}
+
+std::optional<KeyName> keyName(quint16 keyCode)
+{
+    for (const KeyNameEntry &entry : kKeyNames) {
+        if (entry.macKeyCode == keyCode)
+            return entry.name;
+    }
+    for (const ShortcutModifier &modifier : kModifiers) {
+        if (modifier.leftKeyCode == keyCode || modifier.rightKeyCode == keyCode)
+            return KeyName{nullptr, modifier.name};
+    }
+    return std::nullopt;
+}
+
+std::optional<int> functionKeyNumber(quint16 keyCode)
+{
+    const auto keysym = keysymForMacKeyCode(keyCode);
+    if (keysym && *keysym >= XK_F1 && *keysym <= XK_F35)
+        return int(*keysym - XK_F1) + 1;
+    return std::nullopt;
+}
 
 std::optional<quint32> keysymForMacKeyCode(quint16 keyCode)
 {
@@ -126,27 +174,12 @@ std::optional<quint32> keysymForMacKeyCode(quint16 keyCode)
 
 QList<quint32> modifierKeysyms(quint64 modifiers)
 {
-    static constexpr std::array<std::pair<quint64, quint32>, 4> order{{
-        {kModifierControl, XK_Control_L},
-        {kModifierOption, XK_Alt_L},
-        {kModifierShift, XK_Shift_L},
-        {kModifierCommand, XK_Super_L},
-    }};
     QList<quint32> keys;
-    for (const auto &[flag, keysym] : order) {
-        if (modifiers & flag)
-            keys << keysym;
+    for (const ShortcutModifier &modifier : kModifiers) {
+        if (modifiers & modifier.flag)
+            keys << modifier.keysym;
     }
     return keys;
-}
-
-QList<quint16> mappedMacKeyCodes()
-{
-    QList<quint16> codes;
-    for (const KeyEntry &entry : kKeys)
-        codes << entry.macKeyCode;
-    std::sort(codes.begin(), codes.end());
-    return codes;
 }
 
 std::optional<quint16> macKeyCodeForKeysym(quint32 keysym)

@@ -59,12 +59,11 @@ AppDelegate::AppDelegate(StartInfo start, DesktopSession &session, QObject *pare
     , m_start(start)
     , m_session(session)
 {
-    const QString tables = resourcesDir();
+    m_translations = std::make_unique<const TranslationTables>(resourcesDir());
     // Every text the app shows or answers is in the interface's language;
     // the session's names the built-in buttons when they are made.
-    const QString sessionLanguage =
-        Translations::bestLanguage(preferredUILanguages(), Translations::availableLanguages(tables));
-    m_translator = std::make_unique<Translator>(QString::fromLatin1(Translations::kInterfaceLanguage), tables);
+    const QString sessionLanguage = Translations::bestLanguage(preferredUILanguages(), m_translations->languages());
+    m_translator = std::make_unique<Translator>(QString::fromLatin1(Translations::kInterfaceLanguage), *m_translations);
     QCoreApplication::installTranslator(m_translator.get());
 
     AppData data = AppData::forCurrentUser();
@@ -97,6 +96,7 @@ AppDelegate::AppDelegate(StartInfo start, DesktopSession &session, QObject *pare
     env.os = operatingSystemName();
     env.version = QStringLiteral(BRIMTILE_VERSION);
     env.language = sessionLanguage;
+    env.translations = m_translations.get();
     m_core = std::make_unique<AppCore>(std::move(env));
 
     connect(&m_core->server(), &Server::statusChanged, this, &AppDelegate::serverStatusChanged);
@@ -109,7 +109,7 @@ void AppDelegate::applicationDidFinishLaunching()
     m_core->start();
     startClaudeAgents();
     refreshClaudeFeedPort();
-    m_windows = std::make_unique<AppWindows>(*m_core, *m_defaults, m_clock, m_session);
+    m_windows = std::make_unique<AppWindows>(*m_core, *m_defaults, m_clock, m_session, m_translator->language());
     // Where a package manager brings the updates, nothing starts.
     m_windows->updates().start();
     if (m_storageDisabled)

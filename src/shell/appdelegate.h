@@ -19,6 +19,7 @@ class HostNames;
 class NetworkLink;
 class SettingsUserDefaults;
 class SystemReaders;
+class TranslationTables;
 class Translator;
 
 // The app itself: builds the deck server's object graph over this desktop
@@ -94,6 +95,9 @@ private:
     DesktopSession &m_session;
     // The clock of the whole object graph; it outlives every part given it.
     SystemClock m_clock;
+    // The translation tables, read once at start; the translator and the
+    // action store take their texts from them.
+    std::unique_ptr<const TranslationTables> m_translations;
     // Installed first, so that every text of the app goes through it.
     std::unique_ptr<Translator> m_translator;
     bool m_storageDisabled = false;

@@ -10,7 +10,6 @@
 #include <QtQml/qqmlextensionplugin.h>
 
 #include "actions/launchatlogin.h"
-#include "base/translations.h"
 #include "core/appcore.h"
 #include "appearance.h"
 #include "approval.h"
@@ -32,7 +31,8 @@ Q_IMPORT_QML_PLUGIN(Brimtile_PagesPlugin)
 
 namespace brimtile {
 
-AppWindows::AppWindows(AppCore &core, UserDefaults &defaults, Clock &clock, DesktopSession &session, QObject *parent)
+AppWindows::AppWindows(AppCore &core, UserDefaults &defaults, Clock &clock, DesktopSession &session,
+                       const QString &language, QObject *parent)
     : QObject(parent)
     , m_model(std::make_unique<WindowModel>(defaults, ClaudeCodeWatch::defaultMakeSetup(QDir::homePath())))
     , m_updater(std::make_unique<PackageManagerUpdater>())
@@ -41,11 +41,11 @@ AppWindows::AppWindows(AppCore &core, UserDefaults &defaults, Clock &clock, Desk
           {core.server(), core.pairing(), core.actions(), core.feeds(), core.settings(), core.keepAwake(),
            core.keyPresser(), core.monitorInput(), core.monitor(), core.identity(), core.icons()},
           *m_model, clock, *core.desktop().clipboard, *core.desktop().launcher, *m_updates,
-          QString::fromLatin1(Translations::kInterfaceLanguage), QCoreApplication::applicationVersion(),
+          language, QCoreApplication::applicationVersion(),
           [] { return std::make_unique<LaunchAtLogin>(); }}))
     , m_mainWindow(std::make_unique<MainWindow>(
           *m_model, core.pairing(), defaults,
-          MainWindow::Options{core.icons().folder(), true, QString::fromLatin1(Translations::kInterfaceLanguage),
+          MainWindow::Options{core.icons().folder(), true, language,
                               m_pages.get(), &clock, core.desktop().heap.get(), core.desktop().colorScheme.get()}))
     , m_trayModel(std::make_unique<TrayMenu>(TrayMenu::Deck{core.server(), core.keepAwake(), core.identity()}, *core.desktop().clipboard, *m_updates))
     , m_trayIcons(std::make_unique<TrayIcons>())
@@ -53,8 +53,7 @@ AppWindows::AppWindows(AppCore &core, UserDefaults &defaults, Clock &clock, Desk
     , m_approval(std::make_unique<ApprovalModel>(core.pairing()))
     , m_approvalWindow(std::make_unique<ApprovalWindow>(
           *m_approval,
-          ApprovalWindow::Options{WindowEngine::Options{std::nullopt,
-                                                        QString::fromLatin1(Translations::kInterfaceLanguage), true,
+          ApprovalWindow::Options{WindowEngine::Options{std::nullopt, language, true,
                                                         core.desktop().colorScheme.get()},
                                   &clock, core.desktop().heap.get()}))
     , m_menu(std::make_unique<QMenu>())

@@ -52,8 +52,9 @@ public:
     // The one place that picks, from the core, the parts each window and page
     // is given (the core's clipboard and launcher among them); core, defaults
     // clock and session are not owned and must outlive the windows. The tray
-    // item goes on the session bus.
-    AppWindows(AppCore &core, UserDefaults &defaults, Clock &clock, DesktopSession &session,
+    // item goes on the session bus. language is the one the windows are
+    // drawn in: the app translator's.
+    AppWindows(AppCore &core, UserDefaults &defaults, Clock &clock, DesktopSession &session, const QString &language,
                QObject *parent = nullptr);
     ~AppWindows() override;
 

@@ -218,18 +218,18 @@ TEST(MediaAndPower, RawValuesTitlesAndConfirmations)
                                          QStringLiteral("Reiniciar")}));
     // Every translation table holds the titles; the titles in use are the
     // entries of the installed translator's table.
-    const QString root = resourcesDir();
-    Translator english(QStringLiteral("en"), root);
+    const TranslationTables tables(resourcesDir());
+    Translator english(QStringLiteral("en"), tables);
     ASSERT_TRUE(QCoreApplication::installTranslator(&english));
-    const auto inUse = Translations::table(english.language(), root);
-    ASSERT_TRUE(inUse.has_value());
+    const auto *inUse = tables.table(english.language());
+    ASSERT_TRUE(inUse);
     const char *englishTitles[] = {"Sleep", "Restart", "Shut down"};
     for (std::size_t i = 0; i < PowerAction::allCases().size(); ++i) {
         const PowerAction p = PowerAction::allCases()[i];
-        for (const QString &language : Translations::availableLanguages(root))
-            EXPECT_TRUE(Translations::table(language, root)->contains(p.portugueseTitle())) << language.toStdString();
+        for (const QString &language : tables.languages())
+            EXPECT_TRUE(tables.table(language)->contains(p.portugueseTitle())) << language.toStdString();
         EXPECT_EQ(p.title(), inUse->value(p.portugueseTitle(), QStringLiteral("(missing)")));
-        EXPECT_EQ(Translations::lookup(p.portugueseTitle(), QStringLiteral("en"), root), QString::fromUtf8(englishTitles[i]));
+        EXPECT_EQ(tables.lookup(p.portugueseTitle(), QStringLiteral("en")), QString::fromUtf8(englishTitles[i]));
     }
 }
 

@@ -614,8 +614,8 @@ TEST(RunnerGio, ALauncherThatHangsIsStoppedAndReportedAsAFailure)
 
 TEST(RunnerGio, TheLaunchersOwnTextsAreInTheTranslationTables)
 {
-    const QString root = resourcesDir();
-    const QStringList languages = Translations::availableLanguages(root);
+    const TranslationTables tables(resourcesDir());
+    const QStringList languages = tables.languages();
     ASSERT_TRUE(languages.contains(QStringLiteral("en"))) << languages.join(u' ').toStdString();
     const struct {
         const char *key;
@@ -627,11 +627,11 @@ TEST(RunnerGio, TheLaunchersOwnTextsAreInTheTranslationTables)
     for (const auto &t : texts) {
         const QString key = QString::fromUtf8(t.key);
         for (const QString &language : languages) {
-            const auto table = Translations::table(language, root);
-            ASSERT_TRUE(table.has_value()) << language.toStdString();
+            const auto *table = tables.table(language);
+            ASSERT_TRUE(table) << language.toStdString();
             EXPECT_TRUE(table->contains(key)) << language.toStdString() << ": " << t.key;
         }
-        EXPECT_EQ(Translations::lookup(key, QStringLiteral("en"), root), QString::fromUtf8(t.english));
+        EXPECT_EQ(tables.lookup(key, QStringLiteral("en")), QString::fromUtf8(t.english));
     }
 }
 

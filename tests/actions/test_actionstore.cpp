@@ -49,10 +49,16 @@ protected:
     std::unique_ptr<ActionStore> open(const QString &language = QStringLiteral("pt-BR"))
     {
         return std::make_unique<ActionStore>(storePath(), m_clock, ActionStore::portugueseDefaults(), language,
-                                             ActionStore::bundledResources(IconCatalog::bundled()));
+                                             resources());
+    }
+    // The app's own icons and translation tables.
+    ActionStore::Resources resources() const
+    {
+        return ActionStore::bundledResources(IconCatalog::bundled(), m_translations);
     }
     QTemporaryDir m_dir;
     FakeClock m_clock;
+    const TranslationTables m_translations{resourcesDir()};
 };
 
 // The built-in labels follow the installed translator: a change of language
@@ -60,23 +66,24 @@ protected:
 TEST(ActionStoreBuiltIns, LabelsFollowTheInstalledTranslator)
 {
     const auto labelOf = [](const char *id) {
-        for (const Action &a : ActionStore::defaults()) {
+        for (const Action &a : ActionStore::starters() + ActionStore::required()) {
             if (a.id == QLatin1String(id))
                 return a.label;
         }
         return QString();
     };
     EXPECT_EQ(labelOf("power-sleep"), QStringLiteral("Repouso"));
+    const TranslationTables tables(resourcesDir());
     {
-        Translator english(QStringLiteral("en"), resourcesDir());
+        Translator english(QStringLiteral("en"), tables);
         ASSERT_TRUE(QCoreApplication::installTranslator(&english));
         EXPECT_EQ(labelOf("power-sleep"), QStringLiteral("Sleep"));
-        EXPECT_EQ(ActionStore::keepAwakeAction().label, *Translations::lookup(QStringLiteral("Manter acordado"),
-                                                                             QStringLiteral("en"), resourcesDir()));
+        EXPECT_EQ(labelOf("keep-awake"), *tables.lookup(QStringLiteral("Manter acordado"), QStringLiteral("en")));
+        EXPECT_EQ(labelOf("monitor-input"), QStringLiteral("Switch monitor"));
         EXPECT_EQ(labelOf("youtube"), QStringLiteral("YouTube"));
     }
     EXPECT_EQ(labelOf("power-sleep"), QStringLiteral("Repouso"));
-    EXPECT_EQ(ActionStore::keepAwakeAction().label, QStringLiteral("Manter acordado"));
+    EXPECT_EQ(labelOf("keep-awake"), QStringLiteral("Manter acordado"));
 }
 
 TEST(ActionStoreBuiltIns, ListOrderAndGroups)
@@ -84,36 +91,34 @@ TEST(ActionStoreBuiltIns, ListOrderAndGroups)
     const QStringList order = {
         "calculator", "notes", "music", "youtube", "keep-awake", "media-previous", "media-play-pause", "media-next",
         "volume-down", "volume-up", "volume-mute", "power-sleep", "power-restart", "power-shutdown", "monitor-input"};
-    EXPECT_EQ(idsOf(ActionStore::defaults()), order);
+    EXPECT_EQ(idsOf(ActionStore::portugueseDefaults()), order);
     EXPECT_EQ(idsOf(ActionStore::starters()), order.mid(0, 5));
-    EXPECT_EQ(idsOf(ActionStore::systemActions()), order.mid(5));
     EXPECT_EQ(idsOf(ActionStore::required()), order.mid(4));
     EXPECT_EQ(ActionStore::protectedIDs(), order.mid(5));
-    EXPECT_EQ(ActionStore::keepAwakeAction().id, QStringLiteral("keep-awake"));
     EXPECT_EQ(ActionStore::labelKeys().size(), 14);
     EXPECT_FALSE(ActionStore::labelKeys().contains(QStringLiteral("youtube")));
     // Every translation table holds the built-in labels; the labels in use
     // are the entries of the installed translator's table.
-    const QString root = resourcesDir();
-    Translator translator(QStringLiteral("en"), root);
+    const TranslationTables tables(resourcesDir());
+    Translator translator(QStringLiteral("en"), tables);
     ASSERT_TRUE(QCoreApplication::installTranslator(&translator));
-    const auto inUse = Translations::table(translator.language(), root);
-    ASSERT_TRUE(inUse.has_value());
+    const auto *inUse = tables.table(translator.language());
+    ASSERT_TRUE(inUse);
     const QStringList english = {"Calculator", "Notes", "Music", "Keep awake", "Previous", "Play or pause", "Next",
                                  "Volume down", "Volume up", "Mute or unmute", "Sleep", "Restart", "Shut down",
                                  "Switch monitor"};
     QStringList englishInTable;
-    for (const Action &a : ActionStore::defaults()) {
+    for (const Action &a : ActionStore::starters() + ActionStore::required().mid(1)) {
         EXPECT_TRUE(a.icon.glyph && !a.icon.emoji) << a.id.toStdString();
         if (a.id == QLatin1String("youtube")) {
             EXPECT_EQ(a.label, QStringLiteral("YouTube"));
             continue;
         }
         const QString key = ActionStore::labelKeys().value(a.id);
-        for (const QString &language : Translations::availableLanguages(root))
-            EXPECT_TRUE(Translations::table(language, root)->contains(key)) << language.toStdString() << " " << a.id.toStdString();
+        for (const QString &language : tables.languages())
+            EXPECT_TRUE(tables.table(language)->contains(key)) << language.toStdString() << " " << a.id.toStdString();
         EXPECT_EQ(a.label, inUse->value(key, QStringLiteral("(missing)"))) << a.id.toStdString();
-        englishInTable.append(Translations::lookup(key, QStringLiteral("en"), root).value_or(QString()));
+        englishInTable.append(tables.lookup(key, QStringLiteral("en")).value_or(QString()));
     }
     EXPECT_EQ(englishInTable, english);
     // The built-ins in their stored JSON form, against the fixture written from the same table.
@@ -155,7 +160,7 @@ TEST_F(ActionStoreTest, MissingFileStartsFromDefaultsAndWritesThem)
 
 TEST_F(ActionStoreTest, NoStorageKeepsDefaultsInMemory)
 {
-    ActionStore store(std::nullopt, m_clock, ActionStore::portugueseDefaults(), QStringLiteral("pt-BR"));
+    ActionStore store(std::nullopt, m_clock, ActionStore::portugueseDefaults(), QStringLiteral("pt-BR"), resources());
     EXPECT_EQ(store.loadState(), ActionStore::LoadState::NoStorage);
     store.add(Action{QStringLiteral("x"), QStringLiteral("X"), {}, QStringLiteral("red"), {}});
     EXPECT_EQ(store.revision(), 2);
@@ -193,15 +198,15 @@ TEST_F(ActionStoreTest, UncheckableGlyphsAreKeptWhenTheIconFolderCannotBeListed)
 {
     install("missing-glyphs.json");
     const QByteArray before = test::readFile(storePath());
-    ActionStore::Resources resources{std::nullopt, resourcesDir()};
-    ActionStore store(storePath(), m_clock, ActionStore::portugueseDefaults(), QStringLiteral("pt-BR"), resources);
+    ActionStore::Resources unlisted{std::nullopt, &m_translations};
+    ActionStore store(storePath(), m_clock, ActionStore::portugueseDefaults(), QStringLiteral("pt-BR"), unlisted);
     EXPECT_EQ(store.revision(), 3);
     EXPECT_EQ(store.action(QStringLiteral("media-next"))->icon.glyph, QStringLiteral("gone_glyph"));
     EXPECT_EQ(test::readFile(storePath()), before);
 
     // Older data still takes its aliases.
     install("older-icon-names.json");
-    ActionStore older(storePath(), m_clock, ActionStore::portugueseDefaults(), QStringLiteral("pt-BR"), resources);
+    ActionStore older(storePath(), m_clock, ActionStore::portugueseDefaults(), QStringLiteral("pt-BR"), unlisted);
     EXPECT_EQ(older.action(QStringLiteral("keep-awake"))->icon.glyph, QStringLiteral("bolt"));
     EXPECT_EQ(older.action(QStringLiteral("0ddba11e"))->icon.glyph, QStringLiteral("no-such-old-name"));
 }
@@ -225,7 +230,7 @@ TEST_F(ActionStoreTest, LabelsFollowTheLanguageUnlessTheUserChangedThem)
         const QString key = ActionStore::labelKeys().value(a.id);
         if (key.isEmpty() || a.id == QLatin1String("power-restart"))
             continue;
-        EXPECT_EQ(a.label, *Translations::lookup(key, QStringLiteral("en"), resourcesDir())) << a.id.toStdString();
+        EXPECT_EQ(a.label, *m_translations.lookup(key, QStringLiteral("en"))) << a.id.toStdString();
         EXPECT_NE(a.label, key) << a.id.toStdString();
     }
     EXPECT_EQ(english->action(QStringLiteral("power-restart"))->label, QStringLiteral("Reboot now"));
@@ -334,7 +339,7 @@ TEST_F(ActionStoreTest, UpdateRules)
     };
     for (const Case &c : cases) {
         ActionStore store(storePath(), m_clock, ActionStore::portugueseDefaults(), QStringLiteral("pt-BR"),
-                          ActionStore::bundledResources(IconCatalog::bundled()));
+                          resources());
         QList<qint64> notified;
         QObject::connect(&store, &ActionStore::changed, [&notified](qint64 r) { notified.append(r); });
         Action edited = store.action(QString::fromLatin1(c.id)).value_or(Action{QString::fromLatin1(c.id), {}, {}, {}, {}});
@@ -393,7 +398,8 @@ TEST_F(ActionStoreTest, AddRemovesEveryCopyAndNotifiesObservers)
 
 TEST_F(ActionStoreTest, NewIdsAreShortLowercaseAndUnused)
 {
-    auto store = std::make_unique<ActionStore>(std::nullopt, m_clock, ActionStore::portugueseDefaults(), QStringLiteral("pt-BR"));
+    auto store = std::make_unique<ActionStore>(std::nullopt, m_clock, ActionStore::portugueseDefaults(),
+                                               QStringLiteral("pt-BR"), resources());
     static const QRegularExpression shape(QStringLiteral("\\A[0-9a-f]{8}\\z"));
     QSet<QString> seen;
     for (int i = 0; i < 200; ++i) {

@@ -277,8 +277,6 @@ TEST(ButtonDraftNormalizers, Emoji)
     };
     for (const auto &[input, expected] : cases)
         EXPECT_EQ(ButtonDraft::normalizedEmoji(input), expected) << input.toStdString();
-    EXPECT_TRUE(ButtonDraft::containsEmojiPresentation(QStringLiteral("a🚀")));
-    EXPECT_FALSE(ButtonDraft::containsEmojiPresentation(QStringLiteral("a☺1")));
     EXPECT_EQ(ButtonDraft::characterCount(QStringLiteral("👨‍👩‍👧🇧🇷1️⃣é")), 4);
 }
 

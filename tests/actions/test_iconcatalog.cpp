@@ -17,7 +17,7 @@ namespace {
 QSet<QString> requiredGlyphs()
 {
     QSet<QString> glyphs;
-    for (const Action &a : ActionStore::defaults())
+    for (const Action &a : ActionStore::portugueseDefaults())
         glyphs.insert(*a.icon.glyph);
     for (const ButtonDraft::Kind k : ButtonDraft::allKinds())
         glyphs.insert(ButtonDraft::defaultGlyph(k));

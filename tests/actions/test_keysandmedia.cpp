@@ -47,10 +47,9 @@ TEST(MacKeyMap, MapsTheNamedKeysOfTheShortcutRecorder)
     for (const auto &[code, keysym] : keys)
         EXPECT_EQ(keysymForMacKeyCode(code), keysym) << code;
     // Every letter and digit of the main block has a key.
-    const QList<quint16> mapped = mappedMacKeyCodes();
     for (quint16 code : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 11, 12, 13, 14, 15, 16, 17, 31, 32, 34, 35, 37, 38, 40, 45, 46,
                          18, 19, 20, 21, 22, 23, 25, 26, 28, 29})
-        EXPECT_TRUE(mapped.contains(code)) << code;
+        EXPECT_TRUE(keysymForMacKeyCode(code)) << code;
     EXPECT_EQ(keysymForMacKeyCode(63), std::nullopt) << "fn is no key of its own";
     EXPECT_EQ(keysymForMacKeyCode(0xFFFF), std::nullopt);
 }

@@ -128,7 +128,6 @@ TEST_P(MonitorToggle, SwitchesToTheOtherInput)
     EXPECT_EQ(rig.monitor().input, GetParam().target);
     ASSERT_EQ(rig.monitor().setPackets().size(), 2); // the set is written twice
     EXPECT_EQ(rig.monitor().setPackets().first(), MonitorInput::setPacket(0x60, GetParam().target));
-    EXPECT_EQ(rig.input.lastChosenInput(), int(GetParam().target));
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, MonitorToggle,
@@ -197,7 +196,14 @@ TEST(MonitorToggleFailures, AreReportedWithTheirTexts)
         c.arrange(rig);
         EXPECT_EQ(rig.input.toggle(c.first, c.second), c.expected) << c.name;
         EXPECT_EQ(!rig.monitor().written.isEmpty(), c.touchesBus) << c.name;
-        EXPECT_EQ(rig.input.lastChosenInput(), std::nullopt) << c.name;
+        // Nothing was remembered: with the monitor silent, the next toggle
+        // takes it as on the first input.
+        rig.displays->attached = true;
+        rig.monitor().refuseSets = false;
+        rig.monitor().silent = true;
+        rig.monitor().input = 99;
+        ASSERT_FALSE(rig.input.toggle(15, 18)) << c.name;
+        EXPECT_EQ(rig.monitor().input, 18) << c.name;
     }
 }
 

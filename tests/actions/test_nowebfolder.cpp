@@ -6,6 +6,8 @@
 
 #include "actions/actionstore.h"
 #include "base/iconcatalog.h"
+#include "base/resources.h"
+#include "base/translations.h"
 #include "platform/fake/fakeclock.h"
 #include "support/testsupport.h"
 
@@ -27,7 +29,8 @@ TEST(IconCatalogWithoutWebFolder, IsEmptyButKeepsItsAliases)
     EXPECT_TRUE(icons.names().isEmpty());
     EXPECT_TRUE(icons.nameSet().isEmpty());
     EXPECT_EQ(IconCatalog::aliases().size(), 156);
-    EXPECT_FALSE(ActionStore::bundledResources(icons).glyphNames);
+    const TranslationTables translations(resourcesDir());
+    EXPECT_FALSE(ActionStore::bundledResources(icons, translations).glyphNames);
 }
 
 TEST(IconCatalogWithoutWebFolder, StoreKeepsGlyphsItCannotCheck)
@@ -39,7 +42,9 @@ TEST(IconCatalogWithoutWebFolder, StoreKeepsGlyphsItCannotCheck)
     const QByteArray original = test::readFile(test::testsDir() + QStringLiteral("/actions/data/missing-glyphs.json"));
     test::writeFile(path, original);
     FakeClock clock;
-    ActionStore store(path, clock, ActionStore::portugueseDefaults(), QStringLiteral("pt-BR"));
+    const TranslationTables translations(resourcesDir());
+    ActionStore store(path, clock, ActionStore::portugueseDefaults(), QStringLiteral("pt-BR"),
+                      ActionStore::bundledResources(IconCatalog::bundled(), translations));
     EXPECT_EQ(store.loadState(), ActionStore::LoadState::Loaded);
     EXPECT_EQ(store.action(QStringLiteral("media-next"))->icon.glyph, QStringLiteral("gone_glyph"));
     EXPECT_EQ(store.revision(), 3);

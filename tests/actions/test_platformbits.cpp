@@ -59,13 +59,48 @@ TEST(Translations, BestLanguageAndLookup)
     QDir(dir.path()).mkpath(QStringLiteral("yy.lproj"));
     test::writeFile(dir.filePath(QStringLiteral("xx.lproj/Localizable.json")), R"({"Repouso":"Zzz","n":3})");
     test::writeFile(dir.filePath(QStringLiteral("yy.lproj/Localizable.json")), "not json");
-    EXPECT_EQ(Translations::availableLanguages(dir.path()), (QStringList{QStringLiteral("xx"), QStringLiteral("yy")}));
-    EXPECT_EQ(Translations::lookup(QStringLiteral("Repouso"), QStringLiteral("xx"), dir.path()), QStringLiteral("Zzz"));
-    EXPECT_EQ(Translations::lookup(QStringLiteral("Desligar"), QStringLiteral("xx"), dir.path()), QStringLiteral("Desligar"));
-    EXPECT_EQ(Translations::lookup(QStringLiteral("n"), QStringLiteral("xx"), dir.path()), QStringLiteral("n"));
-    EXPECT_EQ(Translations::lookup(QStringLiteral("Repouso"), QStringLiteral("yy"), dir.path()), QStringLiteral("Repouso"));
-    EXPECT_FALSE(Translations::lookup(QStringLiteral("Repouso"), QStringLiteral("zz"), dir.path()));
-    EXPECT_FALSE(Translations::lookup(QStringLiteral("Repouso"), QStringLiteral("../xx"), dir.path()));
+    const TranslationTables tables(dir.path());
+    EXPECT_EQ(tables.languages(), (QStringList{QStringLiteral("xx"), QStringLiteral("yy")}));
+    EXPECT_EQ(tables.lookup(QStringLiteral("Repouso"), QStringLiteral("xx")), QStringLiteral("Zzz"));
+    EXPECT_EQ(tables.lookup(QStringLiteral("Desligar"), QStringLiteral("xx")), QStringLiteral("Desligar"));
+    EXPECT_EQ(tables.lookup(QStringLiteral("n"), QStringLiteral("xx")), QStringLiteral("n"));
+    EXPECT_EQ(tables.lookup(QStringLiteral("Repouso"), QStringLiteral("yy")), QStringLiteral("Repouso"));
+    EXPECT_FALSE(tables.lookup(QStringLiteral("Repouso"), QStringLiteral("zz")));
+    EXPECT_FALSE(tables.lookup(QStringLiteral("Repouso"), QStringLiteral("../xx")));
+}
+
+// The tables are read when they are made and never again: a table changed
+// or removed afterwards changes no answer, a folder added afterwards adds no
+// language, and a translator made later still has the table as it was read.
+TEST(Translations, TablesAreReadOnceAndKept)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QDir(dir.path()).mkpath(QStringLiteral("xx.lproj"));
+    const QString file = dir.filePath(QStringLiteral("xx.lproj/Localizable.json"));
+    test::writeFile(file, R"({"Repouso":"Zzz","Desligar":"Off"})");
+    const TranslationTables tables(dir.path());
+    const auto answers = [&tables] {
+        QStringList out;
+        for (const char *key : {"Repouso", "Desligar", "Reiniciar"})
+            out << tables.lookup(QString::fromUtf8(key), QStringLiteral("xx")).value_or(QStringLiteral("(none)"));
+        return out;
+    };
+    const QStringList first = answers();
+    ASSERT_EQ(first, (QStringList{QStringLiteral("Zzz"), QStringLiteral("Off"), QStringLiteral("Reiniciar")}));
+
+    test::writeFile(file, R"({"Repouso":"changed","Reiniciar":"Again"})");
+    EXPECT_EQ(answers(), first);
+    ASSERT_TRUE(QDir(dir.filePath(QStringLiteral("xx.lproj"))).removeRecursively());
+    QDir(dir.path()).mkpath(QStringLiteral("zz.lproj"));
+    EXPECT_EQ(answers(), first);
+    EXPECT_EQ(tables.languages(), QStringList{QStringLiteral("xx")});
+    EXPECT_FALSE(tables.lookup(QStringLiteral("Repouso"), QStringLiteral("zz")));
+
+    Translator translator(QStringLiteral("xx"), tables);
+    ASSERT_TRUE(QCoreApplication::installTranslator(&translator));
+    EXPECT_EQ(Translations::localized(QStringLiteral("Repouso")), QStringLiteral("Zzz"));
+    EXPECT_EQ(Translations::localized(QStringLiteral("Reiniciar")), QStringLiteral("Reiniciar"));
 }
 
 // tr(), qsTr(), translate() with any context and localized() all answer from
@@ -81,8 +116,9 @@ TEST(Translator, ServesEveryLookupPathAndShowsTheKeyWithoutAnEntry)
     const auto qsTr = [&engine](const char *text) {
         return engine.evaluate(QStringLiteral("qsTr('%1')").arg(QString::fromUtf8(text))).toString();
     };
+    const TranslationTables tables(dir.path());
     {
-        Translator translator(QStringLiteral("xx"), dir.path());
+        Translator translator(QStringLiteral("xx"), tables);
         EXPECT_EQ(translator.language(), QStringLiteral("xx"));
         ASSERT_TRUE(QCoreApplication::installTranslator(&translator));
         EXPECT_EQ(QObject::tr("Repouso"), QStringLiteral("Zzz"));
@@ -97,7 +133,7 @@ TEST(Translator, ServesEveryLookupPathAndShowsTheKeyWithoutAnEntry)
     EXPECT_EQ(Translations::localized(QStringLiteral("Repouso")), QStringLiteral("Repouso"));
 
     // A language without a table translates nothing and is not even installed.
-    Translator none(QStringLiteral("zz"), dir.path());
+    Translator none(QStringLiteral("zz"), tables);
     EXPECT_TRUE(none.isEmpty());
     EXPECT_FALSE(QCoreApplication::installTranslator(&none));
     EXPECT_EQ(Translations::localized(QStringLiteral("Repouso")), QStringLiteral("Repouso"));
@@ -105,9 +141,9 @@ TEST(Translator, ServesEveryLookupPathAndShowsTheKeyWithoutAnEntry)
 
 TEST(Translations, BundledTablesCoverEveryBuiltInText)
 {
-    const QString root = test::testsDir() + QStringLiteral("/../resources");
-    const auto pt = Translations::table(QStringLiteral("pt-BR"), root);
-    const auto en = Translations::table(QStringLiteral("en"), root);
+    const TranslationTables tables(test::testsDir() + QStringLiteral("/../resources"));
+    const auto *pt = tables.table(QStringLiteral("pt-BR"));
+    const auto *en = tables.table(QStringLiteral("en"));
     ASSERT_TRUE(pt);
     ASSERT_TRUE(en);
     EXPECT_EQ(pt->keys().size(), en->keys().size());

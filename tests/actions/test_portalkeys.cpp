@@ -276,6 +276,7 @@ protected:
     {
         ASSERT_TRUE(portalBus->registerObject(QStringLiteral("/org/freedesktop/portal/desktop"), portal.get(),
                                               QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllProperties));
+        waitForFreePortalName();
         ASSERT_TRUE(portalBus->registerService(QStringLiteral("org.freedesktop.portal.Desktop")));
     }
 
@@ -286,6 +287,18 @@ protected:
         portal.reset();
         portalBus.reset();
         QDBusConnection::disconnectFromBus(name);
+    }
+
+    // Waits until no connection owns the portal's name: the bus frees it only
+    // once it has seen the last portal's connection close, so a portal served
+    // next would otherwise be refused the name.
+    void waitForFreePortalName()
+    {
+        if (!observer)
+            observer = std::make_unique<QDBusConnection>(bus->connect());
+        ASSERT_TRUE(test::waitUntil([this] {
+            return !observer->interface()->isServiceRegistered(QStringLiteral("org.freedesktop.portal.Desktop")).value();
+        }));
     }
 
     // A portal of its own connection, not yet on the bus.
@@ -348,6 +361,7 @@ protected:
     std::unique_ptr<QDBusConnection> portalBus;
     std::unique_ptr<RecordingPortal> portal;
     std::unique_ptr<QDBusConnection> spoofer;
+    std::unique_ptr<QDBusConnection> observer; // asks the bus who owns a name
     // The presser's clock, and the one of the keyboard's limit on the
     // portal's calls (the app has one for both; apart here so that moving
     // on the presses' pauses never runs out a call's limit).
@@ -652,6 +666,7 @@ TEST_F(PortalKeys, WithoutTheKeyboardPortalNothingIsAskedAndTheAnswerSaysWhy)
             serve();
         } else if (c.served) {
             ASSERT_TRUE(portalBus->registerVirtualObject(QStringLiteral("/org/freedesktop/portal/desktop"), &without));
+            waitForFreePortalName();
             ASSERT_TRUE(portalBus->registerService(QStringLiteral("org.freedesktop.portal.Desktop")));
         }
         makePresser();
@@ -811,10 +826,16 @@ TEST(PortalKeysSession, WaylandIsToldByTheSessionTypeOrTheDisplay)
 TEST(PortalKeysCodes, EveryMappedKeyHasAPhysicalKeyButTheOnesPCsLack)
 {
     QList<quint16> missing;
-    for (const quint16 code : mappedMacKeyCodes()) {
-        if (!evdevCodeForKeysym(*keysymForMacKeyCode(code)))
+    int mapped = 0;
+    for (quint16 code = 0; code < 128; ++code) {
+        const auto keysym = keysymForMacKeyCode(code);
+        if (!keysym)
+            continue;
+        ++mapped;
+        if (!evdevCodeForKeysym(*keysym))
             missing << code;
     }
+    EXPECT_GE(mapped, 100);
     // Eisu (102) has no key on a PC keyboard.
     EXPECT_EQ(missing, QList<quint16>{102});
     EXPECT_EQ(evdevCodeForKeysym(*keysymForMacKeyCode(53)), 1u); // Escape

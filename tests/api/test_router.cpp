@@ -262,7 +262,7 @@ TEST(Router, ActionListRunAndKeepAwakeState)
     EXPECT_EQ(errorCode(unavailable), "unavailable");
     EXPECT_EQ(errorMessage(unavailable), "Nenhum app deste Mac abre este link.");
 
-    Action broken = ActionStore::defaults().first();
+    Action broken = ActionStore::portugueseDefaults().first();
     broken.id = QStringLiteral("bad-link");
     broken.kind = Action::Kind::openURL(QStringLiteral("file:///etc/passwd"));
     deck.core->actions().add(broken);
@@ -337,7 +337,7 @@ TEST(RouterFullDisk, StoredFilesKeepTheirBytesAndLandWhenSpaceReturns)
     EXPECT_EQ(errorCode(refused), "unavailable");
     ASSERT_EQ(deck.request("POST", "/api/v1/feed", feedPost(77), feedAuth).status, 204);
     deck.core->settings().setMemoryLegend(true);
-    Action added = ActionStore::defaults().first();
+    Action added = ActionStore::portugueseDefaults().first();
     added.id = QStringLiteral("added-while-full");
     added.kind = Action::Kind::openURL(QStringLiteral("https://example.com/"));
     deck.core->actions().add(added);
@@ -555,7 +555,8 @@ TEST(RouterMessages, FollowTheInstalledTranslator)
 {
     Deck deck;
     {
-        Translator english(QStringLiteral("en"), resourcesDir());
+        const TranslationTables tables(resourcesDir());
+        Translator english(QStringLiteral("en"), tables);
         ASSERT_TRUE(QCoreApplication::installTranslator(&english));
         const auto a = deck.request("GET", "/api/v2/info");
         EXPECT_EQ(a.status, 404);
@@ -569,6 +570,7 @@ TEST(RouterMessages, EachHasAnEnglishTranslation)
 {
     const QRegularExpression literal(QStringLiteral(R"re((?:\btr|localized)\((?:QStringLiteral\()?"([^"]+)"\)?)re"));
     const QString src = test::testsDir() + QStringLiteral("/../src/");
+    const TranslationTables tables(resourcesDir());
     int checked = 0;
     for (const char *file : {"api/router.cpp", "actions/actionrunner.cpp", "actions/keypresser.cpp",
                              "actions/mediacontroller.cpp", "actions/powerperformer.cpp", "actions/monitorinput.cpp",
@@ -577,7 +579,7 @@ TEST(RouterMessages, EachHasAnEnglishTranslation)
         ASSERT_FALSE(text.isEmpty()) << file;
         for (auto it = literal.globalMatch(text); it.hasNext();) {
             const QString key = it.next().captured(1);
-            const auto english = Translations::lookup(key, QStringLiteral("en"), resourcesDir());
+            const auto english = tables.lookup(key, QStringLiteral("en"));
             EXPECT_TRUE(english && !english->isEmpty() && *english != key) << file << ": " << key.toStdString();
             ++checked;
         }

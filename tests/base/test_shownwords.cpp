@@ -133,7 +133,9 @@ QList<Literal> literalsUnder(const QString &folder, const QStringList &patterns)
 
 QHash<QString, QString> tableOf(const QString &language)
 {
-    return Translations::table(language, kSourceDir + QStringLiteral("/resources")).value_or(QHash<QString, QString>());
+    const TranslationTables tables(kSourceDir + QStringLiteral("/resources"));
+    const QHash<QString, QString> *table = tables.table(language);
+    return table ? *table : QHash<QString, QString>();
 }
 
 const QStringList kLanguages = {QStringLiteral("pt-BR"), QStringLiteral("en")};

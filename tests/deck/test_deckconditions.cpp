@@ -4,6 +4,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include "base/resources.h"
+#include "base/translations.h"
 #include "platform/filebookmark.h"
 #include "platform/fake/fakeaudiooutput.h"
 #include "platform/fake/fakeclipboard.h"
@@ -37,6 +39,7 @@ QString machineRoot(const char *name)
 // ones. Only the desktop services that no condition asks are fakes.
 struct MachineCore {
     FakeClock clock;
+    TranslationTables translations{resourcesDir()};
     std::unique_ptr<SystemReaders> readers;
     std::unique_ptr<NetworkLink> network;
     std::unique_ptr<AppCore> core;
@@ -60,6 +63,7 @@ struct MachineCore {
         env.readers = readers.get();
         env.network = network.get();
         env.language = QStringLiteral("pt-BR");
+        env.translations = &translations;
         core = std::make_unique<AppCore>(std::move(env));
     }
 

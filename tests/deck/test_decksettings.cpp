@@ -347,20 +347,6 @@ TEST(DeckSettings, ForgetActionRemovesOnlyItsShowEntry)
     EXPECT_EQ(stored->span.at(QStringLiteral("action:abc")), 3);
 }
 
-TEST(DeckSettings, AssigningValuesNotifiesWithoutSavingOrCallingBack)
-{
-    SettingsOnDisk disk;
-    DeckSettings::Values next;
-    next.networkInBits = true;
-    disk.settings->setValues(next);
-    EXPECT_EQ(disk.notified, 1);
-    EXPECT_EQ(disk.changes, 0);
-    EXPECT_FALSE(QFile::exists(disk.path));
-    disk.settings->setValues(next);
-    EXPECT_EQ(disk.notified, 1);
-    EXPECT_TRUE(disk.settings->networkInBits());
-}
-
 TEST(DeckSettings, WithoutStorageOrWithAFailedSaveTheChangeStillHoldsAndCallsBack)
 {
     FakeClock clock;

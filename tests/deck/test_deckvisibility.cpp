@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 #include <set>
 
 #include <QStringList>
 
 #include "actions/actionstore.h"
+#include "base/iconcatalog.h"
+#include "base/resources.h"
+#include "base/translations.h"
 #include "platform/filebookmark.h"
 #include "feeds/feedstore.h"
 #include "platform/fake/fakeclock.h"
@@ -63,6 +67,19 @@ struct Asked {
     int files = 0;
 };
 
+// The options of one key in a map, or null.
+const WidgetOptions *findWidgetOptions(const WidgetOptionsMap &map, const QString &key)
+{
+    const auto it = std::find_if(map.cbegin(), map.cend(), [&key](const auto &entry) { return entry.first == key; });
+    return it == map.cend() ? nullptr : &it->second;
+}
+
+// What the stores of these tests load with: the app's icons and tables.
+ActionStore::Resources storeResources(const TranslationTables &translations)
+{
+    return ActionStore::bundledResources(IconCatalog::bundled(), translations);
+}
+
 // A feed post made at the current time; the clock then moves on.
 struct Post {
     const char *body;
@@ -76,6 +93,7 @@ struct World {
     Machine machine;
     Asked asked;
     DeckSettings settings{std::nullopt, clock};
+    const TranslationTables translations{resourcesDir()};
     ActionStore actions;
     FeedStore feeds{std::nullopt, clock};
     std::unique_ptr<DeckVisibility> visibility;
@@ -84,7 +102,7 @@ struct World {
 
     explicit World(QList<Action> list = {}, Machine m = {})
         : machine(std::move(m))
-        , actions(std::nullopt, clock, std::move(list), QStringLiteral("pt-BR"))
+        , actions(std::nullopt, clock, std::move(list), QStringLiteral("pt-BR"), storeResources(translations))
     {
         DeckConditions conditions;
         conditions.isOnBattery = [this] { ++asked.battery; return machine.onBattery; };
@@ -288,7 +306,8 @@ TEST(DeckVisibility, UnsetConditionsAnswerFalse)
     bool switchable = false;
     FakeClock clock;
     DeckSettings settings(std::nullopt, clock);
-    ActionStore actions(std::nullopt, clock, {monitor("input")}, QStringLiteral("pt-BR"));
+    const TranslationTables translations(resourcesDir());
+    ActionStore actions(std::nullopt, clock, {monitor("input")}, QStringLiteral("pt-BR"), storeResources(translations));
     FeedStore feeds(std::nullopt, clock);
     DeckConditions conditions;
     conditions.isOnBattery = [&] { return onBattery; };
@@ -544,8 +563,10 @@ TEST(DeckVisibility, ActionKindLookupUsesTheStoreWeakly)
     auto clock = std::make_unique<FakeClock>();
     DeckSettings settings(std::nullopt, *clock);
     FeedStore feeds(std::nullopt, *clock);
+    const TranslationTables translations(resourcesDir());
     auto actions = std::make_unique<ActionStore>(
-        std::nullopt, *clock, QList<Action>{app("dup", "org.example.First"), hook("dup"), hook("hook")}, QStringLiteral("pt-BR"));
+        std::nullopt, *clock, QList<Action>{app("dup", "org.example.First"), hook("dup"), hook("hook")}, QStringLiteral("pt-BR"),
+        storeResources(translations));
     DeckVisibility visibility(settings, *actions, feeds, DeckConditions{});
     const auto lookup = visibility.actionKindLookup();
     settings.setActionKind(lookup);

@@ -352,7 +352,8 @@ QByteArray framingAnswer(const FramingCase &c)
 TEST_P(FramingAnswers, FollowTheInstalledTranslator)
 {
     const FramingCase &c = GetParam();
-    Translator english(QStringLiteral("en"), resourcesDir());
+    const TranslationTables tables(resourcesDir());
+    Translator english(QStringLiteral("en"), tables);
     ASSERT_FALSE(english.isEmpty());
     ASSERT_TRUE(QCoreApplication::installTranslator(&english));
     const QByteArray received = framingAnswer(c);

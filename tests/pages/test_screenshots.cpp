@@ -53,16 +53,19 @@ class AppWords final : public ::testing::Environment {
 public:
     void SetUp() override
     {
-        m_translator = std::make_unique<Translator>(QString::fromLatin1(Translations::kDevelopmentLanguage), resourcesDir());
+        m_translations = std::make_unique<TranslationTables>(resourcesDir());
+        m_translator = std::make_unique<Translator>(QString::fromLatin1(Translations::kInterfaceLanguage), *m_translations);
         QCoreApplication::installTranslator(m_translator.get());
     }
     void TearDown() override
     {
         QCoreApplication::removeTranslator(m_translator.get());
         m_translator.reset();
+        m_translations.reset();
     }
 
 private:
+    std::unique_ptr<TranslationTables> m_translations;
     std::unique_ptr<Translator> m_translator;
 };
 [[maybe_unused]] ::testing::Environment *const kAppWords = ::testing::AddGlobalTestEnvironment(new AppWords);
@@ -112,7 +115,7 @@ struct Shell {
     Pairing pairing{std::nullopt, clock};
     FakeUserDefaults defaults;
     WindowModel model{defaults, [] { return ClaudeCodeSetup(QStringLiteral("/nonexistent-home"), std::nullopt); }};
-    MainWindow window{model, pairing, defaults, {QStringLiteral(BRIMTILE_ICON_FOLDER), false}};
+    MainWindow window{model, pairing, defaults, {QStringLiteral(BRIMTILE_ICON_FOLDER), false, QStringLiteral("pt-BR")}};
 
     QImage settle()
     {
@@ -287,7 +290,7 @@ TEST(Screenshots, ApprovalWindow)
     FakeClock clock;
     Pairing pairing{std::nullopt, clock};
     ApprovalModel model(pairing);
-    ApprovalWindow window(model);
+    ApprovalWindow window(model, {{std::nullopt, QStringLiteral("pt-BR"), false}});
     QSignalSpy presented(&window, &ApprovalWindow::presented);
     pairing.request(QStringLiteral("device-1"), QStringLiteral("iPad da sala"), QStringLiteral("ios"), std::nullopt,
                     QStringLiteral("192.168.1.20"));

@@ -39,7 +39,7 @@ struct Desktop {
     PagesDeck deck;
     FakeUserDefaults defaults;
     FakeDesktopSession session;
-    AppWindows windows{*deck.core, defaults, deck.clock, session};
+    AppWindows windows{*deck.core, defaults, deck.clock, session, QStringLiteral("pt-BR")};
 
     QQuickItem *item(const QString &name)
     {

@@ -4,6 +4,8 @@
 #include <memory>
 #include <optional>
 
+#include "base/resources.h"
+#include "base/translations.h"
 #include "platform/fake/fakeaudiooutput.h"
 #include "platform/fake/fakeclipboard.h"
 #include "platform/fake/fakeclock.h"
@@ -23,7 +25,8 @@ namespace brimtile::test {
 // service, the system readers, and "when available" conditions that all
 // hold except being on battery and a readable GPU. The launcher, the
 // inhibitor, the clipboard, the heap and the colour scheme (no preference
-// told yet) stay reachable for tests that script or count them.
+// told yet) stay reachable for tests that script or count them. The app's
+// own translation tables name the built-in buttons.
 struct FakeDesktop {
     std::shared_ptr<FakeLauncher> launcher = std::make_shared<FakeLauncher>();
     std::shared_ptr<FakeIdleInhibitor> inhibitor = std::make_shared<FakeIdleInhibitor>();
@@ -31,12 +34,14 @@ struct FakeDesktop {
     std::shared_ptr<FakeHeapTrimmer> heap = std::make_shared<FakeHeapTrimmer>();
     std::shared_ptr<FakeColorScheme> colorScheme = std::make_shared<FakeColorScheme>();
     FakeSystemReaders readers;
+    TranslationTables translations{resourcesDir()};
 
     // Puts the fakes into env; clock dates the conditions. Both this and the
     // clock must outlive the object graph built from env.
     void fill(AppCore::Environment &env, FakeClock &clock)
     {
         env.clock = &clock;
+        env.translations = &translations;
         env.desktop.launcher = launcher;
         env.desktop.clipboard = clipboard;
         env.desktop.keys = std::make_shared<FakeKeyInjector>();

@@ -4,10 +4,10 @@
 #include <QQuickWindow>
 #include <QTest>
 
+#include "base/translations.h"
 #include "core/appcore.h"
 #include "mainwindow.h"
 #include "windowsection.h"
-#include "platform/fake/fakedesktopsession.h"
 #include "platform/fake/fakeuserdefaults.h"
 #include "shell/appwindows.h"
 
@@ -28,13 +28,11 @@ QQuickItem *findIn(QQuickItem *root, const QString &name)
     return nullptr;
 }
 
-// Scrolls every flickable around the item (every item that scrolls its
-// content by contentY, as Flickable and the views built on it do) so that
-// the item's middle is in view.
+// Scrolls every flickable around the item so that its middle is in view.
 void scrollIntoView(QQuickItem *item)
 {
     for (QQuickItem *p = item->parentItem(); p; p = p->parentItem()) {
-        if (p->metaObject()->indexOfProperty("contentY") < 0 || p->metaObject()->indexOfProperty("contentHeight") < 0)
+        if (!p->inherits("QQuickFlickable"))
             continue;
         const QRectF r = item->mapRectToItem(p, QRectF(0, 0, item->width(), item->height()));
         const qreal contentY = p->property("contentY").toReal();
@@ -79,8 +77,8 @@ bool DeskDriver::open(const QString &section, std::string &error)
     }
     if (!m_windows) {
         m_defaults = std::make_unique<FakeUserDefaults>();
-        m_session = std::make_unique<FakeDesktopSession>();
-        m_windows = std::make_unique<AppWindows>(m_core, *m_defaults, m_clock, *m_session);
+        m_windows = std::make_unique<AppWindows>(m_core, *m_defaults, m_clock, m_session,
+                                                 QString::fromLatin1(Translations::kInterfaceLanguage));
     }
     m_windows->showMainWindow(*chosen);
     m_window = m_windows->mainWindow().window();

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include "base/jsoncoding.h"
+#include "platform/fake/fakedesktopsession.h"
 
 class QQuickItem;
 class QQuickWindow;
@@ -16,7 +17,6 @@ namespace brimtile {
 class AppCore;
 class AppWindows;
 class Clock;
-class FakeDesktopSession;
 class FakeUserDefaults;
 
 // The app's own windows over the test deck's object graph (fake user
@@ -45,7 +45,7 @@ private:
     AppCore &m_core;
     Clock &m_clock;
     std::unique_ptr<FakeUserDefaults> m_defaults;
-    std::unique_ptr<FakeDesktopSession> m_session;
+    FakeDesktopSession m_session;
     std::unique_ptr<AppWindows> m_windows;
     QPointer<QQuickWindow> m_window;
 };

@@ -206,7 +206,8 @@ struct RunResult {
 
 class TestDeck final : public QObject {
 public:
-    TestDeck(const QString &web, const QString &data, quint16 port, const QHostAddress &host, bool desk)
+    TestDeck(const QString &web, const QString &data, quint16 port, const QHostAddress &host, bool desk,
+             const TranslationTables &translations)
         : m_readers(m_clock)
     {
         m_readers.set(statsFromJson(defaultReading()));
@@ -253,6 +254,7 @@ public:
         env.os = QStringLiteral("linux");
         env.version = QStringLiteral(BRIMTILE_VERSION);
         env.language = QStringLiteral("pt-BR");
+        env.translations = &translations;
         m_core = std::make_unique<AppCore>(std::move(env));
         if (desk)
             m_desk = std::make_unique<DeskDriver>(*m_core, m_clock);
@@ -535,7 +537,8 @@ int main(int argc, char **argv)
     QCoreApplication &app = *application;
     QCoreApplication::setApplicationName(QStringLiteral("brimtile-testdeck"));
     // The deck's answers in the words the app gives a Portuguese desktop.
-    Translator translator(QString::fromLatin1(Translations::kDevelopmentLanguage), resourcesDir());
+    const TranslationTables translations(resourcesDir());
+    Translator translator(QString::fromLatin1(Translations::kInterfaceLanguage), translations);
     QCoreApplication::installTranslator(&translator);
     QString web;
     QString data;
@@ -561,7 +564,7 @@ int main(int argc, char **argv)
         return 64;
     }
 
-    TestDeck deck(web, data, port, host, desk);
+    TestDeck deck(web, data, port, host, desk, translations);
     QuitSignals quitSignals;
     QObject::connect(&quitSignals, &QuitSignals::quitRequested, &app, [] { QCoreApplication::quit(); });
 

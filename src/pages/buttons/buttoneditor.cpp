@@ -38,19 +38,6 @@ void ButtonEditorModel::edit(const std::function<void(ButtonDraft &)> &change)
     Q_EMIT draftChanged();
 }
 
-void ButtonEditorModel::setDraft(const ButtonDraft &draft)
-{
-    edit([&](ButtonDraft &d) {
-        const bool builtIn = d.isBuiltIn;
-        const ButtonDraft::Kind kind = d.kind;
-        d = draft;
-        // What a built-in button may not change stays.
-        d.isBuiltIn = builtIn;
-        if (builtIn)
-            d.kind = kind;
-    });
-}
-
 void ButtonEditorModel::setLabel(const QString &label)
 {
     edit([&](ButtonDraft &d) { d.label = label; });

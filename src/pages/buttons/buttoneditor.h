@@ -48,7 +48,6 @@ class ButtonEditorModel final : public QObject {
     Q_PROPERTY(QByteArray bookmark READ bookmark NOTIFY draftChanged FINAL)
     Q_PROPERTY(QString fileName READ fileName NOTIFY draftChanged FINAL)
     Q_PROPERTY(bool isFolder READ isFolder NOTIFY draftChanged FINAL)
-    Q_PROPERTY(QString keyDisplay READ keyDisplay NOTIFY draftChanged FINAL)
     // The recorded shortcut as the desktop writes it ("Ctrl+Shift+K"), made
     // from its key code and modifiers; "" while none is recorded.
     Q_PROPERTY(QString shortcutText READ shortcutText NOTIFY draftChanged FINAL)
@@ -95,9 +94,6 @@ public:
                       QObject *parent = nullptr);
 
     const ButtonDraft &draft() const { return m_draft; }
-    // Replaces the whole draft (a chooser or the shortcut recorder wrote
-    // into a copy); the reactions do not run.
-    void setDraft(const ButtonDraft &draft);
 
     bool isNew() const { return m_isNew; }
     bool canDelete() const { return m_onDelete.has_value(); }
@@ -144,7 +140,6 @@ public:
     QByteArray bookmark() const { return m_draft.bookmark.value_or(QByteArray()); }
     QString fileName() const { return m_draft.fileName; }
     bool isFolder() const { return m_draft.isFolder; }
-    QString keyDisplay() const { return m_draft.keyDisplay; }
     QString shortcutText() const;
     QString media() const { return m_draft.media.rawValue(); }
     // Refused for a built-in draft and for an unknown name.

@@ -6,7 +6,6 @@
 #include <QUrl>
 
 #include "base/clock.h"
-#include "base/resources.h"
 #include "base/translations.h"
 #include "actions/actionstore.h"
 #include "actions/keypresser.h"
@@ -274,8 +273,7 @@ bool ButtonsPageModel::isTitleOf(const QString &label, const QString &portuguese
 {
     // A built-in's label is made in the store's language; the windows' title
     // is in theirs.
-    return label == Translations::localized(portugueseTitle)
-        || label == Translations::lookup(portugueseTitle, m_store.language(), resourcesDir()).value_or(portugueseTitle);
+    return label == Translations::localized(portugueseTitle) || label == m_store.inLanguage(portugueseTitle);
 }
 
 std::optional<QString> ButtonsPageModel::subtitle(const Action &action) const

@@ -195,14 +195,10 @@ std::optional<quint16> ShortcutRecorderModel::macKeyCode(const QKeyEvent &event)
 quint64 ShortcutRecorderModel::macModifiers(Qt::KeyboardModifiers modifiers)
 {
     quint64 flags = 0;
-    if (modifiers & Qt::ControlModifier)
-        flags |= kModifierControl;
-    if (modifiers & Qt::AltModifier)
-        flags |= kModifierOption;
-    if (modifiers & Qt::ShiftModifier)
-        flags |= kModifierShift;
-    if (modifiers & Qt::MetaModifier)
-        flags |= kModifierCommand;
+    for (const ShortcutModifier &modifier : shortcutModifiers()) {
+        if (modifiers & modifier.qtModifier)
+            flags |= modifier.flag;
+    }
     return flags;
 }
 
@@ -233,71 +229,42 @@ std::optional<QString> ShortcutRecorderModel::baseCharacters(quint16 keyCode)
     return std::nullopt;
 }
 
-std::optional<QString> ShortcutRecorderModel::keyName(quint16 keyCode)
+QString ShortcutRecorderModel::spaceName()
 {
-    static constexpr auto names = std::to_array<std::pair<quint16, const char16_t *>>({
-        {36, u"↩"},  {48, u"⇥"},  {51, u"⌫"},  {53, u"⎋"},  {117, u"⌦"}, {76, u"⌤"},  {123, u"←"},
-        {124, u"→"}, {125, u"↓"}, {126, u"↑"}, {115, u"↖"}, {119, u"↘"}, {116, u"⇞"}, {121, u"⇟"},
-        {122, u"F1"}, {120, u"F2"}, {99, u"F3"}, {118, u"F4"}, {96, u"F5"}, {97, u"F6"}, {98, u"F7"},
-        {100, u"F8"}, {101, u"F9"}, {109, u"F10"}, {103, u"F11"}, {111, u"F12"}, {105, u"F13"}, {107, u"F14"},
-        {113, u"F15"}, {106, u"F16"}, {64, u"F17"}, {79, u"F18"}, {80, u"F19"}, {90, u"F20"},
-    });
-    if (keyCode == 49)
-        return tr("Espaço");
-    for (const auto &[code, name] : names) {
-        if (code == keyCode)
-            return QString::fromUtf16(name);
-    }
-    return std::nullopt;
+    return tr("Espaço");
 }
 
 QString ShortcutRecorderModel::display(quint16 keyCode, quint64 modifiers, const std::optional<QString> &characters)
 {
-    static constexpr auto symbols = std::to_array<std::pair<quint64, char16_t>>({
-        {kModifierControl, u'⌃'}, {kModifierOption, u'⌥'}, {kModifierShift, u'⇧'}, {kModifierCommand, u'⌘'},
-    });
     QString text;
-    for (const auto &[flag, symbol] : symbols) {
-        if ((modifiers & flag) == flag)
-            text += QChar(symbol);
+    for (const ShortcutModifier &modifier : shortcutModifiers()) {
+        if ((modifiers & modifier.flag) == modifier.flag)
+            text += QChar(modifier.symbol);
     }
-    if (const auto name = keyName(keyCode))
-        return text + *name;
+    if (const auto name = keyName(keyCode); name && name->symbol)
+        return text + QString::fromUtf16(name->symbol);
+    if (keyCode == kSpace)
+        return text + spaceName();
+    if (const auto number = functionKeyNumber(keyCode))
+        return text + QLatin1Char('F') + QString::number(*number);
     if (characters && !characters->toUpper().isEmpty())
         return text + characters->toUpper();
     return text + QLatin1Char('#') + QString::number(keyCode);
 }
 
-} // namespace brimtile
-
-namespace brimtile {
-
 QString ShortcutRecorderModel::shownKeyName(quint16 keyCode)
 {
-    // Keys a PC keyboard labels with a word, by the virtual key code of the
-    // key in the same place.
-    static constexpr auto labels = std::to_array<std::pair<quint16, const char16_t *>>({
-        {36, u"Enter"},     {48, u"Tab"},       {51, u"Backspace"}, {53, u"Esc"},      {117, u"Delete"},
-        {114, u"Insert"},   {115, u"Home"},     {119, u"End"},      {116, u"Page Up"}, {121, u"Page Down"},
-        {123, u"←"},        {124, u"→"},        {125, u"↓"},        {126, u"↑"},       {71, u"Num Lock"},
-        {76, u"Num Enter"}, {95, u"Num ,"},     {110, u"Menu"},     {54, u"Super"},    {55, u"Super"},
-        {56, u"Shift"},     {60, u"Shift"},     {57, u"Caps Lock"}, {58, u"Alt"},      {61, u"Alt"},
-        {59, u"Ctrl"},      {62, u"Ctrl"},      {63, u"Fn"},        {72, u"Volume +"}, {73, u"Volume −"},
-        {102, u"Eisu"},     {104, u"Kana"},
-    });
-    if (keyCode == 49)
-        return tr("Espaço");
-    if (keyCode == 74)
+    if (keyCode == kSpace)
+        return spaceName();
+    if (keyCode == kMute)
         return tr("Mudo");
-    for (const auto &[code, label] : labels) {
-        if (code == keyCode)
-            return QString::fromUtf16(label);
-    }
-    const auto keysym = keysymForMacKeyCode(keyCode);
-    if (keysym && *keysym >= XK_F1 && *keysym <= XK_F35)
-        return QStringLiteral("F") + QString::number(*keysym - XK_F1 + 1);
+    if (const auto name = keyName(keyCode))
+        return QString::fromUtf16(name->label);
+    if (const auto number = functionKeyNumber(keyCode))
+        return QLatin1Char('F') + QString::number(*number);
     if (const auto characters = baseCharacters(keyCode); characters && !characters->toUpper().isEmpty()) {
         // The keypad's keys carry the keypad's mark, as the desktop names them.
+        const auto keysym = keysymForMacKeyCode(keyCode);
         const bool keypad = keysym && *keysym >= XK_KP_Space && *keysym <= XK_KP_9;
         return keypad ? QStringLiteral("Num ") + *characters : characters->toUpper();
     }
@@ -308,13 +275,15 @@ QString ShortcutRecorderModel::shownText(std::optional<quint16> keyCode, quint64
 {
     if (!keyCode)
         return {};
-    static constexpr auto names = std::to_array<std::pair<quint64, const char *>>({
-        {kModifierCommand, "Super"}, {kModifierControl, "Ctrl"}, {kModifierOption, "Alt"}, {kModifierShift, "Shift"},
-    });
+    // The desktop writes Super first, then the others in pressing order.
     QStringList parts;
-    for (const auto &[flag, name] : names) {
-        if ((modifiers & flag) == flag)
-            parts << QLatin1String(name);
+    for (const ShortcutModifier &modifier : shortcutModifiers()) {
+        if ((modifiers & modifier.flag) != modifier.flag)
+            continue;
+        if (modifier.flag == kModifierCommand)
+            parts.prepend(QString::fromUtf16(modifier.name));
+        else
+            parts.append(QString::fromUtf16(modifier.name));
     }
     parts << shownKeyName(*keyCode);
     return parts.join(QLatin1Char('+'));

@@ -48,6 +48,8 @@ public:
 
     static constexpr quint64 kModifierMask = 0x1E0000;
     static constexpr quint16 kEscape = 53;
+    static constexpr quint16 kSpace = 49;
+    static constexpr quint16 kMute = 74;
 
     explicit ShortcutRecorderModel(QObject *parent = nullptr);
     ~ShortcutRecorderModel() override;
@@ -70,11 +72,10 @@ public:
     // The text the key produces with no modifier (with the US layout that
     // the key presser presses it by), or nothing.
     static std::optional<QString> baseCharacters(quint16 keyCode);
-    // The shortcut as people read it: the modifier symbols ⌃⌥⇧⌘ that are
-    // set, then the key's name, or its characters upper-cased, or "#code".
+    // The shortcut as the Mac wrote it, the form stored with it: the
+    // modifier symbols ⌃⌥⇧⌘ that are set, then the key's symbol, "Espaço" in
+    // the app's language, "F5", or its characters upper-cased, or "#code".
     static QString display(quint16 keyCode, quint64 modifiers, const std::optional<QString> &characters);
-    // The named keys (35): key code → name, "Espaço" in the app's language.
-    static std::optional<QString> keyName(quint16 keyCode);
     // The shortcut as the desktop writes it, made from the key code and the
     // modifier flags alone, so that a shortcut stored with any display text
     // reads the same: the held modifiers in the order Super, Ctrl, Alt,
@@ -82,8 +83,6 @@ public:
     // "Num 7", the translated "Espaço"), all joined by "+": "Ctrl+Shift+K",
     // "Super+Alt+F5", "Ctrl+Espaço". Empty for no key code.
     static QString shownText(std::optional<quint16> keyCode, quint64 modifiers);
-    // The key part of shownText.
-    static QString shownKeyName(quint16 keyCode);
 
 Q_SIGNALS:
     void recordingChanged();
@@ -96,6 +95,9 @@ protected:
 
 private:
     void setRefusal(const QString &refusal);
+    // The key part of shownText.
+    static QString shownKeyName(quint16 keyCode);
+    static QString spaceName();
 
     bool m_recording = false;
     QString m_refusal;

@@ -4,7 +4,6 @@
 #include <QQmlEngine>
 
 #include "actions/buttondraft.h"
-#include "base/translations.h"
 #include "claudeexamples.h"
 #include "deckgeometry.h"
 #include "iconimageprovider.h"
@@ -52,8 +51,7 @@ QString Kit::formattedNumber(double value) const
 {
     // The engine carries the app's language (its uiLanguage).
     const QQmlEngine *engine = qmlEngine(this);
-    return brimtile::formattedNumber(value, engine ? engine->uiLanguage()
-                                                   : QString::fromLatin1(Translations::kDevelopmentLanguage));
+    return brimtile::formattedNumber(value, engine ? engine->uiLanguage() : QString());
 }
 
 QString Kit::normalizedEmoji(const QString &text) const

@@ -28,11 +28,6 @@ ApprovalWindow::ApprovalWindow(ApprovalModel &model, Options options, QObject *p
     connect(&m_model, &ApprovalModel::dismissRequested, this, &ApprovalWindow::dismiss);
 }
 
-ApprovalWindow::ApprovalWindow(ApprovalModel &model, QObject *parent)
-    : ApprovalWindow(model, Options{}, parent)
-{
-}
-
 ApprovalWindow::~ApprovalWindow()
 {
     delete m_view;

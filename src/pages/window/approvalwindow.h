@@ -31,7 +31,7 @@ public:
     static constexpr std::chrono::milliseconds kReleaseDelay{60000};
 
     struct Options {
-        WindowEngine::Options engine{std::nullopt, QStringLiteral("pt-BR"), false};
+        WindowEngine::Options engine;
         // Times the drop of a closed window; nothing keeps it. Not owned.
         Clock *clock = nullptr;
         // Takes back what a dropped window freed; nothing leaves it to the
@@ -41,7 +41,6 @@ public:
 
     // model is not owned and must outlive the window.
     ApprovalWindow(ApprovalModel &model, Options options, QObject *parent = nullptr);
-    explicit ApprovalWindow(ApprovalModel &model, QObject *parent = nullptr);
     ~ApprovalWindow() override;
 
     bool isMade() const { return m_view != nullptr; }

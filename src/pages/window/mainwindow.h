@@ -51,8 +51,9 @@ public:
         std::optional<QString> iconFolder;
         // Whether to ask the desktop for its animation setting.
         bool readDesktopMotion = true;
-        // The app's language, for numbers and dates the pages format.
-        QString language = QStringLiteral("pt-BR");
+        // The app's language (its translator's), for numbers and dates the
+        // pages format.
+        QString language;
         // Makes the pages' models; nothing shows the pages that need them
         // as placeholders. Not owned.
         PageModels *pages = nullptr;

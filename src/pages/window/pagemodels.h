@@ -76,7 +76,7 @@ public:
         Clipboard &clipboard;
         Launcher &launcher;
         UpdatesModel &updates;
-        // The app's language ("pt-BR"), for numbers and relative times.
+        // The app's language (its translator's), for numbers and relative times.
         QString language;
         // The app's version as the general page shows it.
         QString version;

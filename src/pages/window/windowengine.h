@@ -27,9 +27,9 @@ public:
     struct Options {
         // Where the icon catalogue's SVGs are; nothing draws no icons.
         std::optional<QString> iconFolder;
-        // The app's language ("pt-BR"), for the engine and the app icons'
-        // names.
-        QString language = QStringLiteral("pt-BR");
+        // The app's language (its translator's), for the engine and the app
+        // icons' names.
+        QString language;
         // Whether to ask the desktop for its animation setting.
         bool readDesktopMotion = true;
         // The desktop's light or dark preference, which the windows follow

@@ -49,19 +49,4 @@ QString windowSectionTitle(WindowSection section)
                                  : QString::fromUtf8(facts.title);
 }
 
-QString soonName(Soon soon)
-{
-    for (const WindowSectionFacts &facts : kWindowSections) {
-        if (facts.soon == soon)
-            return QString::fromLatin1(facts.name);
-    }
-    return {};
-}
-
-std::optional<Soon> soonFromName(const QString &name)
-{
-    const std::optional<WindowSection> section = windowSectionFromName(name);
-    return section ? windowSectionFacts(*section).soon : std::nullopt;
-}
-
 } // namespace brimtile

@@ -93,10 +93,4 @@ std::optional<WindowSection> windowSectionFromName(const QString &name);
 // up, the names of brands are not).
 QString windowSectionTitle(WindowSection section);
 
-// The case name of a coming-soon integration, and the integration of a case
-// name (exact match only: "nowPlaying" gives nowPlaying, "NowPlaying"
-// nothing).
-QString soonName(Soon soon);
-std::optional<Soon> soonFromName(const QString &name);
-
 } // namespace brimtile

@@ -137,10 +137,6 @@ TEST(ButtonEditor, BuiltInButtonsKeepTheirKindAndChoice)
         editor.setKind(QStringLiteral("link"));
         editor.setMedia(media == QLatin1String("mute") ? QStringLiteral("next") : QStringLiteral("mute"));
         editor.setPower(power == QLatin1String("sleep") ? QStringLiteral("restart") : QStringLiteral("sleep"));
-        ButtonDraft forged = editor.draft();
-        forged.kind = K::text;
-        forged.isBuiltIn = false;
-        editor.setDraft(forged);
         EXPECT_EQ(editor.kind(), kind) << qPrintable(action.id);
         EXPECT_EQ(editor.media(), media) << qPrintable(action.id);
         EXPECT_EQ(editor.power(), power) << qPrintable(action.id);

@@ -15,6 +15,8 @@
 #include "actions/actionstore.h"
 #include "actions/keypresser.h"
 #include "base/iconcatalog.h"
+#include "base/resources.h"
+#include "base/translations.h"
 #include "deck/decksettings.h"
 #include "buttoneditor.h"
 #include "buttonspagemodel.h"
@@ -75,9 +77,11 @@ Action make(const char *id, const char *label, const char *glyph, const char *co
 // with keys, the editor's accessibility row over that presser.
 struct ButtonsWindow {
     FakeClock clock;
-    ActionStore store{std::nullopt, clock, ActionStore::defaults(), QStringLiteral("pt-BR")};
-    DeckSettings settings{std::nullopt, clock};
     const IconCatalog icons{QStringLiteral(BRIMTILE_ICON_FOLDER)};
+    const TranslationTables translations{resourcesDir()};
+    ActionStore store{std::nullopt, clock, ActionStore::defaults(QStringLiteral("pt-BR"), translations), QStringLiteral("pt-BR"),
+                      ActionStore::bundledResources(icons, translations)};
+    DeckSettings settings{std::nullopt, clock};
     ButtonsPageModel page;
     QQmlEngine engine;
     std::unique_ptr<QQuickWindow> window;

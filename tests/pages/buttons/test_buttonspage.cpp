@@ -11,6 +11,7 @@
 #include "actions/actionstore.h"
 #include "actions/keypresser.h"
 #include "base/resources.h"
+#include "base/translations.h"
 #include "platform/filebookmark.h"
 #include "deck/decksettings.h"
 #include "buttonspagemodel.h"
@@ -154,12 +155,24 @@ TEST(ButtonsPage, SubtitlesByKind)
 
 // Built-in buttons made in an English session carry English labels: they
 // are still their own title, so the Portuguese page adds no subtitle naming
-// the media key or the power action again.
-TEST(ButtonsPage, BuiltInLabelsOfTheSessionsLanguageAreTheirOwnTitle)
+// the media key or the power action again. The rows tell that from the
+// tables read when the app started: here the tables' folder is gone before
+// the first row is asked for.
+TEST(ButtonsPage, BuiltInLabelsOfTheSessionsLanguageAreTheirOwnTitleWithNoTableFileRead)
 {
     PagesDeck deck{QStringLiteral("mesa.local"), false};
-    ActionStore english(std::nullopt, deck.clock, ActionStore::defaults(QStringLiteral("en"), resourcesDir()),
-                        QStringLiteral("en"));
+    QTemporaryDir copy;
+    ASSERT_TRUE(copy.isValid());
+    for (const char *language : {"en.lproj", "pt-BR.lproj"}) {
+        const QString folder = QString::fromLatin1(language);
+        ASSERT_TRUE(QDir(copy.path()).mkpath(folder));
+        ASSERT_TRUE(QFile::copy(resourcesDir() + QLatin1Char('/') + folder + QStringLiteral("/Localizable.json"),
+                                copy.filePath(folder + QStringLiteral("/Localizable.json"))));
+    }
+    const TranslationTables tables(copy.path());
+    ASSERT_TRUE(copy.remove());
+    ActionStore english(std::nullopt, deck.clock, ActionStore::defaults(QStringLiteral("en"), tables),
+                        QStringLiteral("en"), ActionStore::bundledResources(deck.core->icons(), tables));
     ASSERT_EQ(english.action(QStringLiteral("media-play-pause"))->label, QStringLiteral("Play or pause"));
     english.update(make(QStringLiteral("volume-mute"), QStringLiteral("Silêncio"), Kind::media(QStringLiteral("mute"))));
     ButtonsPageModel page(english, deck.core->settings(), deck.clock, [](const QString &) { return std::nullopt; });

@@ -192,7 +192,8 @@ TEST(EditorFields, TheAppAndShortcutRowsReadAsTheDesktopNamesThem)
     entry.close();
     const test::ScopedEnv dataHome("XDG_DATA_HOME", apps.filePath(QStringLiteral("none")).toUtf8());
     const test::ScopedEnv dataDirs("XDG_DATA_DIRS", apps.path().toUtf8());
-    Translator portuguese(QString::fromLatin1(Translations::kInterfaceLanguage), resourcesDir());
+    const TranslationTables tables(resourcesDir());
+    Translator portuguese(QString::fromLatin1(Translations::kInterfaceLanguage), tables);
     QCoreApplication::installTranslator(&portuguese);
 
     EditorWindow w;

@@ -174,8 +174,9 @@ TEST(ShortcutRecorder, DisplaysModifiersThenTheKey)
     EXPECT_EQ(M::display(41, 0, QStringLiteral("ç")), QStringLiteral("Ç"));
     // Only whole flags count: a lone bit of another flag adds nothing.
     EXPECT_EQ(M::display(0, 0x10000 | 0x100, QStringLiteral("a")), QStringLiteral("A"));
-    EXPECT_EQ(M::keyName(90), QStringLiteral("F20"));
-    EXPECT_EQ(M::keyName(0), std::nullopt);
+    EXPECT_EQ(M::display(90, 0, std::nullopt), QStringLiteral("F20"));
+    EXPECT_EQ(M::display(114, 0x40000, std::nullopt), QStringLiteral("⌃#114"));
+    EXPECT_EQ(M::display(123, 0, std::nullopt), QStringLiteral("←"));
 }
 
 // What the windows show of a shortcut is made from its key code and
@@ -206,12 +207,17 @@ TEST(ShortcutRecorder, ShowsAShortcutAsTheDesktopWritesIt)
         {50, 0x100000, u"Super+`", u"Super+`"},
         {74, 0x80000, u"Alt+Mudo", u"Alt+Mute"},
         {90, 0, u"F20", u"F20"},
+        // A modifier key pressed as the key: its modifier's word.
+        {55, 0x40000, u"Ctrl+Super", u"Ctrl+Super"},
+        {61, 0, u"Alt", u"Alt"},
+        {57, 0, u"Caps Lock", u"Caps Lock"},
         {200, 0x40000, u"Ctrl+Tecla 200", u"Ctrl+Key 200"},
         // Only whole flags count: Caps Lock's bit and a stray low bit add nothing.
         {0, 0x10000 | 0x100, u"A", u"A"},
     };
+    const TranslationTables tables(resourcesDir());
     for (const char *language : {"pt-BR", "en"}) {
-        Translator translator(QString::fromLatin1(language), resourcesDir());
+        Translator translator(QString::fromLatin1(language), tables);
         ASSERT_TRUE(QCoreApplication::installTranslator(&translator));
         for (const Row &row : rows) {
             const QString expected = QString::fromUtf16(language[0] == 'p' ? row.portuguese : row.english);

@@ -184,8 +184,9 @@ TEST(ScreenReader, AnEnglishSessionMixesNoLanguageInAWindow)
     EXPECT_FALSE(has(devices, QStringLiteral("\\bago\\b"))) << devices.dump();
     // No English text of the table shows on any page, but the built-in
     // buttons' labels.
-    const auto table = brimtile::Translations::table(QStringLiteral("en"), brimtile::resourcesDir());
-    ASSERT_TRUE(table.has_value());
+    const brimtile::TranslationTables tables(brimtile::resourcesDir());
+    const auto *table = tables.table(QStringLiteral("en"));
+    ASSERT_TRUE(table);
     const QStringList builtInLabels = brimtile::ActionStore::labelKeys().values();
     int checked = 0;
     for (auto it = table->cbegin(); it != table->cend(); ++it) {

@@ -32,7 +32,7 @@ struct Shell {
                           ++refreshes;
                           return ClaudeCodeSetup(QStringLiteral("/nonexistent-home"), std::nullopt);
                       }};
-    MainWindow window{model, pairing, defaults, {QStringLiteral(BRIMTILE_ICON_FOLDER), false}};
+    MainWindow window{model, pairing, defaults, {QStringLiteral(BRIMTILE_ICON_FOLDER), false, QStringLiteral("pt-BR")}};
 
     QQuickItem *item(const char *name) const { return findItem(window.window()->contentItem(), QLatin1String(name)); }
 
@@ -186,12 +186,12 @@ TEST(MainWindow, KeepsItsFrameForTheNextLaunch)
     FakeUserDefaults defaults;
     WindowModel model(defaults, [] { return ClaudeCodeSetup(QStringLiteral("/nonexistent-home"), std::nullopt); });
     {
-        MainWindow first(model, pairing, defaults, {std::nullopt, false});
+        MainWindow first(model, pairing, defaults, {std::nullopt, false, QStringLiteral("pt-BR")});
         first.show();
         first.window()->setGeometry(QRect(40, 50, 780, 500));
         EXPECT_TRUE(test::waitUntil([&] { return defaults.string(MainWindow::kFrameKey) == QStringLiteral("40 50 780 500"); }));
     }
-    MainWindow second(model, pairing, defaults, {std::nullopt, false});
+    MainWindow second(model, pairing, defaults, {std::nullopt, false, QStringLiteral("pt-BR")});
     second.show();
     EXPECT_EQ(second.window()->geometry(), QRect(40, 50, 780, 500));
 }

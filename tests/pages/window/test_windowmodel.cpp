@@ -92,12 +92,11 @@ TEST_P(SectionNames, MatchExactly)
 {
     const NameCase &c = GetParam();
     const QString text = QString::fromUtf8(c.text);
-    EXPECT_EQ(windowSectionFromName(text), c.section);
-    EXPECT_EQ(soonFromName(text), c.soon);
+    const std::optional<WindowSection> section = windowSectionFromName(text);
+    EXPECT_EQ(section, c.section);
+    EXPECT_EQ(section ? windowSectionFacts(*section).soon : std::nullopt, c.soon);
     if (c.section)
         EXPECT_EQ(windowSectionName(*c.section), text);
-    if (c.soon)
-        EXPECT_EQ(soonName(*c.soon), text);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, SectionNames, ::testing::ValuesIn(nameCases),
@@ -106,7 +105,7 @@ INSTANTIATE_TEST_SUITE_P(Table, SectionNames, ::testing::ValuesIn(nameCases),
 TEST(WindowSection, TheLastFiveShareTheirNamesWithTheComingSoonCases)
 {
     for (std::size_t i = 0; i < kAllSoon.size(); ++i)
-        EXPECT_EQ(windowSectionName(kAllWindowSections[i + 5]), soonName(kAllSoon[i]));
+        EXPECT_EQ(windowSectionFacts(kAllWindowSections[i + 5]).soon, kAllSoon[i]);
 }
 
 // Marks every text it is asked for, to tell looked-up titles from the rest.
