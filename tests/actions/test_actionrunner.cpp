@@ -462,8 +462,9 @@ TEST_P(RunnerWebhook, SendsTheStoredRequestAndMapsTheStatus)
         EXPECT_EQ(request.headers.value("content-type"), QByteArray(*GetParam().contentType));
     else
         EXPECT_FALSE(request.headers.contains("content-type"));
-    if (body)
+    if (body) {
         EXPECT_EQ(request.headers.value("content-length"), QByteArray::number(body->toUtf8().size()));
+    }
 }
 
 const char *const kJson = "application/json";

@@ -94,8 +94,9 @@ TEST(Router, AnswersEachRouteAndRefusalExactly)
         const auto a = deck.request(c.method, c.target, c.body, c.headers);
         EXPECT_EQ(a.status, c.status) << c.name << "\n" << a.head.toStdString() << "\n" << a.body.toStdString();
         EXPECT_EQ(errorCode(a), c.code) << c.name;
-        if (*c.message)
+        if (*c.message) {
             EXPECT_EQ(errorMessage(a), c.message) << c.name;
+        }
         EXPECT_TRUE(a.head.contains("Access-Control-Allow-Origin")) << c.name;
     }
 }
@@ -113,8 +114,9 @@ TEST(Router, HostHeaderGuard)
     for (const auto &c : cases) {
         const auto a = deck.exchange("GET /api/v1/info HTTP/1.1\r\nHost: " + c.host + "\r\n\r\n");
         EXPECT_EQ(a.status, c.status) << c.host.toStdString();
-        if (c.status == 403)
+        if (c.status == 403) {
             EXPECT_EQ(errorCode(a), "forbidden_origin");
+        }
     }
     // A local peer without Origin and Host is served.
     EXPECT_EQ(deck.exchange("GET /api/v1/info HTTP/1.1\r\n\r\n").status, 200);
@@ -252,8 +254,9 @@ TEST(Router, ActionListRunAndKeepAwakeState)
     EXPECT_TRUE(deck.core->keepAwake().isActive());
     const auto after = deck.request("GET", "/api/v1/actions", {}, auth);
     for (const Json &info : after.json["actions"]) {
-        if (info["id"] == "keep-awake")
+        if (info["id"] == "keep-awake") {
             EXPECT_EQ(info["state"]["active"], true);
+        }
     }
 
     deck.launcher->outcome = {false, QStringLiteral("no handler")};

@@ -544,24 +544,27 @@ TEST(ClaudeCodeConnect, FullDiskLeavesTheSettingsAsTheyWere)
         const QString settings = home + QStringLiteral("/.claude/settings.json");
         const QString other = home + QStringLiteral("/other.json");
         test::writeFile(settings, original);
-        if (hardLinked)
+        if (hardLinked) {
             ASSERT_EQ(::link(QFile::encodeName(settings).constData(), QFile::encodeName(other).constData()), 0);
+        }
         const Cs setup(home, realJQ());
         ASSERT_TRUE(setup.install(7272, "tok", true).ok());
 
         const QString filler = test::fillFileSystem(*tmpfs);
         EXPECT_NE(setup.connect(setup.places().value(0), false, true).changes, QList<Change>{Change::HooksAdded});
         EXPECT_EQ(test::readFile(settings), original) << "hard linked: " << hardLinked;
-        if (hardLinked)
+        if (hardLinked) {
             EXPECT_EQ(test::readFile(other), original);
+        }
 
         ASSERT_TRUE(QFile::remove(filler));
         EXPECT_EQ(setup.connect(setup.places().value(0), false, true).changes, QList<Change>{Change::HooksAdded});
         const Json edited = plain(test::readFile(settings));
         EXPECT_EQ(edited["model"], "opus");
         EXPECT_TRUE(edited.contains("hooks"));
-        if (hardLinked)
+        if (hardLinked) {
             EXPECT_EQ(test::readFile(other), test::readFile(settings));
+        }
     }
 }
 

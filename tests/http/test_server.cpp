@@ -260,8 +260,9 @@ protected:
 
     void TearDown() override
     {
-        if (m_inNamespace)
+        if (m_inNamespace) {
             EXPECT_EQ(::setns(m_home, CLONE_NEWNET), 0);
+        }
         if (m_home >= 0)
             ::close(m_home);
     }

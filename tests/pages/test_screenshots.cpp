@@ -434,8 +434,9 @@ TEST(Screenshots, EditorControlsAndChooserSheets)
                 const test::Drawn row = text(index);
                 EXPECT_GE(row.ratio(), 4.5) << qPrintable(name) << " row " << index << (dark ? " dark: " : " light: ")
                                             << qPrintable(row.ink.name()) << " on " << qPrintable(row.surface.name());
-                if (dark && index == 0)
+                if (dark && index == 0) {
                     EXPECT_LE(test::contrast(row.surface, windowColour), 1.6) << qPrintable(row.surface.name());
+                }
             }
         }
     }

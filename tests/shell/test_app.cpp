@@ -202,8 +202,9 @@ TEST_P(AppLaunch, OpensTheMainWindowOnItsPage)
     ASSERT_TRUE(app.start()) << app.errorOutput().constData();
     // The window is shown, or not, before the listener becomes ready.
     const QByteArray err = app.errorOutput();
-    if (*c.shown)
+    if (*c.shown) {
         EXPECT_TRUE(err.contains(kShown + ' ' + c.shown)) << c.name << err.constData();
+    }
     EXPECT_EQ(err.count(kShown), *c.shown ? 1 : 0) << c.name << err.constData();
 }
 

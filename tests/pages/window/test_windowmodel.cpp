@@ -95,8 +95,9 @@ TEST_P(SectionNames, MatchExactly)
     const std::optional<WindowSection> section = windowSectionFromName(text);
     EXPECT_EQ(section, c.section);
     EXPECT_EQ(section ? windowSectionFacts(*section).soon : std::nullopt, c.soon);
-    if (c.section)
+    if (c.section) {
         EXPECT_EQ(windowSectionName(*c.section), text);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, SectionNames, ::testing::ValuesIn(nameCases),

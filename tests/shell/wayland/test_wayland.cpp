@@ -408,8 +408,9 @@ TEST_F(WaylandApp, TheTrayCopyOpensTheWindowWhoseOwnCopyReachesOtherApps)
     const QStringList lines = next.lines();
     const auto copied = std::find_if(lines.begin(), lines.end(),
                                      [](const QString &line) { return line.startsWith(QLatin1String("clipboard:http://")); });
-    if (copied != lines.end())
+    if (copied != lines.end()) {
         EXPECT_TRUE(copied->endsWith(QStringLiteral(":%1/").arg(app.port()))) << copied->toStdString();
+    }
     reader->kill();
     reader->waitForFinished(3000);
 }
