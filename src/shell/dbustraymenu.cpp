@@ -1,11 +1,14 @@
 #include "shell/dbustraymenu.h"
 
+#include <utility>
+
 #include <QDBusAbstractAdaptor>
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusContext>
 #include <QDBusMetaType>
 #include <QDBusVariant>
+#include <QKeySequence>
 #include <QTimer>
 
 #include "shell/shelllogging.h"
@@ -412,32 +415,32 @@ QVariantMap DBusTrayMenu::propertiesOf(const TrayMenuItem &item)
         properties.insert(QStringLiteral("toggle-state"), item.checked ? 1 : 0);
     }
     if (!item.shortcut.isEmpty())
-        properties.insert(QStringLiteral("shortcut"), QVariant::fromValue(KeyChords{shortcutKeys(item.shortcut)}));
+        properties.insert(QStringLiteral("shortcut"), QVariant::fromValue(KeyChords(shortcutKeys(item.shortcut))));
     return properties;
 }
 
-QStringList DBusTrayMenu::shortcutKeys(const QString &portable)
+QList<QStringList> DBusTrayMenu::shortcutKeys(const QString &portable)
 {
-    QStringList keys;
-    QString rest = portable;
-    // Modifiers end in "+"; what follows the last one is the key, "+" itself
-    // included.
-    while (true) {
-        const qsizetype plus = rest.indexOf(QLatin1Char('+'), 1);
-        if (plus < 0)
-            break;
-        const QString modifier = rest.left(plus);
-        rest = rest.mid(plus + 1);
-        if (modifier == QLatin1String("Ctrl"))
-            keys.append(QStringLiteral("Control"));
-        else if (modifier == QLatin1String("Meta"))
-            keys.append(QStringLiteral("Super"));
-        else
-            keys.append(modifier);
+    // dbusmenu's names of the modifiers, in its order.
+    static constexpr std::pair<Qt::KeyboardModifier, QLatin1StringView> kModifiers[] = {
+        {Qt::ControlModifier, QLatin1StringView("Control")},
+        {Qt::MetaModifier, QLatin1StringView("Super")},
+        {Qt::AltModifier, QLatin1StringView("Alt")},
+        {Qt::ShiftModifier, QLatin1StringView("Shift")},
+    };
+    const QKeySequence sequence(portable, QKeySequence::PortableText);
+    QList<QStringList> chords;
+    for (int i = 0; i < sequence.count(); ++i) {
+        const QKeyCombination combination = sequence[i];
+        QStringList keys;
+        for (const auto &[modifier, name] : kModifiers) {
+            if (combination.keyboardModifiers().testFlag(modifier))
+                keys.append(name);
+        }
+        keys.append(QKeySequence(combination.key()).toString(QKeySequence::PortableText));
+        chords.append(keys);
     }
-    if (!rest.isEmpty())
-        keys.append(rest);
-    return keys;
+    return chords;
 }
 
 } // namespace brimtile

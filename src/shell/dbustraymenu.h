@@ -52,8 +52,10 @@ public:
     // toggle-state, shortcut); the menu's own (id 0) too.
     static QVariantMap propertiesOf(const TrayMenuItem &item);
     static QVariantMap rootProperties();
-    // A portable key sequence ("Ctrl+Q", "Ctrl+,") as dbusmenu names its keys.
-    static QStringList shortcutKeys(const QString &portable);
+    // A portable key sequence ("Ctrl+Q", "Ctrl+,") as dbusmenu names its
+    // keys: per chord, the modifiers ("Control", "Super", "Alt", "Shift")
+    // then the key. Nothing for text that names no keys.
+    static QList<QStringList> shortcutKeys(const QString &portable);
 
     const Entry *entry(int id) const;
 

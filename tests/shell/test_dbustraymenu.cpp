@@ -219,10 +219,28 @@ TEST(DBusTrayMenu, EntriesCarryTheirLabelsFlagsTogglesSeparatorsAndShortcuts)
     const QDBusMessage label = served.call(QStringLiteral("GetProperty"), {ids.at(1), QStringLiteral("label")});
     EXPECT_EQ(label.arguments().value(0).value<QDBusVariant>().variant(), QStringLiteral("Copiar o link do deck"));
     EXPECT_EQ(served.call(QStringLiteral("GetProperty"), {999, QStringLiteral("label")}).type(), QDBusMessage::ErrorMessage);
-    // The shortcut keys of other sequences.
-    EXPECT_EQ(DBusTrayMenu::shortcutKeys(QStringLiteral("Ctrl+,")), (QStringList{QStringLiteral("Control"), QStringLiteral(",")}));
-    EXPECT_EQ(DBusTrayMenu::shortcutKeys(QStringLiteral("Ctrl+Shift++")),
-              (QStringList{QStringLiteral("Control"), QStringLiteral("Shift"), QStringLiteral("+")}));
+}
+
+// Shortcut text as dbusmenu names its keys: per chord, the modifiers in
+// dbusmenu's order, then the key.
+TEST(DBusTrayMenu, ShortcutsAreNamedAsDbusmenuNamesKeys)
+{
+    const struct {
+        const char *portable;
+        QList<QStringList> keys;
+    } cases[] = {
+        {"Ctrl+Q", {{"Control", "Q"}}},
+        {"Ctrl+,", {{"Control", ","}}},
+        {"Ctrl+Shift++", {{"Control", "Shift", "+"}}},
+        {"Shift+Alt+Meta+Ctrl+F5", {{"Control", "Super", "Alt", "Shift", "F5"}}},
+        {"Ctrl+K, Ctrl+S", {{"Control", "K"}, {"Control", "S"}}},
+        {"Del", {{"Del"}}},
+        {"", {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.portable);
+        EXPECT_EQ(DBusTrayMenu::shortcutKeys(QString::fromUtf8(c.portable)), c.keys);
+    }
 }
 
 // A panel about to open the menu has it built anew: a changed entry is told
