@@ -27,7 +27,7 @@ target_compile_definitions(test_appwindows PRIVATE BRIMTILE_ZBARIMG="${BRIMTILE_
 # The tray menu over com.canonical.dbusmenu, on a peer connection of the
 # test's own, then over a real deck server on a private session bus.
 brimtile_test(test_dbustraymenu
-  SOURCES test_dbustraymenu.cpp dbussignals.h ../actions/privatebus.cpp ../pages/pagesdeck.cpp ../http/netsupport.cpp
+  SOURCES test_dbustraymenu.cpp dbusmenuentries.h dbussignals.h ../actions/privatebus.cpp ../pages/pagesdeck.cpp ../http/netsupport.cpp
   LIBS brimtile_shell brimtile_platform_fake Qt6::Test
   GUI)
 # (The private bus can start stand-in desktop services; this test starts none.)

@@ -60,7 +60,7 @@ target_compile_definitions(test_shell_wayland PRIVATE
 # deck comes up on a retry. Where GNOME Shell is not installed the tests
 # skip, or fail under the test command.
 brimtile_test(test_shell_gnome
-  SOURCES apptesting.cpp wayland/waylanddesktop.cpp wayland/test_gnome.cpp
+  SOURCES apptesting.cpp dbusmenuentries.h wayland/waylanddesktop.cpp wayland/test_gnome.cpp
   LIBS brimtile_pairing brimtile_base Qt6::DBus Qt6::Network Qt6::Gui Qt6::Quick
   LABELS gnome
   TIMEOUT 240)

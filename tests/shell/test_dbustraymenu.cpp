@@ -25,6 +25,7 @@
 #include "actions/privatebus.h"
 #include "pages/pagesdeck.h"
 #include "platform/linux/packagemanagerupdater.h"
+#include "shell/dbusmenuentries.h"
 #include "shell/dbussignals.h"
 #include "shell/dbustraymenu.h"
 #include "support/testsupport.h"
@@ -33,46 +34,13 @@
 
 using namespace brimtile;
 using brimtile::test::waitUntil;
+using brimtile::test::MenuEntry;
+using brimtile::test::readMenuEntries;
+using brimtile::test::readMenuEntry;
 
 namespace {
 
 const QString kPath = QStringLiteral("/Menu");
-
-// (ia{sv}) or (ia{sv}av) read back: an entry's id and properties.
-struct Read {
-    int id = 0;
-    QVariantMap properties;
-    QList<Read> children;
-};
-
-Read readEntry(const QDBusArgument &argument, bool withChildren)
-{
-    Read entry;
-    argument.beginStructure();
-    argument >> entry.id >> entry.properties;
-    if (withChildren) {
-        argument.beginArray();
-        while (!argument.atEnd()) {
-            QDBusVariant child;
-            argument >> child;
-            entry.children.append(readEntry(child.variant().value<QDBusArgument>(), true));
-        }
-        argument.endArray();
-    }
-    argument.endStructure();
-    return entry;
-}
-
-QList<Read> readEntries(const QVariant &value)
-{
-    QList<Read> entries;
-    const auto argument = value.value<QDBusArgument>();
-    argument.beginArray();
-    while (!argument.atEnd())
-        entries.append(readEntry(argument, false));
-    argument.endArray();
-    return entries;
-}
 
 TrayMenuItem entry(const char *title, TrayMenuItem::Action action, bool enabled = true)
 {
@@ -128,14 +96,14 @@ struct Served {
     }
 
     // The revision and the whole layout.
-    std::pair<uint, Read> layout()
+    std::pair<uint, MenuEntry> layout()
     {
         const QDBusMessage reply = call(QStringLiteral("GetLayout"), {0, -1, QStringList()});
         if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() != 2) {
             ADD_FAILURE() << "GetLayout: " << reply.errorName().toStdString() << " " << reply.errorMessage().toStdString();
             return {0, {}};
         }
-        return {reply.arguments().at(0).toUInt(), readEntry(reply.arguments().at(1).value<QDBusArgument>(), true)};
+        return {reply.arguments().at(0).toUInt(), readMenuEntry(reply.arguments().at(1).value<QDBusArgument>(), true)};
     }
 
     bool aboutToShow()
@@ -151,7 +119,7 @@ struct Served {
 
     int idOf(const QString &label)
     {
-        for (const Read &child : layout().second.children) {
+        for (const MenuEntry &child : layout().second.children) {
             if (child.properties.value(QStringLiteral("label")) == label)
                 return child.id;
         }
@@ -224,7 +192,7 @@ TEST(DBusTrayMenu, EntriesCarryTheirLabelsFlagsTogglesSeparatorsAndShortcuts)
         served.call(QStringLiteral("GetGroupProperties"), {QVariant::fromValue(QList<int>{ids.at(2)}),
                                                           QStringList{QStringLiteral("toggle-state")}});
     ASSERT_EQ(group.type(), QDBusMessage::ReplyMessage) << group.errorMessage().toStdString();
-    const QList<Read> read = readEntries(group.arguments().value(0));
+    const QList<MenuEntry> read = readMenuEntries(group.arguments().value(0));
     ASSERT_EQ(read.size(), 1);
     EXPECT_EQ(read.front().properties, (QVariantMap{{QStringLiteral("toggle-state"), 1}}));
     const QDBusMessage label = served.call(QStringLiteral("GetProperty"), {ids.at(1), QStringLiteral("label")});
@@ -274,7 +242,7 @@ TEST(DBusTrayMenu, AboutToShowRebuildsTheMenuAndTellsPanelsWhatChanged)
     ASSERT_TRUE(waitUntil([&] { return !served.heard.messages.isEmpty(); }));
     QDBusMessage told = served.heard.messages.takeFirst();
     EXPECT_EQ(told.member(), QStringLiteral("ItemsPropertiesUpdated"));
-    const QList<Read> updated = readEntries(told.arguments().value(0));
+    const QList<MenuEntry> updated = readMenuEntries(told.arguments().value(0));
     ASSERT_EQ(updated.size(), 1);
     EXPECT_EQ(updated.front().id, awakeId);
     EXPECT_EQ(updated.front().properties.value(QStringLiteral("toggle-state")).toInt(), 1);
@@ -293,7 +261,7 @@ TEST(DBusTrayMenu, AboutToShowRebuildsTheMenuAndTellsPanelsWhatChanged)
     ASSERT_TRUE(waitUntil([&] { return served.heard.messages.size() >= 2; }));
     told = served.heard.messages.takeFirst();
     EXPECT_EQ(told.member(), QStringLiteral("ItemsPropertiesUpdated"));
-    const QList<Read> relabelled = readEntries(told.arguments().value(0));
+    const QList<MenuEntry> relabelled = readMenuEntries(told.arguments().value(0));
     ASSERT_EQ(relabelled.size(), 1);
     EXPECT_EQ(relabelled.front().id, statusId);
     EXPECT_EQ(relabelled.front().properties.value(QStringLiteral("label")), QStringLiteral("Iniciando…"));
@@ -435,8 +403,8 @@ private Q_SLOTS:
             readLayout();
             return;
         }
-        const QList<Read> changed = readEntries(message.arguments().value(0));
-        for (const Read &entry : changed) {
+        const QList<MenuEntry> changed = readMenuEntries(message.arguments().value(0));
+        for (const MenuEntry &entry : changed) {
             if (m_entries.contains(entry.id)) {
                 for (auto it = entry.properties.begin(); it != entry.properties.end(); ++it)
                     m_entries[entry.id].properties.insert(it.key(), it.value());
@@ -498,7 +466,7 @@ private:
         const QStringList typeOnly{QStringLiteral("type"), QStringLiteral("children-display")};
         watch(m_bus.asyncCall(call(QStringLiteral("GetLayout"), {0, -1, typeOnly})), [this](const QDBusMessage &reply) {
             QList<int> unseen;
-            update(readEntry(reply.arguments().value(1).value<QDBusArgument>(), true), unseen);
+            update(readMenuEntry(reply.arguments().value(1).value<QDBusArgument>(), true), unseen);
             forgetUnlisted();
             if (!unseen.isEmpty())
                 readWhole(unseen);
@@ -508,10 +476,10 @@ private:
         });
     }
 
-    void update(const Read &entry, QList<int> &unseen)
+    void update(const MenuEntry &entry, QList<int> &unseen)
     {
         QList<int> children;
-        for (const Read &child : entry.children) {
+        for (const MenuEntry &child : entry.children) {
             update(child, unseen);
             children << child.id;
         }
@@ -544,7 +512,7 @@ private:
         ++m_inFlight;
         watch(m_bus.asyncCall(call(QStringLiteral("GetGroupProperties"), {QVariant::fromValue(ids), QStringList()})),
               [this](const QDBusMessage &reply) {
-                  for (const Read &entry : readEntries(reply.arguments().value(0))) {
+                  for (const MenuEntry &entry : readMenuEntries(reply.arguments().value(0))) {
                       if (m_entries.contains(entry.id)) {
                           for (auto it = entry.properties.begin(); it != entry.properties.end(); ++it)
                               m_entries[entry.id].properties.insert(it.key(), it.value());
@@ -575,7 +543,7 @@ QStringList fullView(QDBusConnection &bus, const QString &service, const QString
         return {};
     }
     QStringList lines;
-    for (const Read &child : readEntry(reply.arguments().value(1).value<QDBusArgument>(), true).children)
+    for (const MenuEntry &child : readMenuEntry(reply.arguments().value(1).value<QDBusArgument>(), true).children)
         lines << LazyPanel::describe(child.id, child.properties);
     return lines;
 }

@@ -15,7 +15,6 @@
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
-#include <QDBusVariant>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -26,6 +25,7 @@
 
 #include "pages/contrast.h"
 #include "shell/apptesting.h"
+#include "shell/dbusmenuentries.h"
 #include "shell/wayland/waylanddesktop.h"
 #include "support/testsupport.h"
 
@@ -116,35 +116,12 @@ const QString kCloseTrayMenuScript = QStringLiteral(R"((() => {
   return true;
 })())");
 
-// A dbusmenu layout, (ia{sv}av): an entry's properties and its children.
-struct LayoutNode {
-    QVariantMap properties;
-    QList<LayoutNode> children;
-};
-
-LayoutNode readLayout(const QDBusArgument &argument)
-{
-    LayoutNode node;
-    int id = 0;
-    argument.beginStructure();
-    argument >> id >> node.properties;
-    argument.beginArray();
-    while (!argument.atEnd()) {
-        QDBusVariant child;
-        argument >> child;
-        node.children.append(readLayout(child.variant().value<QDBusArgument>()));
-    }
-    argument.endArray();
-    argument.endStructure();
-    return node;
-}
-
 // The entries of a dbusmenu layout as the extension shows them: "---" for a
 // separator, else the label with the app's doubled underscores single.
 QStringList layoutEntries(const QDBusArgument &argument)
 {
     QStringList entries;
-    for (const LayoutNode &child : readLayout(argument).children) {
+    for (const MenuEntry &child : readMenuEntry(argument, true).children) {
         const QVariantMap &p = child.properties;
         if (!p.value(QStringLiteral("visible"), true).toBool())
             continue;
