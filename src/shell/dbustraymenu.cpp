@@ -1,11 +1,14 @@
 #include "shell/dbustraymenu.h"
 
+#include <utility>
+
 #include <QDBusAbstractAdaptor>
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusContext>
 #include <QDBusMetaType>
 #include <QDBusVariant>
+#include <QKeySequence>
 #include <QTimer>
 
 #include "shell/shelllogging.h"
@@ -163,8 +166,12 @@ QVariantMap only(const QVariantMap &properties, const QStringList &names)
     return kept;
 }
 
-// Ids for entries with a command, far from those of the others.
-constexpr int kCommandIds = 100;
+// Each kind of entry takes its ids from a range of its own, so that an
+// entry's id says what it is: labels by their order among labels (from 1),
+// separators by theirs, commands by their action. A menu holds far fewer
+// than a thousand of each, so the ranges never meet.
+constexpr int kSeparatorIds = 1000;
+constexpr int kCommandIds = 2000;
 
 } // namespace
 
@@ -339,9 +346,12 @@ DBusTrayMenu::~DBusTrayMenu() = default;
 QList<DBusTrayMenu::Entry> DBusTrayMenu::build() const
 {
     QList<Entry> entries;
-    int others = 0;
+    int labels = 0;
+    int separators = 0;
     for (const TrayMenuItem &item : m_build()) {
-        const int id = item.action == TrayMenuItem::Action::None ? ++others : kCommandIds + int(item.action);
+        const int id = item.separator                            ? kSeparatorIds + ++separators
+            : item.action == TrayMenuItem::Action::None ? ++labels
+                                                        : kCommandIds + int(item.action);
         entries.append({id, item});
     }
     return entries;
@@ -350,34 +360,41 @@ QList<DBusTrayMenu::Entry> DBusTrayMenu::build() const
 bool DBusTrayMenu::refresh()
 {
     QList<Entry> entries = build();
-    bool sameIds = entries.size() == m_entries.size();
+    // The entries that were there before and read differently now: panels
+    // that keep what they read of an entry (GNOME's AppIndicator extension
+    // re-reads only the type of the entries it knows) learn it only from
+    // their new properties.
     QList<int> changed;
     QHash<int, QStringList> removed;
-    for (qsizetype i = 0; sameIds && i < entries.size(); ++i) {
+    bool sameIds = entries.size() == m_entries.size();
+    for (qsizetype i = 0; i < entries.size(); ++i) {
         const Entry &now = entries.at(i);
-        const Entry &before = m_entries.at(i);
-        if (now.id != before.id || now.item.separator != before.item.separator) {
-            sameIds = false;
-            break;
-        }
-        if (now.item == before.item)
+        sameIds = sameIds && now.id == m_entries.at(i).id;
+        const Entry *before = entry(now.id);
+        if (!before || before->item == now.item)
+            continue;
+        const QVariantMap nowProperties = propertiesOf(now.item);
+        const QVariantMap beforeProperties = propertiesOf(before->item);
+        if (nowProperties == beforeProperties)
             continue;
         changed.append(now.id);
-        const QVariantMap nowProperties = propertiesOf(now.item);
         QStringList gone;
-        for (const QString &name : propertiesOf(before.item).keys()) {
+        for (const QString &name : beforeProperties.keys()) {
             if (!nowProperties.contains(name))
                 gone.append(name);
         }
         if (!gone.isEmpty())
             removed.insert(now.id, gone);
     }
+    m_entries = std::move(entries);
     if (sameIds && changed.isEmpty())
         return false;
-    m_entries = std::move(entries);
-    if (sameIds) {
+    // The entries that stay first, under the ids panels know, then the new
+    // set: a panel that re-reads the layout then finds the known entries up
+    // to date and reads the new ones whole.
+    if (!changed.isEmpty())
         Q_EMIT propertiesChanged(changed, removed);
-    } else {
+    if (!sameIds) {
         ++m_revision;
         Q_EMIT layoutChanged(m_revision);
     }
@@ -412,32 +429,32 @@ QVariantMap DBusTrayMenu::propertiesOf(const TrayMenuItem &item)
         properties.insert(QStringLiteral("toggle-state"), item.checked ? 1 : 0);
     }
     if (!item.shortcut.isEmpty())
-        properties.insert(QStringLiteral("shortcut"), QVariant::fromValue(KeyChords{shortcutKeys(item.shortcut)}));
+        properties.insert(QStringLiteral("shortcut"), QVariant::fromValue(KeyChords(shortcutKeys(item.shortcut))));
     return properties;
 }
 
-QStringList DBusTrayMenu::shortcutKeys(const QString &portable)
+QList<QStringList> DBusTrayMenu::shortcutKeys(const QString &portable)
 {
-    QStringList keys;
-    QString rest = portable;
-    // Modifiers end in "+"; what follows the last one is the key, "+" itself
-    // included.
-    while (true) {
-        const qsizetype plus = rest.indexOf(QLatin1Char('+'), 1);
-        if (plus < 0)
-            break;
-        const QString modifier = rest.left(plus);
-        rest = rest.mid(plus + 1);
-        if (modifier == QLatin1String("Ctrl"))
-            keys.append(QStringLiteral("Control"));
-        else if (modifier == QLatin1String("Meta"))
-            keys.append(QStringLiteral("Super"));
-        else
-            keys.append(modifier);
+    // dbusmenu's names of the modifiers, in its order.
+    static constexpr std::pair<Qt::KeyboardModifier, QLatin1StringView> kModifiers[] = {
+        {Qt::ControlModifier, QLatin1StringView("Control")},
+        {Qt::MetaModifier, QLatin1StringView("Super")},
+        {Qt::AltModifier, QLatin1StringView("Alt")},
+        {Qt::ShiftModifier, QLatin1StringView("Shift")},
+    };
+    const QKeySequence sequence(portable, QKeySequence::PortableText);
+    QList<QStringList> chords;
+    for (int i = 0; i < sequence.count(); ++i) {
+        const QKeyCombination combination = sequence[i];
+        QStringList keys;
+        for (const auto &[modifier, name] : kModifiers) {
+            if (combination.keyboardModifiers().testFlag(modifier))
+                keys.append(name);
+        }
+        keys.append(QKeySequence(combination.key()).toString(QKeySequence::PortableText));
+        chords.append(keys);
     }
-    if (!rest.isEmpty())
-        keys.append(rest);
-    return keys;
+    return chords;
 }
 
 } // namespace brimtile

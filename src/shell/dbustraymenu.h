@@ -19,10 +19,10 @@ namespace brimtile {
 // flags, the check mark of toggles, separators and shortcuts. A panel's
 // "clicked" event runs the entry's action through triggered().
 //
-// An entry keeps its id while it stays in the menu: commands by their
-// action, other entries by their place among the entries without one. A
-// click on an entry the panel read before a change reaches that entry, or
-// nothing.
+// An entry's id says what it is, whatever state the menu is in: the status
+// line (and any other label) by its order among labels, a separator by its
+// order among separators, a command by its action. A click on an entry the
+// panel read before a change reaches that entry, or nothing.
 class DBusTrayMenu final : public QObject, protected QDBusContext {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(DBusTrayMenu)
@@ -35,9 +35,10 @@ public:
     explicit DBusTrayMenu(Build build, QObject *parent = nullptr);
     ~DBusTrayMenu() override;
 
-    // Builds the menu anew. When it changed, tells panels: the properties
-    // of the entries that changed (ItemsPropertiesUpdated) when the entries
-    // are the same, else the new layout (LayoutUpdated). True when it changed.
+    // Builds the menu anew. When it changed, tells panels: first the new
+    // properties of the entries that stay and read differently
+    // (ItemsPropertiesUpdated), then, when entries came or went, the new
+    // layout (LayoutUpdated). True when panels were told anything.
     bool refresh();
 
     // The entries as panels read them now, by id; the layout's revision.
@@ -52,8 +53,10 @@ public:
     // toggle-state, shortcut); the menu's own (id 0) too.
     static QVariantMap propertiesOf(const TrayMenuItem &item);
     static QVariantMap rootProperties();
-    // A portable key sequence ("Ctrl+Q", "Ctrl+,") as dbusmenu names its keys.
-    static QStringList shortcutKeys(const QString &portable);
+    // A portable key sequence ("Ctrl+Q", "Ctrl+,") as dbusmenu names its
+    // keys: per chord, the modifiers ("Control", "Super", "Alt", "Shift")
+    // then the key. Nothing for text that names no keys.
+    static QList<QStringList> shortcutKeys(const QString &portable);
 
     const Entry *entry(int id) const;
 

@@ -25,8 +25,11 @@ brimtile_test(test_appwindows
 target_compile_definitions(test_appwindows PRIVATE BRIMTILE_ZBARIMG="${BRIMTILE_ZBARIMG}")
 
 # The tray menu over com.canonical.dbusmenu, on a peer connection of the
-# test's own.
+# test's own, then over a real deck server on a private session bus.
 brimtile_test(test_dbustraymenu
-  SOURCES test_dbustraymenu.cpp dbussignals.h
-  LIBS brimtile_shell Qt6::Test
+  SOURCES test_dbustraymenu.cpp dbusmenuentries.h dbussignals.h ../actions/privatebus.cpp ../pages/pagesdeck.cpp ../http/netsupport.cpp
+  LIBS brimtile_shell brimtile_platform_fake Qt6::Test
   GUI)
+# (The private bus can start stand-in desktop services; this test starts none.)
+target_compile_definitions(test_dbustraymenu PRIVATE
+  BRIMTILE_FAKE_DESKTOP_SERVICES="$<TARGET_FILE:brimtile_fake_desktop_services>")

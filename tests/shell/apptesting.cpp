@@ -58,7 +58,7 @@ AppUnderTest::~AppUnderTest()
     }
 }
 
-bool AppUnderTest::start()
+bool AppUnderTest::launch()
 {
     m_err.clear();
     m_port = 0;
@@ -66,7 +66,12 @@ bool AppUnderTest::start()
     m_process->setProcessEnvironment(m_env);
     m_process->setWorkingDirectory(home());
     m_process->start(m_executable, {});
-    if (!m_process->waitForStarted(5000))
+    return m_process->waitForStarted(5000);
+}
+
+bool AppUnderTest::start()
+{
+    if (!launch())
         return false;
     static const QRegularExpression listening(QStringLiteral("deck server listening on port (\\d+)"));
     const bool ok = waitUntil(

@@ -38,6 +38,9 @@ public:
     // Starts the app and waits until its listener runs; false when it did
     // not start or did not listen in time.
     bool start();
+    // Starts the app without waiting for its listener; false when it did
+    // not start.
+    bool launch();
     // Starts another process of the same executable with the same
     // environment (and arguments) and waits for it to end; its exit code,
     // or nothing. err and out receive its standard error and output.

@@ -56,10 +56,11 @@ target_compile_definitions(test_shell_wayland PRIVATE
 # AppIndicator extension and the real Settings portal, on private session and
 # system buses and a settings file of its own: the tray icon against the top
 # bar and the main window under the light and the dark preference, from the
-# shell's screenshots. Where GNOME Shell is not installed the tests skip, or
-# fail under the test command.
+# shell's screenshots; the tray menu as the extension shows it after the
+# deck comes up on a retry. Where GNOME Shell is not installed the tests
+# skip, or fail under the test command.
 brimtile_test(test_shell_gnome
-  SOURCES apptesting.cpp wayland/waylanddesktop.cpp wayland/test_gnome.cpp
+  SOURCES apptesting.cpp dbusmenuentries.h wayland/waylanddesktop.cpp wayland/test_gnome.cpp
   LIBS brimtile_pairing brimtile_base Qt6::DBus Qt6::Network Qt6::Gui Qt6::Quick
   LABELS gnome
   TIMEOUT 240)
@@ -67,4 +68,5 @@ add_dependencies(test_shell_gnome brimtile)
 target_compile_definitions(test_shell_gnome PRIVATE
   BRIMTILE_APP_EXECUTABLE="$<TARGET_FILE:brimtile>"
   BRIMTILE_DESKTOP_ENTRY="${PROJECT_SOURCE_DIR}/resources/linux/brimtile.desktop"
+  BRIMTILE_ATSPI_PRESS="${CMAKE_CURRENT_LIST_DIR}/wayland/atspi_press.py"
   BRIMTILE_SHOTS_DIR="${PROJECT_BINARY_DIR}/screenshots")

@@ -4,21 +4,28 @@
 // which hands the desktop's light or dark preference to apps. Everything is
 // judged from the shell's own screenshots: the tray icon stands out from
 // the bar under either preference, and the main window follows the
-// preference at start and live. Where GNOME Shell is not installed the tests
-// skip, or fail under the test command.
+// preference at start and live. The tray menu the extension shows lists
+// what the app's menu lists after the deck's status changed. Where GNOME
+// Shell is not installed the tests skip, or fail under the test command.
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <functional>
 
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusMessage>
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRect>
+#include <QTcpServer>
 
 #include "pages/contrast.h"
 #include "shell/apptesting.h"
+#include "shell/dbusmenuentries.h"
 #include "shell/wayland/waylanddesktop.h"
 #include "support/testsupport.h"
 
@@ -87,6 +94,61 @@ QString windowScript(qint64 pid)
   return {x: r.x, y: r.y, w: r.width, h: r.height, app: app ? app.get_id() : '', appId: w.get_wm_class()};
 })())")
         .arg(pid);
+}
+
+// The app's tray menu as the extension shows it, opened: per entry "---"
+// for a separator, else its label; and where the extension reads the menu
+// from (the app's bus name and menu path).
+const QString kTrayMenuScript = QStringLiteral(R"((() => {
+  const items = Object.entries(Main.panel.statusArea)
+    .filter(([key]) => key.startsWith('appindicator-')).map(([, item]) => item);
+  if (items.length !== 1 || !items[0]._indicator || !items[0].menu) return null;
+  const tray = items[0];
+  if (!tray.menu.isOpen) tray.menu.open(false);
+  const entries = tray.menu._getMenuItems().filter(it => it.visible).map(it =>
+    it.constructor.name === 'PopupSeparatorMenuItem' ? '---' : (it.label ? it.label.get_text() : '?'));
+  return {service: tray._indicator.busName, path: tray._indicator.menuPath, entries};
+})())");
+
+const QString kCloseTrayMenuScript = QStringLiteral(R"((() => {
+  Object.entries(Main.panel.statusArea).filter(([key]) => key.startsWith('appindicator-'))
+    .forEach(([, item]) => { if (item.menu) item.menu.close(false); });
+  return true;
+})())");
+
+// The entries of a dbusmenu layout as the extension shows them: "---" for a
+// separator, else the label with the app's doubled underscores single.
+QStringList layoutEntries(const QDBusArgument &argument)
+{
+    QStringList entries;
+    for (const MenuEntry &child : readMenuEntry(argument, true).children) {
+        const QVariantMap &p = child.properties;
+        if (!p.value(QStringLiteral("visible"), true).toBool())
+            continue;
+        entries << (p.value(QStringLiteral("type")) == QLatin1String("separator")
+                        ? QStringLiteral("---")
+                        : p.value(QStringLiteral("label")).toString().replace(QStringLiteral("__"), QStringLiteral("_")));
+    }
+    return entries;
+}
+
+// The app's whole range of ports (a first port and the 20 after it), each
+// held on the address the app listens on; empty when no such range was
+// found free.
+std::vector<std::unique_ptr<QTcpServer>> holdPortRange()
+{
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        const quint16 first = probeFirstPort();
+        std::vector<std::unique_ptr<QTcpServer>> held;
+        for (quint16 port = first; first != 0 && port <= first + 20; ++port) {
+            held.push_back(std::make_unique<QTcpServer>());
+            if (!held.back()->listen(QHostAddress::Any, port))
+                break;
+        }
+        if (held.size() == 21 && held.back()->isListening())
+            return held;
+    }
+    return {};
 }
 
 class Gnome : public ::testing::Test {
@@ -251,4 +313,81 @@ TEST_F(Gnome, StartedUnderTheDarkPreferenceTheWindowIsDarkFromItsFirstFrame)
     const double first = windowLuminance(*window, QStringLiteral("dark-at-start"));
     EXPECT_GE(first, 0);
     EXPECT_LT(first, kDark);
+}
+
+// The ports are all taken when the app starts; once they are free, "Tentar
+// de novo" on the general page puts the deck on the air. The menu the
+// extension shows then lists what the app's menu lists: the extension keeps
+// what it read of the entries it knows, so a status line that changed in the
+// same step as the entries around it must reach it as such.
+TEST_F(Gnome, TrayMenuShowsWhatTheAppListsAfterTheDeckComesUpOnARetry)
+{
+    std::vector<std::unique_ptr<QTcpServer>> held = holdPortRange();
+    ASSERT_FALSE(held.empty()) << "no free range of 21 ports";
+    app = std::make_unique<AppUnderTest>();
+    s_desktop->joinSession(app->environment());
+    app->environment().insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
+    app->environment().insert(QStringLiteral("LANGUAGE"), QStringLiteral("pt_BR"));
+    app->environment().insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
+    app->environment().insert(QStringLiteral("BRIMTILE_FIRST_PORT"), QString::number(held.front()->serverPort()));
+    app->environment().remove(QStringLiteral("BRIMTILE_COLOR_SCHEME"));
+    app->environment().remove(QStringLiteral("BRIMTILE_LOGIN_START"));
+    // A paired device: the main window opens on the general page.
+    seedDevice(*app);
+    ASSERT_TRUE(app->launch());
+
+    QDBusConnection bus = QDBusConnection::connectToBus(
+        s_desktop->environment().value(QStringLiteral("DBUS_SESSION_BUS_ADDRESS")), QStringLiteral("gnome-menu-reader"));
+    ASSERT_TRUE(bus.isConnected());
+    // The panel's menu and the app's own layout, read until they agree.
+    QStringList shown;
+    QStringList listed;
+    const auto agree = [&] {
+        const std::optional<QJsonObject> tray = evalObject(kTrayMenuScript);
+        if (!tray)
+            return false;
+        shown.clear();
+        for (const QJsonValue &entry : tray->value(QStringLiteral("entries")).toArray())
+            shown << entry.toString();
+        QDBusMessage call = QDBusMessage::createMethodCall(tray->value(QStringLiteral("service")).toString(),
+                                                           tray->value(QStringLiteral("path")).toString(),
+                                                           QStringLiteral("com.canonical.dbusmenu"), QStringLiteral("GetLayout"));
+        call.setArguments({0, -1, QStringList()});
+        const QDBusMessage reply = bus.call(call, QDBus::Block, 5000);
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() != 2)
+            return false;
+        listed = layoutEntries(reply.arguments().at(1).value<QDBusArgument>());
+        return !shown.isEmpty() && shown == listed;
+    };
+    const auto report = [&] {
+        return "the panel shows\n  " + shown.join(QStringLiteral("\n  ")).toStdString() + "\nthe app lists\n  "
+            + listed.join(QStringLiteral("\n  ")).toStdString() + "\n" + app->errorOutput().toStdString();
+    };
+
+    // The deck could not open: both say so.
+    EXPECT_TRUE(waitUntil(agree, std::chrono::seconds(30))) << report();
+    EXPECT_TRUE(listed.value(0).contains(QStringLiteral("ocupadas"))) << report();
+    s_desktop->eval(kCloseTrayMenuScript);
+
+    // The ports are freed and the general page's "Tentar de novo" pressed,
+    // with the main window in front, as a person would.
+    held.clear();
+    ASSERT_TRUE(waitForWindow()) << app->errorOutput().toStdString();
+    s_desktop->eval(QStringLiteral("global.get_window_actors().filter(a => a.meta_window.get_pid() === %1)"
+                                   ".forEach(a => Main.activateWindow(a.meta_window)); true")
+                        .arg(app->processId()));
+    QProcess *press = s_desktop->run(QStringLiteral("/usr/bin/python3"),
+                                     {QStringLiteral(BRIMTILE_ATSPI_PRESS), QStringLiteral("Brimtile"),
+                                      QStringLiteral("Tentar de novo"), QStringLiteral("30")});
+    ASSERT_TRUE(press->waitForFinished(40000));
+    ASSERT_EQ(press->exitCode(), 0) << press->readAll().toStdString();
+    ASSERT_TRUE(app->waitForLog("deck server listening on port", 1, std::chrono::seconds(15))) << app->errorOutput().toStdString();
+
+    // The deck is on the air: the panel's menu says so, open after open.
+    for (int opening = 0; opening < 2; ++opening) {
+        SCOPED_TRACE(opening);
+        EXPECT_TRUE(waitUntil(agree, std::chrono::seconds(10))) << report();
+        EXPECT_TRUE(listed.value(0).startsWith(QStringLiteral("Deck em "))) << report();
+        s_desktop->eval(kCloseTrayMenuScript);
+    }
 }
