@@ -221,7 +221,27 @@ PortalRemoteKeyboard::~PortalRemoteKeyboard()
     m_sending.reset();
     m_queue.clear();
     if (!m_session.isEmpty() && !m_owner.isEmpty())
-        m_bus.asyncCall(QDBusMessage::createMethodCall(m_owner, m_session, kSession, QStringLiteral("Close")));
+        closeSession();
+}
+
+QString PortalRemoteKeyboard::portalObject(const QString &kind, const QString &token) const
+{
+    QString sender = m_bus.baseService().mid(1);
+    sender.replace(QLatin1Char('.'), QLatin1Char('_'));
+    return QStringLiteral("/org/freedesktop/portal/desktop/%1/%2/%3").arg(kind, sender, token);
+}
+
+void PortalRemoteKeyboard::closeSession()
+{
+    m_bus.asyncCall(QDBusMessage::createMethodCall(m_owner, m_session, kSession, QStringLiteral("Close")));
+}
+
+QDBusMessage PortalRemoteKeyboard::keyMessage(quint32 code, bool down) const
+{
+    QDBusMessage message = QDBusMessage::createMethodCall(m_owner, kPortalPath, kRemoteDesktop,
+                                                          QStringLiteral("NotifyKeyboardKeycode"));
+    message << QVariant::fromValue(QDBusObjectPath(m_session)) << QVariantMap() << int(code) << uint(down ? 1 : 0);
+    return message;
 }
 
 void PortalRemoteKeyboard::setState(State state)
@@ -302,9 +322,7 @@ void PortalRemoteKeyboard::call(const QDBusMessage &message, QObject *context,
 void PortalRemoteKeyboard::request(const QString &method, QVariantList arguments, QVariantMap options, Answer answer)
 {
     const QString token = m_tokenPrefix + QString::number(++m_nextToken);
-    QString sender = m_bus.baseService().mid(1);
-    sender.replace(QLatin1Char('.'), QLatin1Char('_'));
-    const QString path = QStringLiteral("/org/freedesktop/portal/desktop/request/%1/%2").arg(sender, token);
+    const QString path = portalObject(QStringLiteral("request"), token);
     // Subscribed before the call, so that a quick answer is not missed.
     const int attempt = m_attempt;
     auto *pending = new PortalRequest(
@@ -380,9 +398,7 @@ void PortalRemoteKeyboard::onPortalFound(const QDBusMessage &reply)
     m_owner = reply.service();
     const QString token = m_tokenPrefix + QStringLiteral("session%1").arg(m_attempt);
     // Closed with the attempt should the portal make it and not say so.
-    QString sender = m_bus.baseService().mid(1);
-    sender.replace(QLatin1Char('.'), QLatin1Char('_'));
-    m_session = QStringLiteral("/org/freedesktop/portal/desktop/session/%1/%2").arg(sender, token);
+    m_session = portalObject(QStringLiteral("session"), token);
     QVariantMap options;
     options.insert(QStringLiteral("session_handle_token"), token);
     request(QStringLiteral("CreateSession"), {}, options,
@@ -467,7 +483,7 @@ void PortalRemoteKeyboard::end(State state, bool tellPortal, bool unanswered)
     if (!m_session.isEmpty()) {
         m_bus.disconnect(m_owner, m_session, kSession, QStringLiteral("Closed"), this, SLOT(onClosed(QDBusMessage)));
         if (tellPortal && !m_owner.isEmpty())
-            m_bus.asyncCall(QDBusMessage::createMethodCall(m_owner, m_session, kSession, QStringLiteral("Close")));
+            closeSession();
         m_session.clear();
     }
     // Taken before anyone hears of the new state, so that nothing of them
@@ -521,11 +537,7 @@ void PortalRemoteKeyboard::stepSending(const std::shared_ptr<Sending> &sending)
         return;
     }
     const KeyEvent event = sending->events.at(sending->next++);
-    QDBusMessage message = QDBusMessage::createMethodCall(m_owner, kPortalPath, kRemoteDesktop,
-                                                          QStringLiteral("NotifyKeyboardKeycode"));
-    message << QVariant::fromValue(QDBusObjectPath(m_session)) << QVariantMap() << int(event.code)
-            << uint(event.down ? 1 : 0);
-    call(message, this, [this, sending](const QDBusMessage &reply) {
+    call(keyMessage(event.code, event.down), this, [this, sending](const QDBusMessage &reply) {
         // Answered already: the session ended while this key was on its way.
         if (sending != m_sending)
             return;
@@ -553,12 +565,8 @@ void PortalRemoteKeyboard::stepSending(const std::shared_ptr<Sending> &sending)
             else
                 held.removeAll(sent.code);
         }
-        for (auto it = held.crbegin(); it != held.crend(); ++it) {
-            QDBusMessage up = QDBusMessage::createMethodCall(m_owner, kPortalPath, kRemoteDesktop,
-                                                             QStringLiteral("NotifyKeyboardKeycode"));
-            up << QVariant::fromValue(QDBusObjectPath(m_session)) << QVariantMap() << int(*it) << uint(0);
-            m_bus.asyncCall(up);
-        }
+        for (auto it = held.crbegin(); it != held.crend(); ++it)
+            m_bus.asyncCall(keyMessage(*it, false));
         finishSending(sending, false);
     });
 }

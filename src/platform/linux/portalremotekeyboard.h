@@ -94,6 +94,12 @@ private:
     // fails ends the attempt (see failCall).
     void request(const QString &method, QVariantList arguments, QVariantMap options, Answer answer);
     void failCall(const QString &method, const QDBusError &error);
+    // The object path of a request or session of this connection: the
+    // portal names them after the caller's unique name and the token.
+    QString portalObject(const QString &kind, const QString &token) const;
+    // Tells the portal to close the session (its answer is not waited for).
+    void closeSession();
+    QDBusMessage keyMessage(quint32 code, bool down) const;
     void onPortalFound(const QDBusMessage &reply);
     void onSessionMade(uint code, const QVariantMap &results);
     void onDevicesSelected(uint code);
