@@ -53,6 +53,12 @@ QString KeyPresser::noAnswerMessage()
     return Translations::localized(QStringLiteral("O desktop não respondeu a tempo, então este atalho não foi apertado. Toque de novo para tentar outra vez."));
 }
 
+QString KeyPresser::desktopFailedMessage()
+{
+    // On one line, so that the check of the English table finds it.
+    return Translations::localized(QStringLiteral("O desktop não conseguiu abrir o controle do teclado, então este atalho não foi apertado. Toque de novo para tentar outra vez."));
+}
+
 QString KeyPresser::impossibleMessage()
 {
     // On one line, so that the check of the English table finds it.
@@ -115,9 +121,18 @@ ActionFailure KeyPresser::notAllowed() const
 {
     if (access() == Access::Impossible)
         return ActionFailure::unavailable(m_remote ? impossibleMessage() : noPermissionMessage());
-    // The desktop did not answer (or its portal went away): nobody said no.
-    if (access() == Access::NotAsked && m_remote->endedUnanswered())
-        return ActionFailure::unavailable(noAnswerMessage());
+    // Nobody said no: the desktop did not answer (its portal went away or
+    // did not start), or it failed on its side.
+    if (access() == Access::NotAsked) {
+        switch (m_remote->lastEnd()) {
+        case RemoteKeyboard::End::Unanswered:
+            return ActionFailure::unavailable(noAnswerMessage());
+        case RemoteKeyboard::End::Failed:
+            return ActionFailure::failed(desktopFailedMessage());
+        case RemoteKeyboard::End::Quietly:
+            break;
+        }
+    }
     return ActionFailure::unavailable(noPermissionMessage());
 }
 

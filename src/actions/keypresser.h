@@ -29,7 +29,8 @@ namespace brimtile {
 // kConsentWait: then it is stopped, the presses that waited answer, and the
 // next press or requestAccess() asks again. A desktop that does not answer
 // at all ends the asking sooner (the keyboard's own limit): the presses that
-// waited are told so, and the next press asks again. When a session ends,
+// waited are told so, and the next press asks again; so does a desktop that
+// fails the asking on its side, which is no refusal. When a session ends,
 // every press that waits for it is answered at once, and no key of an
 // answered press is sent later. A fresh session gets a lone modifier tap and
 // a pause before its first shortcut, because a desktop may drop the first
@@ -83,8 +84,11 @@ public:
 
     static QString noPermissionMessage();
     // The desktop left its part of the asking unanswered (see
-    // RemoteKeyboard::endedUnanswered()); the next press asks again.
+    // RemoteKeyboard::End::Unanswered); the next press asks again.
     static QString noAnswerMessage();
+    // The desktop failed its part of the asking without the user saying no
+    // (see RemoteKeyboard::End::Failed); the next press asks again.
+    static QString desktopFailedMessage();
     static QString impossibleMessage();
     static QString failedMessage();
 

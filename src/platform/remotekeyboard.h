@@ -17,20 +17,35 @@ class RemoteKeyboard : public QObject {
 public:
     enum class State {
         // No session, and none being started: nothing asked yet in this run,
-        // or the last session ended without a refusal (the desktop closed it,
-        // the portal went away, the asking was stopped); the next start asks
-        // again.
+        // or the last session ended without a refusal (the desktop closed it
+        // or failed it, the portal went away or did not start, the asking was
+        // stopped); the next start asks again. lastEnd() tells which.
         Idle,
         // A session is being made; the desktop may be asking the user.
         Starting,
         // A session is started: keys can be sent.
         Started,
-        // The user said no to the last start (or the desktop failed it).
+        // The user said no to the last start.
         Refused,
         // This desktop offers no way to send keys.
         Unsupported,
     };
     Q_ENUM(State)
+
+    // How the last asking or session came back to Idle.
+    enum class End {
+        // Nothing went wrong: nothing has ended yet, or the user, the app or
+        // the desktop's own Closed ended it.
+        Quietly,
+        // The desktop did not answer: a call it left unanswered past its
+        // limit, a portal that left the bus, or one that did not start.
+        Unanswered,
+        // The desktop answered with a failure of its own that is not the
+        // user's no (a Response that ended "in some other way", an error
+        // that means nothing more).
+        Failed,
+    };
+    Q_ENUM(End)
 
     // One key going down or up, by its Linux input-event code.
     struct KeyEvent {
@@ -42,11 +57,9 @@ public:
     using QObject::QObject;
 
     virtual State state() const = 0;
-    // Whether the last asking or session ended because the desktop did not
-    // answer: a call it left unanswered past its limit, or the portal that
-    // left the bus. False while a session is being made or is started, and
-    // when the user, the app or the desktop's own Closed ended it.
-    virtual bool endedUnanswered() const = 0;
+    // How the last asking or session ended (see End); Quietly while a
+    // session is being made or is started.
+    virtual End lastEnd() const = 0;
     // Changes with every session that starts, so that a caller can tell a
     // fresh session from the one it used before.
     virtual int sessionNumber() const = 0;

@@ -233,41 +233,46 @@ int main(int argc, char **argv)
     const QStringList args = app.arguments().mid(1);
     std::vector<std::unique_ptr<QObject>> objects;
     int connections = 0;
-    auto connect = [&](const QString &service) {
+    // A connection of its own for each service; the name is taken only once
+    // its object is there, as real services do, so that a call that started
+    // the service (activation) finds the object.
+    auto open = [&] {
         QDBusConnection bus = QDBusConnection::connectToBus(address, QStringLiteral("c%1").arg(connections++));
-        if (!bus.isConnected() || !bus.registerService(service)) {
-            say(QStringLiteral("cannot own ") + service);
+        if (!bus.isConnected()) {
+            say(QStringLiteral("cannot connect"));
             std::exit(2);
         }
         return bus;
     };
-    const auto exportAll = QDBusConnection::ExportScriptableSlots | QDBusConnection::ExportScriptableProperties;
+    auto serve = [&](QDBusConnection bus, const QString &service, const QString &path, std::unique_ptr<QObject> object) {
+        if (!bus.registerObject(path, object.get(), QDBusConnection::ExportScriptableSlots
+                                                        | QDBusConnection::ExportScriptableProperties)
+            || !bus.registerService(service)) {
+            say(QStringLiteral("cannot own ") + service);
+            std::exit(2);
+        }
+        objects.push_back(std::move(object));
+    };
     for (int i = 0; i < args.size(); ++i) {
         if (args[i] == QLatin1String("--player") && i + 1 < args.size()) {
             const QStringList parts = args[++i].split(QLatin1Char(':'));
-            auto player = std::make_unique<Player>(parts.value(0), parts.value(1),
-                                                   parts.value(2) == QLatin1String("refuse"));
-            connect(QStringLiteral("org.mpris.MediaPlayer2.") + parts.value(0))
-                .registerObject(QStringLiteral("/org/mpris/MediaPlayer2"), player.get(), exportAll);
-            objects.push_back(std::move(player));
+            serve(open(), QStringLiteral("org.mpris.MediaPlayer2.") + parts.value(0),
+                  QStringLiteral("/org/mpris/MediaPlayer2"),
+                  std::make_unique<Player>(parts.value(0), parts.value(1), parts.value(2) == QLatin1String("refuse")));
         } else if (args[i] == QLatin1String("--screensaver")) {
             QString mode;
             if (i + 1 < args.size() && !args[i + 1].startsWith(QLatin1String("--")))
                 mode = args[++i];
-            auto saver = std::make_unique<ScreenSaver>(mode);
-            connect(QStringLiteral("org.freedesktop.ScreenSaver"))
-                .registerObject(QStringLiteral("/org/freedesktop/ScreenSaver"), saver.get(), exportAll);
-            objects.push_back(std::move(saver));
+            serve(open(), QStringLiteral("org.freedesktop.ScreenSaver"), QStringLiteral("/org/freedesktop/ScreenSaver"),
+                  std::make_unique<ScreenSaver>(mode));
         } else if (args[i] == QLatin1String("--portal") && i + 1 < args.size()) {
-            QDBusConnection bus = connect(QStringLiteral("org.freedesktop.portal.Desktop"));
-            auto portal = std::make_unique<RemoteDesktopPortal>(bus, args[++i] == QLatin1String("allow"));
-            bus.registerObject(QStringLiteral("/org/freedesktop/portal/desktop"), portal.get(), exportAll);
-            objects.push_back(std::move(portal));
+            QDBusConnection bus = open();
+            const bool allow = args[++i] == QLatin1String("allow");
+            serve(bus, QStringLiteral("org.freedesktop.portal.Desktop"), QStringLiteral("/org/freedesktop/portal/desktop"),
+                  std::make_unique<RemoteDesktopPortal>(bus, allow));
         } else if (args[i] == QLatin1String("--login1")) {
-            auto login = std::make_unique<Login1>();
-            connect(QStringLiteral("org.freedesktop.login1"))
-                .registerObject(QStringLiteral("/org/freedesktop/login1"), login.get(), exportAll);
-            objects.push_back(std::move(login));
+            serve(open(), QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
+                  std::make_unique<Login1>());
         }
     }
     say(QStringLiteral("ready"));

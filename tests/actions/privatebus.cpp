@@ -7,16 +7,17 @@
 
 namespace brimtile::test {
 
-PrivateBus::PrivateBus()
+PrivateBus::PrivateBus(const QString &serviceDir)
 {
     const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
     if (daemon.isEmpty()) {
         m_problem = QStringLiteral("dbus-daemon is not installed (Debian package dbus-daemon)");
         return;
     }
-    // A session bus that starts nothing by itself: no service folders, so a
-    // name nobody owns stays unowned instead of starting the machine's
-    // real service of that name (a portal, a screen reader's bus...).
+    // A session bus that starts nothing by itself: no service folders but
+    // the test's own, so a name nobody owns stays unowned instead of
+    // starting the machine's real service of that name (a portal, a screen
+    // reader's bus...).
     m_config.setFileTemplate(QDir::tempPath() + QStringLiteral("/privatebus-XXXXXX.conf"));
     if (!m_config.open()) {
         m_problem = QStringLiteral("no room for the bus configuration");
@@ -26,7 +27,10 @@ PrivateBus::PrivateBus()
                    " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
                    "<busconfig><type>session</type><listen>unix:tmpdir=/tmp</listen><auth>EXTERNAL</auth>"
                    "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
-                   "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n");
+                   "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy>");
+    if (!serviceDir.isEmpty())
+        m_config.write("<servicedir>" + serviceDir.toHtmlEscaped().toUtf8() + "</servicedir>");
+    m_config.write("</busconfig>\n");
     m_config.flush();
     m_daemon.start(daemon, {QStringLiteral("--config-file=") + m_config.fileName(), QStringLiteral("--nofork"),
                             QStringLiteral("--nosyslog"), QStringLiteral("--print-address=1")});

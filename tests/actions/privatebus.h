@@ -11,10 +11,11 @@
 namespace brimtile::test {
 
 // A private D-Bus session bus (its own dbus-daemon, which activates no
-// service by name) with the fake desktop services on it. Everything is stopped with the object.
+// service by name but those of serviceDir's .service files, when given) with
+// the fake desktop services on it. Everything is stopped with the object.
 class PrivateBus final {
 public:
-    PrivateBus();
+    explicit PrivateBus(const QString &serviceDir = {});
     ~PrivateBus();
     PrivateBus(const PrivateBus &) = delete;
     PrivateBus &operator=(const PrivateBus &) = delete;

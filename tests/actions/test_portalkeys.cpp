@@ -4,10 +4,13 @@
 // closes (also while presses are on their way), a portal that leaves the bus
 // and comes back, signals from whoever else is on the bus, the time limit of
 // asking, calls the portal leaves unanswered (and a portal process that is
-// stopped for its first answer), and a desktop without the portal.
+// stopped for its first answer), a desktop that fails its part of the asking,
+// a portal that the bus fails to start, and a desktop without the portal;
+// and how every answer of a bus or the portal to a call is read.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -20,10 +23,13 @@
 #include <QDBusError>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
+#include <QDBusReply>
 #include <QDBusVirtualObject>
 #include <QElapsedTimer>
+#include <QMetaEnum>
 #include <QObject>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QVariantMap>
 
@@ -89,6 +95,12 @@ public:
     // The method whose calls get no reply at all (the portal hangs in it);
     // what the call does happens all the same.
     QString silentOn;
+    // The method whose Response carries responseCode instead of 0.
+    QString responseOn;
+    uint responseCode = 0;
+    // The method whose calls are answered with the error errorName.
+    QString errorOn;
+    QString errorName;
 
     // Answers the waiting Start: 0 allowed, 1 cancelled.
     void answerStart(uint code)
@@ -128,9 +140,9 @@ public Q_SLOTS:
         m_sessions.push_back(std::make_unique<RecordingSession>(calls));
         m_bus.registerObject(lastSession, m_sessions.back().get(), QDBusConnection::ExportAllSlots);
         const QString request = requestPath(message, options);
-        if (hangs(message))
+        if (hangs(message) || fails(message))
             return {};
-        respondLater(request, 0, {{QStringLiteral("session_handle"), lastSession}});
+        respondLater(request, codeFor(message), {{QStringLiteral("session_handle"), lastSession}});
         return QDBusObjectPath(request);
     }
 
@@ -145,9 +157,9 @@ public Q_SLOTS:
             call += QStringLiteral(" restore_token=") + options.value(QStringLiteral("restore_token")).toString();
         calls << call + (session.path() == lastSession ? QString() : QStringLiteral(" (unknown session)"));
         const QString request = requestPath(message, options);
-        if (hangs(message))
+        if (hangs(message) || fails(message))
             return {};
-        respondLater(request, 0, {});
+        respondLater(request, codeFor(message), {});
         return QDBusObjectPath(request);
     }
 
@@ -157,7 +169,7 @@ public Q_SLOTS:
         ++m_round;
         calls << QStringLiteral("Start") + (session.path() == lastSession ? QString() : QStringLiteral(" (unknown)"));
         pendingStart = requestPath(message, options);
-        if (hangs(message))
+        if (hangs(message) || fails(message))
             return {};
         return QDBusObjectPath(*pendingStart);
     }
@@ -192,6 +204,18 @@ private:
         message.setDelayedReply(true);
         return true;
     }
+
+    // Whether this call is answered with errorName (sent here).
+    bool fails(const QDBusMessage &message)
+    {
+        if (message.member() != errorOn)
+            return false;
+        message.setDelayedReply(true);
+        m_bus.send(message.createErrorReply(errorName, QStringLiteral("The portal failed")));
+        return true;
+    }
+
+    uint codeFor(const QDBusMessage &message) const { return message.member() == responseOn ? responseCode : 0; }
 
     QString requestPath(const QDBusMessage &message, const QVariantMap &options)
     {
@@ -260,6 +284,14 @@ public:
 private:
     QDBusConnection m_bus;
 };
+
+const QStringList kShiftA{QStringLiteral("key 42 down"), QStringLiteral("key 30 down"), QStringLiteral("key 30 up"),
+                          QStringLiteral("key 42 up")};
+const QStringList kPrime{QStringLiteral("key 42 down"), QStringLiteral("key 42 up")};
+// A new session asked for, primed, and one B pressed on it.
+const QStringList kFreshSessionB{QStringLiteral("CreateSession"), QStringLiteral("SelectDevices types=1 persist_mode=2"),
+                                 QStringLiteral("Start"), QStringLiteral("key 42 down"), QStringLiteral("key 42 up"),
+                                 QStringLiteral("key 48 down"), QStringLiteral("key 48 up")};
 
 class PortalKeys : public ::testing::Test {
 protected:
@@ -346,6 +378,20 @@ protected:
         return test::waitUntil([&] { return portal->calls.contains(call); });
     }
 
+    // Nothing counts as refused: the row offers asking, and the next press
+    // asks again, is allowed, and its keys arrive on a fresh session.
+    void expectTheNextPressAsksAgain()
+    {
+        EXPECT_EQ(presser->access(), KeyPresser::Access::NotAsked);
+        EXPECT_TRUE(presser->canAsk());
+        portal->calls.clear();
+        const auto next = pressLater(11, 0);
+        ASSERT_TRUE(waitForCall(QStringLiteral("Start")));
+        portal->answerStart(0);
+        EXPECT_EQ(answerOf(next), std::nullopt);
+        EXPECT_EQ(portal->calls, kFreshSessionB);
+    }
+
     // Waits for the answer, advancing the app's clock past the pause that
     // primes a fresh session.
     ActionResult answerOf(const std::shared_ptr<std::optional<ActionResult>> &answer)
@@ -371,14 +417,6 @@ protected:
     std::shared_ptr<PortalRemoteKeyboard> keyboard;
     std::unique_ptr<KeyPresser> presser;
 };
-
-const QStringList kShiftA{QStringLiteral("key 42 down"), QStringLiteral("key 30 down"), QStringLiteral("key 30 up"),
-                          QStringLiteral("key 42 up")};
-const QStringList kPrime{QStringLiteral("key 42 down"), QStringLiteral("key 42 up")};
-// A new session asked for, primed, and one B pressed on it.
-const QStringList kFreshSessionB{QStringLiteral("CreateSession"), QStringLiteral("SelectDevices types=1 persist_mode=2"),
-                                 QStringLiteral("Start"), QStringLiteral("key 42 down"), QStringLiteral("key 42 up"),
-                                 QStringLiteral("key 48 down"), QStringLiteral("key 48 up")};
 
 TEST_F(PortalKeys, FirstPressAsksThenPrimesTheSessionAndPressesInOrder)
 {
@@ -473,6 +511,127 @@ TEST_F(PortalKeys, ARefusalIsNotAskedAgainUntilTheUserAsks)
     ASSERT_TRUE(waitForCall(QStringLiteral("Start")));
     portal->answerStart(0);
     EXPECT_TRUE(test::waitUntil([&] { return presser->canPress(); }));
+}
+
+// The desktop ends a step of the asking "in some other way" (a Response of
+// 2: its backend failed), or answers a call with an error that says no more
+// than that it failed: the press is answered as failed, not refused, what the
+// portal made is closed, and the next press asks again and its keys arrive.
+// Only the user's no (a Response of 1, the portal's NotAllowed) sticks until
+// the user asks again.
+TEST_F(PortalKeys, OnlyTheUsersNoSticksAFailureOfTheDesktopIsAskedAgain)
+{
+    struct Case {
+        const char *name;
+        const char *responseOn; // the step whose Response is code
+        uint code;
+        const char *errorOn; // or the call that the portal answers with errorName
+        const char *errorName;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"startEndsOtherwise", "Start", 2, "", "", false},
+        {"selectDevicesEndsOtherwise", "SelectDevices", 2, "", "", false},
+        {"createSessionFails", "", 0, "CreateSession", "org.freedesktop.portal.Error.Failed", false},
+        {"anErrorOfNoKnownName", "", 0, "SelectDevices", "org.example.Unheard", false},
+        {"startCancelled", "Start", 1, "", "", true},
+        {"createSessionNotAllowed", "", 0, "CreateSession", "org.freedesktop.portal.Error.NotAllowed", true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool onStart = c.responseOn == QLatin1String("Start");
+        if (!onStart) {
+            portal->responseOn = QString::fromLatin1(c.responseOn);
+            portal->responseCode = c.code;
+        }
+        portal->errorOn = QString::fromLatin1(c.errorOn);
+        portal->errorName = QString::fromLatin1(c.errorName);
+        serve();
+        makePresser();
+        const auto first = pressLater(0, 0);
+        if (onStart) {
+            ASSERT_TRUE(waitForCall(QStringLiteral("Start")));
+            portal->answerStart(c.code);
+        }
+        ASSERT_TRUE(test::waitUntil([&] { return first->has_value(); }, std::chrono::seconds(3)));
+        ASSERT_TRUE(waitForCall(QStringLiteral("Close"))) << "what the portal made is left open";
+        portal->responseOn.clear();
+        portal->errorOn.clear();
+        portal->calls.clear();
+        if (c.refused) {
+            EXPECT_EQ(**first, ActionFailure::unavailable(KeyPresser::noPermissionMessage()));
+            EXPECT_EQ(presser->access(), KeyPresser::Access::Refused);
+            EXPECT_EQ(test::pressKeys(*presser, 11, 0), ActionFailure::unavailable(KeyPresser::noPermissionMessage()));
+            test::spin(std::chrono::milliseconds(100));
+            EXPECT_TRUE(portal->calls.isEmpty())
+                << "a refusal was asked again: " << portal->calls.join(QLatin1Char(',')).toStdString();
+        } else {
+            EXPECT_EQ(**first, ActionFailure::failed(KeyPresser::desktopFailedMessage()));
+            expectTheNextPressAsksAgain();
+        }
+        nextCase();
+    }
+}
+
+// The portal is installed (the bus starts it on demand, from a .service
+// file) but its start fails this time; later it starts. The first press is
+// answered as one the desktop did not answer, not as a desktop without the
+// portal; the next press, of the same app, asks the portal that came up, and
+// its keys arrive.
+TEST_F(PortalKeys, APortalThatFailsToStartIsAskedAgainByTheNextPress)
+{
+    QTemporaryDir services;
+    ASSERT_TRUE(services.isValid());
+    const QString serviceFile = services.filePath(QStringLiteral("org.freedesktop.portal.Desktop.service"));
+    test::writeFile(serviceFile, "[D-BUS Service]\nName=org.freedesktop.portal.Desktop\nExec=/bin/false\n");
+    portalLeaves();
+    bus = std::make_unique<test::PrivateBus>(services.path());
+    if (!bus->problem().isEmpty())
+        BRIMTILE_SKIP() << "no private session bus: " << bus->problem().toStdString();
+    observer = std::make_unique<QDBusConnection>(bus->connect());
+    // The portal the bus starts is no child of the test: ended by its id.
+    const std::unique_ptr<void, std::function<void(void *)>> endPortal(this, [this](void *) {
+        const QDBusReply<uint> pid =
+            observer->interface()->servicePid(QStringLiteral("org.freedesktop.portal.Desktop"));
+        if (pid.isValid() && pid.value() > 0)
+            ::kill(static_cast<pid_t>(pid.value()), SIGTERM);
+    });
+
+    makePresser();
+    const auto failed = pressLater(0, kModifierShift);
+    ASSERT_TRUE(test::waitUntil([&] { return failed->has_value(); }, std::chrono::seconds(5)));
+    EXPECT_EQ(**failed, ActionFailure::unavailable(KeyPresser::noAnswerMessage()));
+    EXPECT_EQ(presser->access(), KeyPresser::Access::NotAsked);
+    EXPECT_TRUE(presser->canAsk());
+
+    const QString log = services.filePath(QStringLiteral("portal.log"));
+    const QString exec = QStringLiteral("exec env DBUS_SESSION_BUS_ADDRESS='%1' '%2' --portal allow > '%3'")
+                             .arg(bus->address(), QStringLiteral(BRIMTILE_FAKE_DESKTOP_SERVICES), log);
+    test::writeFile(serviceFile, "[D-BUS Service]\nName=org.freedesktop.portal.Desktop\nExec=/bin/sh -c \""
+                                     + exec.toUtf8() + "\"\n");
+    const QDBusMessage reload = observer->call(QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("ReloadConfig")));
+    ASSERT_NE(reload.type(), QDBusMessage::ErrorMessage) << reload.errorMessage().toStdString();
+
+    const auto next = pressLater(0, kModifierShift);
+    // The bus starts the portal's process now, which takes its time on a
+    // busy machine: the consent is waited for without moving the app's
+    // clock, which would run out the asking's limit (the portal allows at
+    // once).
+    ASSERT_TRUE(test::waitUntil([&] { return presser->canPress(); }, std::chrono::seconds(30)))
+        << "the portal the bus started did not allow";
+    EXPECT_EQ(answerOf(next), std::nullopt);
+    const QStringList expected = QStringList{QStringLiteral("CreateSession"), QStringLiteral("SelectDevices"),
+                                             QStringLiteral("Start")}
+                                 + kPrime + kShiftA;
+    QStringList lines;
+    test::waitUntil([&] {
+        lines = QString::fromUtf8(test::readFile(log)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        lines.removeAll(QStringLiteral("ready"));
+        return lines.size() >= expected.size();
+    });
+    EXPECT_EQ(lines, expected);
 }
 
 TEST_F(PortalKeys, AskingStopsAtItsTimeLimitAndAsksAgainLater)
@@ -746,17 +905,10 @@ TEST_F(PortalKeys, ACallThePortalLeavesUnansweredEndsTheAttemptAtTheCallsLimit)
         callClock.advance(milliseconds(1));
         ASSERT_TRUE(waiting->has_value());
         EXPECT_EQ(**waiting, ActionFailure::unavailable(KeyPresser::noAnswerMessage()));
-        EXPECT_EQ(presser->access(), KeyPresser::Access::NotAsked);
-        EXPECT_TRUE(presser->canAsk());
         EXPECT_TRUE(waitForCall(QStringLiteral("Close"))) << "the session the portal made is left open";
 
         portal->silentOn.clear();
-        portal->calls.clear();
-        const auto next = pressLater(11, 0);
-        ASSERT_TRUE(waitForCall(QStringLiteral("Start")));
-        portal->answerStart(0);
-        EXPECT_EQ(answerOf(next), std::nullopt);
-        EXPECT_EQ(portal->calls, kFreshSessionB);
+        expectTheNextPressAsksAgain();
         nextCase();
     }
 }
@@ -803,6 +955,80 @@ TEST_F(PortalKeys, APortalStoppedForItsFirstAnswerCostsOneMoreAskAndNothingElse)
                                  + kPrime + kShiftA;
     test::waitUntil([&] { return bus->serviceLines().size() >= expected.size(); });
     EXPECT_EQ(bus->serviceLines(), expected);
+}
+
+// The answers a call for the portal gets, as the buses word them
+// (dbus-daemon 1.14; dbus-broker 33 of Debian 12 and the later wording) and
+// as the portal does: what each says of the portal. A start that failed is
+// no missing portal; only the user's no is a refusal.
+TEST(PortalKeysErrors, EachAnswerOfTheBusOrThePortalIsReadForWhatItSays)
+{
+    using Failure = PortalRemoteKeyboard::Failure;
+    struct Case {
+        const char *name;
+        const char *message;
+        bool portalSeen;
+        bool property;
+        Failure expected;
+    };
+    const Case cases[] = {
+        // dbus-daemon: no .service file, a start that failed or took too long.
+        {"org.freedesktop.DBus.Error.ServiceUnknown",
+         "The name org.freedesktop.portal.Desktop was not provided by any .service files", false, true,
+         Failure::Missing},
+        {"org.freedesktop.DBus.Error.ServiceUnknown",
+         "The name org.freedesktop.portal.Desktop was not provided by any .service files", true, false,
+         Failure::Unanswered},
+        {"org.freedesktop.DBus.Error.Spawn.ServiceNotFound", "Bus name not found in system service directory", false,
+         true, Failure::Missing},
+        {"org.freedesktop.DBus.Error.Spawn.ChildExited", "Process org.freedesktop.portal.Desktop exited with status 1",
+         false, true, Failure::Unanswered},
+        {"org.freedesktop.DBus.Error.Spawn.ChildSignaled", "Process org.freedesktop.portal.Desktop received signal 6",
+         false, true, Failure::Unanswered},
+        {"org.freedesktop.DBus.Error.Spawn.ExecFailed",
+         "Failed to execute program /usr/libexec/xdg-desktop-portal: No such file or directory", false, true,
+         Failure::Unanswered},
+        {"org.freedesktop.DBus.Error.TimedOut",
+         "Failed to activate service 'org.freedesktop.portal.Desktop': timed out (service_start_timeout=120000ms)",
+         false, true, Failure::Unanswered},
+        {"org.freedesktop.DBus.Error.NoReply", "Did not receive a reply.", true, false, Failure::Unanswered},
+        // dbus-broker 33: a start that failed, for a call and for StartServiceByName.
+        {"org.freedesktop.DBus.Error.NameHasNoOwner", "Could not activate remote peer: startup job failed.", false,
+         true, Failure::Unanswered},
+        {"org.freedesktop.DBus.Error.NameHasNoOwner", "Could not activate remote peer: unit failed.", false, true,
+         Failure::Unanswered},
+        {"org.freedesktop.DBus.Error.NameHasNoOwner", "Could not activate remote peer: startup job skipped.", false,
+         true, Failure::Unanswered},
+        {"org.freedesktop.DBus.Error.ServiceUnknown", "Could not activate remote peer: startup job failed.", false,
+         true, Failure::Unanswered},
+        // Later dbus-broker names the peer.
+        {"org.freedesktop.DBus.Error.NameHasNoOwner",
+         "Could not activate remote peer 'org.freedesktop.portal.Desktop': startup job failed", false, true,
+         Failure::Unanswered},
+        // dbus-broker: a name nobody owns and nothing starts.
+        {"org.freedesktop.DBus.Error.NameHasNoOwner", "Destination does not exist", false, true, Failure::Missing},
+        {"org.freedesktop.DBus.Error.NameHasNoOwner", "Destination does not exist", true, false, Failure::Unanswered},
+        {"org.freedesktop.DBus.Error.ServiceUnknown", "The name is not activatable", false, true, Failure::Missing},
+        // The portal without the remote desktop (GDBus's wording).
+        {"org.freedesktop.DBus.Error.InvalidArgs", "No such interface “org.freedesktop.portal.RemoteDesktop”", true,
+         true, Failure::Missing},
+        {"org.freedesktop.DBus.Error.UnknownMethod", "No such method “CreateSession”", true, false,
+         Failure::Missing},
+        // The portal's own answers to a session call.
+        {"org.freedesktop.portal.Error.NotAllowed", "Remote desktop not allowed", true, false, Failure::Refused},
+        {"org.freedesktop.portal.Error.Failed", "Backend call failed", true, false, Failure::Failed},
+        {"org.freedesktop.DBus.Error.InvalidArgs", "Invalid session", true, false, Failure::Failed},
+        {"org.freedesktop.DBus.Error.AccessDenied", "Rejected send message", true, false, Failure::Failed},
+        {"org.example.Unheard", "Something else", true, false, Failure::Failed},
+    };
+    const QMetaEnum names = QMetaEnum::fromType<Failure>();
+    for (const Case &c : cases) {
+        const QDBusError error(QDBusMessage::createError(QString::fromLatin1(c.name), QString::fromUtf8(c.message)));
+        EXPECT_STREQ(names.valueToKey(int(PortalRemoteKeyboard::classify(error, c.portalSeen, c.property))),
+                     names.valueToKey(int(c.expected)))
+            << c.name << ": " << c.message << (c.portalSeen ? " (portal seen)" : "")
+            << (c.property ? " (property)" : "");
+    }
 }
 
 TEST(PortalKeysSession, WaylandIsToldByTheSessionTypeOrTheDisplay)

@@ -13,12 +13,12 @@ class FakeRemoteKeyboard final : public RemoteKeyboard {
 public:
     int starts = 0;
     bool refuses = false;
-    // What endedUnanswered() says; the test sets it with the state.
-    bool unanswered = false;
+    // What lastEnd() says; the test sets it with the state.
+    End end = End::Quietly;
     QList<KeyEvent> sent;
 
     State state() const override { return m_state; }
-    bool endedUnanswered() const override { return unanswered; }
+    End lastEnd() const override { return end; }
     int sessionNumber() const override { return m_session; }
     void start() override
     {

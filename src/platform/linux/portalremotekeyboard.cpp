@@ -32,51 +32,13 @@ constexpr uint kKeyboard = 1;
 // Keep the permission until it is taken back (newer portals give a token).
 constexpr uint kPersistUntilRevoked = 2;
 
-// What an error answer of a portal call says, the bus's own errors for the
-// portal included.
-enum class Failure {
-    // The portal did not answer, or is not on the bus any more: no refusal.
-    Unanswered,
-    // No portal here, or one without the remote desktop.
-    Missing,
-    // The portal answered no.
-    Denied,
-};
+const QString kNameHasNoOwner = QStringLiteral("org.freedesktop.DBus.Error.NameHasNoOwner");
+const QString kSpawnError = QStringLiteral("org.freedesktop.DBus.Error.Spawn.");
+const QString kSpawnServiceNotFound = QStringLiteral("org.freedesktop.DBus.Error.Spawn.ServiceNotFound");
+const QString kNotAllowed = QStringLiteral("org.freedesktop.portal.Error.NotAllowed");
 
-// portalSeen: a portal answered on this bus before, so a name that nobody
-// owns is one that left. property: the call read a property, which the
-// portal (GDBus) answers with InvalidArgs for an interface it lacks.
-Failure classify(const QDBusError &error, bool portalSeen, bool property)
-{
-    switch (error.type()) {
-    case QDBusError::NoReply:
-    case QDBusError::Timeout:
-    case QDBusError::TimedOut:
-    case QDBusError::Disconnected:
-    case QDBusError::NoServer:
-        return Failure::Unanswered;
-    case QDBusError::ServiceUnknown:
-        return portalSeen ? Failure::Unanswered : Failure::Missing;
-    case QDBusError::UnknownObject:
-    case QDBusError::UnknownInterface:
-    case QDBusError::UnknownMethod:
-    case QDBusError::UnknownProperty:
-        return Failure::Missing;
-    case QDBusError::InvalidArgs:
-        return property ? Failure::Missing : Failure::Denied;
-    default:
-        break;
-    }
-    const QString name = error.name();
-    if (name == QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner"))
-        return portalSeen ? Failure::Unanswered : Failure::Missing;
-    if (name == QLatin1String("org.freedesktop.DBus.Error.Spawn.ServiceNotFound"))
-        return Failure::Missing;
-    // Installed, but it did not come up this time (it failed or was slow to start).
-    if (name.startsWith(QLatin1String("org.freedesktop.DBus.Error.Spawn.")))
-        return Failure::Unanswered;
-    return Failure::Denied;
-}
+// The Response of a request that the user cancelled.
+constexpr uint kCancelled = 1;
 
 // Whether the portal is still on the bus after this error, and can be told
 // to close what it made.
@@ -97,6 +59,51 @@ QDBusMessage deviceTypesCall()
 }
 
 } // namespace
+
+PortalRemoteKeyboard::Failure PortalRemoteKeyboard::classify(const QDBusError &error, bool portalSeen, bool property)
+{
+    const QString name = error.name();
+    // dbus-broker could not start the portal it knows of: it answers a call
+    // with NameHasNoOwner (StartServiceByName with ServiceUnknown) and says
+    // why after "Could not activate remote peer" (a failed or skipped
+    // startup job, a failed unit...). Installed, but not up this time.
+    if ((name == kNameHasNoOwner || error.type() == QDBusError::ServiceUnknown)
+        && error.message().startsWith(QLatin1String("Could not activate remote peer")))
+        return Failure::Unanswered;
+    switch (error.type()) {
+    case QDBusError::NoReply:
+    case QDBusError::Timeout:
+    case QDBusError::TimedOut:
+    case QDBusError::Disconnected:
+    case QDBusError::NoServer:
+        return Failure::Unanswered;
+    case QDBusError::ServiceUnknown:
+        return portalSeen ? Failure::Unanswered : Failure::Missing;
+    case QDBusError::UnknownObject:
+    case QDBusError::UnknownInterface:
+    case QDBusError::UnknownMethod:
+    case QDBusError::UnknownProperty:
+        return Failure::Missing;
+    case QDBusError::InvalidArgs:
+        if (property)
+            return Failure::Missing;
+        break;
+    default:
+        break;
+    }
+    // dbus-broker's answer for a name that nobody owns and nothing starts.
+    if (name == kNameHasNoOwner)
+        return portalSeen ? Failure::Unanswered : Failure::Missing;
+    // dbus-daemon: nothing to start; any other Spawn error is a portal that
+    // is installed but did not come up this time (it failed or was slow).
+    if (name == kSpawnServiceNotFound)
+        return Failure::Missing;
+    if (name.startsWith(kSpawnError))
+        return Failure::Unanswered;
+    if (name == kNotAllowed)
+        return Failure::Refused;
+    return Failure::Failed;
+}
 
 // One pending portal request: receives the Response signal of its Request
 // object once, from the portal's unique name only, then goes. The handle is
@@ -221,7 +228,27 @@ PortalRemoteKeyboard::~PortalRemoteKeyboard()
     m_sending.reset();
     m_queue.clear();
     if (!m_session.isEmpty() && !m_owner.isEmpty())
-        m_bus.asyncCall(QDBusMessage::createMethodCall(m_owner, m_session, kSession, QStringLiteral("Close")));
+        closeSession();
+}
+
+QString PortalRemoteKeyboard::portalObject(const QString &kind, const QString &token) const
+{
+    QString sender = m_bus.baseService().mid(1);
+    sender.replace(QLatin1Char('.'), QLatin1Char('_'));
+    return QStringLiteral("/org/freedesktop/portal/desktop/%1/%2/%3").arg(kind, sender, token);
+}
+
+void PortalRemoteKeyboard::closeSession()
+{
+    m_bus.asyncCall(QDBusMessage::createMethodCall(m_owner, m_session, kSession, QStringLiteral("Close")));
+}
+
+QDBusMessage PortalRemoteKeyboard::keyMessage(quint32 code, bool down) const
+{
+    QDBusMessage message = QDBusMessage::createMethodCall(m_owner, kPortalPath, kRemoteDesktop,
+                                                          QStringLiteral("NotifyKeyboardKeycode"));
+    message << QVariant::fromValue(QDBusObjectPath(m_session)) << QVariantMap() << int(code) << uint(down ? 1 : 0);
+    return message;
 }
 
 void PortalRemoteKeyboard::setState(State state)
@@ -247,7 +274,7 @@ void PortalRemoteKeyboard::checkSupport()
         const QDBusPendingReply<QDBusVariant> reply = *watcher;
         if (reply.isError()) {
             qCInfo(lcPortalKeys) << "no RemoteDesktop portal:" << reply.error().name() << reply.error().message();
-            if (classify(reply.error(), m_portalSeen, true) != Failure::Unanswered)
+            if (classify(reply.error(), m_portalSeen, true) == Failure::Missing)
                 setState(State::Unsupported);
             return;
         }
@@ -270,7 +297,7 @@ void PortalRemoteKeyboard::onOwnerChanged(const QString &oldOwner, const QString
         // name): not a refusal; the next start asks the one there then.
         if (m_state == State::Starting || m_state == State::Started) {
             qCInfo(lcPortalKeys) << "the desktop portal left the bus";
-            end(State::Idle, false, true);
+            end(State::Idle, false, End::Unanswered);
         }
         m_owner.clear();
     }
@@ -295,16 +322,14 @@ void PortalRemoteKeyboard::call(const QDBusMessage &message, QObject *context,
         if (*answered || attempt != m_attempt)
             return;
         qCWarning(lcPortalKeys) << member << "was not answered within" << kCallLimit.count() << "ms";
-        end(State::Idle, true, true);
+        end(State::Idle, true, End::Unanswered);
     });
 }
 
 void PortalRemoteKeyboard::request(const QString &method, QVariantList arguments, QVariantMap options, Answer answer)
 {
     const QString token = m_tokenPrefix + QString::number(++m_nextToken);
-    QString sender = m_bus.baseService().mid(1);
-    sender.replace(QLatin1Char('.'), QLatin1Char('_'));
-    const QString path = QStringLiteral("/org/freedesktop/portal/desktop/request/%1/%2").arg(sender, token);
+    const QString path = portalObject(QStringLiteral("request"), token);
     // Subscribed before the call, so that a quick answer is not missed.
     const int attempt = m_attempt;
     auto *pending = new PortalRequest(
@@ -328,20 +353,34 @@ void PortalRemoteKeyboard::request(const QString &method, QVariantList arguments
     });
 }
 
-void PortalRemoteKeyboard::failCall(const QString &method, const QDBusError &error)
+void PortalRemoteKeyboard::failCall(const QString &method, const QDBusError &error, bool property)
 {
     qCWarning(lcPortalKeys) << method << "failed:" << error.name() << error.message();
-    switch (classify(error, true, false)) {
+    switch (classify(error, m_portalSeen, property)) {
     case Failure::Unanswered:
-        end(State::Idle, stillThere(error), true);
+        end(State::Idle, stillThere(error), End::Unanswered);
         return;
     case Failure::Missing:
         end(State::Unsupported);
         return;
-    case Failure::Denied:
+    case Failure::Refused:
+        end(State::Refused);
+        return;
+    case Failure::Failed:
+        end(State::Idle, true, End::Failed);
+        return;
+    }
+}
+
+void PortalRemoteKeyboard::failResponse(const QString &step, uint code)
+{
+    if (code == kCancelled) {
+        qCInfo(lcPortalKeys) << step << "refused by the user";
         end(State::Refused);
         return;
     }
+    qCWarning(lcPortalKeys) << step << "failed on the desktop's side, answer" << code;
+    end(State::Idle, true, End::Failed);
 }
 
 void PortalRemoteKeyboard::start()
@@ -350,7 +389,7 @@ void PortalRemoteKeyboard::start()
         return;
     ++m_attempt;
     m_owner.clear();
-    m_unanswered = false;
+    m_end = End::Quietly;
     setState(State::Starting);
     // The well-known name first: its answer names the portal that counts
     // (and starts a portal that is started on demand).
@@ -360,13 +399,8 @@ void PortalRemoteKeyboard::start()
             onPortalFound(reply);
             return;
         }
-        const QDBusError error(reply);
-        qCInfo(lcPortalKeys) << "the RemoteDesktop portal did not give its device types:" << error.name()
-                             << error.message();
-        // An error that the portal itself answered its property with leaves
-        // nothing to ask for: no way to send keys here either.
-        const bool unanswered = classify(error, m_portalSeen, true) == Failure::Unanswered;
-        end(unanswered ? State::Idle : State::Unsupported, false, unanswered);
+        // Nothing is made yet, so nothing to close.
+        failCall(QStringLiteral("AvailableDeviceTypes"), QDBusError(reply), true);
     });
 }
 
@@ -380,9 +414,7 @@ void PortalRemoteKeyboard::onPortalFound(const QDBusMessage &reply)
     m_owner = reply.service();
     const QString token = m_tokenPrefix + QStringLiteral("session%1").arg(m_attempt);
     // Closed with the attempt should the portal make it and not say so.
-    QString sender = m_bus.baseService().mid(1);
-    sender.replace(QLatin1Char('.'), QLatin1Char('_'));
-    m_session = QStringLiteral("/org/freedesktop/portal/desktop/session/%1/%2").arg(sender, token);
+    m_session = portalObject(QStringLiteral("session"), token);
     QVariantMap options;
     options.insert(QStringLiteral("session_handle_token"), token);
     request(QStringLiteral("CreateSession"), {}, options,
@@ -396,9 +428,13 @@ void PortalRemoteKeyboard::onSessionMade(uint code, const QVariantMap &results)
         // Some portals send the handle as an object path.
         session = qvariant_cast<QDBusObjectPath>(results.value(QStringLiteral("session_handle"))).path();
     }
-    if (code != 0 || session.isEmpty()) {
-        qCWarning(lcPortalKeys) << "the desktop made no remote session, answer" << code;
-        end(State::Refused);
+    if (code != 0) {
+        failResponse(QStringLiteral("CreateSession"), code);
+        return;
+    }
+    if (session.isEmpty()) {
+        qCWarning(lcPortalKeys) << "the desktop made a remote session without a handle";
+        end(State::Idle, true, End::Failed);
         return;
     }
     m_session = session;
@@ -418,8 +454,7 @@ void PortalRemoteKeyboard::onSessionMade(uint code, const QVariantMap &results)
 void PortalRemoteKeyboard::onDevicesSelected(uint code)
 {
     if (code != 0) {
-        qCWarning(lcPortalKeys) << "the desktop refused the keyboard, answer" << code;
-        end(State::Refused);
+        failResponse(QStringLiteral("SelectDevices"), code);
         return;
     }
     // Here the desktop asks the user.
@@ -429,9 +464,14 @@ void PortalRemoteKeyboard::onDevicesSelected(uint code)
 
 void PortalRemoteKeyboard::onStarted(uint code, const QVariantMap &results)
 {
-    const uint devices = results.value(QStringLiteral("devices")).toUInt();
-    if (code != 0 || !(devices & kKeyboard)) {
-        qCInfo(lcPortalKeys) << "remote control not allowed, answer" << code;
+    if (code != 0) {
+        failResponse(QStringLiteral("Start"), code);
+        return;
+    }
+    // Allowed, but without the keyboard: the user left remote interaction
+    // unticked.
+    if (!(results.value(QStringLiteral("devices")).toUInt() & kKeyboard)) {
+        qCInfo(lcPortalKeys) << "remote control allowed without the keyboard";
         end(State::Refused);
         return;
     }
@@ -458,16 +498,16 @@ void PortalRemoteKeyboard::stop()
         end(State::Idle);
 }
 
-void PortalRemoteKeyboard::end(State state, bool tellPortal, bool unanswered)
+void PortalRemoteKeyboard::end(State state, bool tellPortal, End how)
 {
     ++m_attempt;
-    m_unanswered = unanswered;
+    m_end = how;
     for (PortalRequest *pending : findChildren<PortalRequest *>(Qt::FindDirectChildrenOnly))
         pending->drop();
     if (!m_session.isEmpty()) {
         m_bus.disconnect(m_owner, m_session, kSession, QStringLiteral("Closed"), this, SLOT(onClosed(QDBusMessage)));
         if (tellPortal && !m_owner.isEmpty())
-            m_bus.asyncCall(QDBusMessage::createMethodCall(m_owner, m_session, kSession, QStringLiteral("Close")));
+            closeSession();
         m_session.clear();
     }
     // Taken before anyone hears of the new state, so that nothing of them
@@ -521,11 +561,7 @@ void PortalRemoteKeyboard::stepSending(const std::shared_ptr<Sending> &sending)
         return;
     }
     const KeyEvent event = sending->events.at(sending->next++);
-    QDBusMessage message = QDBusMessage::createMethodCall(m_owner, kPortalPath, kRemoteDesktop,
-                                                          QStringLiteral("NotifyKeyboardKeycode"));
-    message << QVariant::fromValue(QDBusObjectPath(m_session)) << QVariantMap() << int(event.code)
-            << uint(event.down ? 1 : 0);
-    call(message, this, [this, sending](const QDBusMessage &reply) {
+    call(keyMessage(event.code, event.down), this, [this, sending](const QDBusMessage &reply) {
         // Answered already: the session ended while this key was on its way.
         if (sending != m_sending)
             return;
@@ -536,7 +572,7 @@ void PortalRemoteKeyboard::stepSending(const std::shared_ptr<Sending> &sending)
         const QDBusError error(reply);
         qCWarning(lcPortalKeys) << "a key was refused:" << error.name() << error.message();
         if (classify(error, true, false) == Failure::Unanswered) {
-            end(State::Idle, stillThere(error), true);
+            end(State::Idle, stillThere(error), End::Unanswered);
             return;
         }
         if (error.type() == QDBusError::AccessDenied) {
@@ -553,12 +589,8 @@ void PortalRemoteKeyboard::stepSending(const std::shared_ptr<Sending> &sending)
             else
                 held.removeAll(sent.code);
         }
-        for (auto it = held.crbegin(); it != held.crend(); ++it) {
-            QDBusMessage up = QDBusMessage::createMethodCall(m_owner, kPortalPath, kRemoteDesktop,
-                                                             QStringLiteral("NotifyKeyboardKeycode"));
-            up << QVariant::fromValue(QDBusObjectPath(m_session)) << QVariantMap() << int(*it) << uint(0);
-            m_bus.asyncCall(up);
-        }
+        for (auto it = held.crbegin(); it != held.crend(); ++it)
+            m_bus.asyncCall(keyMessage(*it, false));
         finishSending(sending, false);
     });
 }

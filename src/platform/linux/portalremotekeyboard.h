@@ -45,14 +45,16 @@ bool isWaylandSession(const QProcessEnvironment &environment = QProcessEnvironme
 //
 // Every call to the portal has kCallLimit to be answered (the bus itself
 // would wait 25 s): one left unanswered ends the attempt as though nothing
-// had been asked (Idle, endedUnanswered), closing the session it had made,
+// had been asked (Idle, End::Unanswered), closing the session it had made,
 // so that the next start asks again. The errors of every call, the first one
-// included, are read alike: a portal that does not answer or has left the
-// bus is no refusal (Idle); a bus or portal without the remote desktop is
-// Unsupported; only a no of the desktop (a Response other than 0, an error
-// that the portal itself answered a session call with) is Refused. The
-// user's decision on the consent dialog is not a call's reply and has no
-// limit here.
+// included, are read alike (see classify): a portal that does not answer,
+// has left the bus or failed to start this time is no refusal (Idle,
+// End::Unanswered); only a bus with no portal to start, or a portal without
+// the remote desktop, is Unsupported; only the user's no (a Response of 1,
+// the portal's NotAllowed) is Refused; any other failure (a Response of 2,
+// an error that means nothing more) ends as Idle, End::Failed, and the next
+// start asks again. The user's decision on the consent dialog is not a
+// call's reply and has no limit here.
 class PortalRemoteKeyboard final : public RemoteKeyboard {
     Q_OBJECT
 public:
@@ -62,13 +64,33 @@ public:
     // second on an idle machine, a few on a machine busy logging in.
     static constexpr std::chrono::milliseconds kCallLimit{4000};
 
+    // What an error answer of a portal call says, the bus's own errors for
+    // the portal included.
+    enum class Failure {
+        // The portal did not answer, is not on the bus any more, or did not
+        // start this time (its activation failed): no refusal.
+        Unanswered,
+        // No portal here to start, or one without the remote desktop.
+        Missing,
+        // The user said no.
+        Refused,
+        // Anything else: the desktop failed, and may not the next time.
+        Failed,
+    };
+    Q_ENUM(Failure)
+
+    // portalSeen: a portal answered on this bus before, so a name that nobody
+    // owns is one that left. property: the call read a property, which the
+    // portal (GDBus) answers with InvalidArgs for an interface it lacks.
+    static Failure classify(const QDBusError &error, bool portalSeen, bool property);
+
     // defaults may be null (then no token is kept). clock times the calls'
     // limit and must outlive the keyboard.
     PortalRemoteKeyboard(QDBusConnection bus, UserDefaults *defaults, Clock &clock, QObject *parent = nullptr);
     ~PortalRemoteKeyboard() override;
 
     State state() const override { return m_state; }
-    bool endedUnanswered() const override { return m_unanswered; }
+    End lastEnd() const override { return m_end; }
     int sessionNumber() const override { return m_sessionNumber; }
     void start() override;
     void stop() override;
@@ -93,7 +115,17 @@ private:
     // options (handle_token added); answer gets the Response. A call that
     // fails ends the attempt (see failCall).
     void request(const QString &method, QVariantList arguments, QVariantMap options, Answer answer);
-    void failCall(const QString &method, const QDBusError &error);
+    // Ends the attempt as the error of a call says (see classify).
+    void failCall(const QString &method, const QDBusError &error, bool property = false);
+    // Ends the attempt on a Response other than 0: 1 is the user's no, any
+    // other a failure of the desktop's.
+    void failResponse(const QString &step, uint code);
+    // The object path of a request or session of this connection: the
+    // portal names them after the caller's unique name and the token.
+    QString portalObject(const QString &kind, const QString &token) const;
+    // Tells the portal to close the session (its answer is not waited for).
+    void closeSession();
+    QDBusMessage keyMessage(quint32 code, bool down) const;
     void onPortalFound(const QDBusMessage &reply);
     void onSessionMade(uint code, const QVariantMap &results);
     void onDevicesSelected(uint code);
@@ -102,8 +134,8 @@ private:
     void checkSupport();
     // Ends the session being made or started (telling the portal when it is
     // there to hear it), moves to state and answers every send not yet done.
-    // unanswered: the desktop did not answer (see endedUnanswered()).
-    void end(State state, bool tellPortal = true, bool unanswered = false);
+    // how: what lastEnd() says from then on.
+    void end(State state, bool tellPortal = true, End how = End::Quietly);
     void sendNext();
     void stepSending(const std::shared_ptr<Sending> &sending);
     void finishSending(const std::shared_ptr<Sending> &sending, bool ok);
@@ -114,7 +146,7 @@ private:
     Clock &m_clock;
     QDBusServiceWatcher *m_watcher;
     State m_state = State::Idle;
-    bool m_unanswered = false;
+    End m_end = End::Quietly;
     // Whether a portal has answered on this bus or taken its name: then a
     // name that nobody owns is a portal that left, not one that is missing.
     bool m_portalSeen = false;
