@@ -11,4 +11,5 @@ brimtile_library(brimtile_platform
     filebookmark.cpp
     mackeymap.cpp
     remotekeyboard.cpp
+    statusitem.cpp
   LIBS brimtile_base)

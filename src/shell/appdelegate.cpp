@@ -25,7 +25,9 @@
 #include "pairing/appdata.h"
 #include "pairing/computeridentity.h"
 #include "platform/networklink.h"
+#include "platform/statusitem.h"
 #include "shell/appwindows.h"
+#include "trayicon.h"
 #include "updatesmodel.h"
 #include "shell/shelllogging.h"
 
@@ -109,21 +111,49 @@ void AppDelegate::applicationDidFinishLaunching()
     m_core->start();
     startClaudeAgents();
     refreshClaudeFeedPort();
-    m_windows = std::make_unique<AppWindows>(*m_core, *m_defaults, m_clock, m_session, m_translator->language());
+    m_windows = std::make_unique<AppWindows>(
+        *m_core, *m_defaults, m_clock, m_session,
+        makeStatusItem({QStringLiteral("brimtile"), QStringLiteral("Brimtile"), trayIconFolder()}),
+        m_translator->language());
     // Where a package manager brings the updates, nothing starts.
     m_windows->updates().start();
     if (m_storageDisabled)
         showMigrationFailedAlert();
-    // At login the tray item is the way in; where the desktop has no tray,
-    // the main window shows at every start.
-    if (m_start.loginStart && m_windows->hasTray()) {
-        qCInfo(lcShell) << "started at login: no window";
-        // No window takes the launcher's one-time token now; left with the
-        // session it would be spent later on a window it was not for, or
-        // passed on to the apps that buttons open.
-        m_session.setActivationToken({});
+    if (!m_start.loginStart) {
+        showFirstWindow();
         return;
     }
+    // At login the tray item is the way in where a panel shows it; where the
+    // desktop shows no tray, the main window shows at every start. The
+    // desktop's answer comes soon after the start, or the wait ends.
+    if (m_windows->isTraySettled()) {
+        finishLoginStart();
+        return;
+    }
+    connect(m_windows.get(), &AppWindows::trayPlaced, this, &AppDelegate::finishLoginStart);
+    m_clock.schedule(kTrayWait, this, [this] { finishLoginStart(); });
+}
+
+void AppDelegate::finishLoginStart()
+{
+    if (m_loginStartFinished)
+        return;
+    m_loginStartFinished = true;
+    disconnect(m_windows.get(), &AppWindows::trayPlaced, this, &AppDelegate::finishLoginStart);
+    if (!m_windows->hasTray()) {
+        qCInfo(lcShell) << "a login start where no tray shows the app: showing the main window";
+        showFirstWindow();
+        return;
+    }
+    qCInfo(lcShell) << "started at login: no window";
+    // No window takes the launcher's one-time token now; left with the
+    // session it would be spent later on a window it was not for, or
+    // passed on to the apps that buttons open.
+    m_session.setActivationToken({});
+}
+
+void AppDelegate::showFirstWindow()
+{
     std::optional<WindowSection> section;
     if (m_core->pairing().devices().isEmpty())
         section = WindowSection::devices;

@@ -26,7 +26,8 @@ class Translator;
 // once, and on launch starts the listener and the Claude Code poller,
 // refreshes the Claude Code feed configuration with the port, makes the
 // status item, starts the updater (nothing where a package manager brings
-// the updates) and shows the main window unless started at login.
+// the updates) and shows the main window unless started at login where a
+// panel shows the status item.
 class AppDelegate final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(AppDelegate)
@@ -46,6 +47,9 @@ public:
 
     // How long the launch task waits for the listener.
     static constexpr std::chrono::milliseconds kPortWait{5000};
+    // How long a login start waits for the desktop to say whether a panel
+    // shows the tray item before it shows the main window.
+    static constexpr std::chrono::milliseconds kTrayWait{3000};
 
     // Builds and wires the graph: the data folder with its one-time
     // migration, the identity, every store and the server. Starts nothing.
@@ -90,6 +94,11 @@ private:
     bool writeClaudeFeedPort(quint16 port);
     void logStatus();
     void serverStatusChanged();
+    // A login start shows no window where the tray item is shown, and the
+    // main window elsewhere; decided once.
+    void finishLoginStart();
+    // The main window on its first page, once the desktop's scheme is known.
+    void showFirstWindow();
 
     StartInfo m_start;
     DesktopSession &m_session;
@@ -115,6 +124,7 @@ private:
     bool m_launchTaskWaiting = false;
     bool m_launchTaskDone = false;
     std::optional<quint16> m_claudeFeedPort;
+    bool m_loginStartFinished = false;
 };
 
 } // namespace brimtile

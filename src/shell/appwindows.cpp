@@ -1,7 +1,6 @@
 #include "shell/appwindows.h"
 
 #include <QApplication>
-#include <QDBusConnection>
 #include <QDir>
 #include <QKeySequence>
 #include <QMenu>
@@ -23,16 +22,25 @@
 #include "windowtoggle.h"
 #include "platform/desktopsession.h"
 #include "platform/linux/packagemanagerupdater.h"
-#include "shell/dbustraymenu.h"
+#include "platform/statusitem.h"
 #include "shell/shelllogging.h"
-#include "shell/statusnotifieritem.h"
 
 Q_IMPORT_QML_PLUGIN(Brimtile_PagesPlugin)
 
 namespace brimtile {
 
+QList<StatusMenuEntry> statusMenuEntries(const QList<TrayMenuItem> &items)
+{
+    QList<StatusMenuEntry> entries;
+    entries.reserve(items.size());
+    for (const TrayMenuItem &item : items)
+        entries.append({item.separator, item.title, item.enabled, item.checkable, item.checked, int(item.action),
+                        item.shortcut});
+    return entries;
+}
+
 AppWindows::AppWindows(AppCore &core, UserDefaults &defaults, Clock &clock, DesktopSession &session,
-                       const QString &language, QObject *parent)
+                       std::unique_ptr<StatusItem> statusItem, const QString &language, QObject *parent)
     : QObject(parent)
     , m_model(std::make_unique<WindowModel>(defaults, ClaudeCodeWatch::defaultMakeSetup(QDir::homePath())))
     , m_updater(std::make_unique<PackageManagerUpdater>())
@@ -59,12 +67,9 @@ AppWindows::AppWindows(AppCore &core, UserDefaults &defaults, Clock &clock, Desk
     , m_menu(std::make_unique<QMenu>())
     , m_trayScheme(std::make_unique<Appearance>(core.desktop().colorScheme.get()))
     , m_session(session)
-    , m_dbusMenu(std::make_unique<DBusTrayMenu>([model = m_trayModel.get()] { return model->items(); }))
-    , m_statusItem(std::make_unique<StatusNotifierItem>(
-          QDBusConnection::sessionBus(),
-          StatusNotifierItem::Options{QStringLiteral("brimtile"), QStringLiteral("Brimtile"), trayIconFolder()},
-          *m_dbusMenu))
+    , m_statusItem(std::move(statusItem))
 {
+    m_statusItem->setMenu([model = m_trayModel.get()] { return statusMenuEntries(model->items()); });
     m_trayScheme->applyEnvironment();
     connect(m_model.get(), &WindowModel::sectionChanged, this, &AppWindows::sectionChanged);
 
@@ -84,20 +89,27 @@ AppWindows::AppWindows(AppCore &core, UserDefaults &defaults, Clock &clock, Desk
 
     connect(m_menu.get(), &QMenu::aboutToShow, this, &AppWindows::rebuildTrayMenu);
     rebuildTrayMenu();
-    connect(m_dbusMenu.get(), &DBusTrayMenu::triggered, m_trayModel.get(), &TrayMenu::trigger);
-    connect(m_statusItem.get(), &StatusNotifierItem::activated, this, &AppWindows::toggleMainWindow);
+    connect(m_statusItem.get(), &StatusItem::menuCommandTriggered, m_trayModel.get(),
+            [model = m_trayModel.get()](int command) { model->trigger(TrayMenuItem::Action(command)); });
+    connect(m_statusItem.get(), &StatusItem::activated, this, &AppWindows::toggleMainWindow);
     // The panel's token goes with the click that follows it to the window
-    // that click brings forward.
-    connect(m_statusItem.get(), &StatusNotifierItem::activationTokenProvided, this,
+    // that click brings forward. A middle click brings nothing forward: the
+    // token it came with is dropped, so that no later window spends it.
+    connect(m_statusItem.get(), &StatusItem::activationTokenProvided, this,
             [this](const QByteArray &token) { m_session.setActivationToken(token); });
-    connect(m_statusItem.get(), &StatusNotifierItem::contextMenuRequested, this,
-            [this](QPoint at) { m_menu->popup(at); });
-    connect(m_statusItem.get(), &StatusNotifierItem::watcherPresenceChanged, this, &AppWindows::placeTrayItem);
+    connect(m_statusItem.get(), &StatusItem::secondaryActivated, this, [this] {
+        qCDebug(lcShell) << "a middle click on the tray item: nothing to bring forward";
+        m_session.setActivationToken({});
+    });
+    connect(m_statusItem.get(), &StatusItem::contextMenuRequested, this, [this](QPoint at) { m_menu->popup(at); });
+    connect(m_statusItem.get(), &StatusItem::settled, this, &AppWindows::placeTrayItem);
+    connect(m_statusItem.get(), &StatusItem::shownChanged, this, &AppWindows::placeTrayItem);
+    connect(m_statusItem.get(), &StatusItem::servicePresenceChanged, this, &AppWindows::placeTrayItem);
     connect(m_trayModel.get(), &TrayMenu::keepAwakeChanged, this, &AppWindows::updateTrayIcon);
     // Panels that do not announce an opening (AboutToShow) still read the
     // status line as it stands.
-    connect(m_trayModel.get(), &TrayMenu::keepAwakeChanged, m_dbusMenu.get(), &DBusTrayMenu::refresh);
-    connect(&core.server(), &Server::statusChanged, m_dbusMenu.get(), &DBusTrayMenu::refresh);
+    connect(m_trayModel.get(), &TrayMenu::keepAwakeChanged, m_statusItem.get(), &StatusItem::refreshMenu);
+    connect(&core.server(), &Server::statusChanged, m_statusItem.get(), &StatusItem::refreshMenu);
     connect(m_trayModel.get(), &TrayMenu::quitRequested, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
     connect(m_trayModel.get(), &TrayMenu::settingsRequested, this, [this] { showMainWindow(); });
     connect(m_trayModel.get(), &TrayMenu::deckLinkRequested, this,
@@ -118,25 +130,49 @@ AppWindows::~AppWindows()
 
 bool AppWindows::hasTray() const
 {
-    // Qt is asked about trays only while no watcher is on the bus: it
-    // decides once per process whether its tray icons go over D-Bus, and
-    // they must not (the app's own item is the one on the bus).
-    return m_statusItem->watcherPresent() || QSystemTrayIcon::isSystemTrayAvailable();
+    return m_statusItem->isShown() || m_tray;
+}
+
+bool AppWindows::isTraySettled() const
+{
+    return m_statusItem->isSettled();
 }
 
 void AppWindows::placeTrayItem()
 {
-    if (m_statusItem->watcherPresent()) {
+    // Nothing is decided before the desktop's first answer: Qt's icon made
+    // meanwhile could be the second one.
+    if (!m_statusItem->isSettled())
+        return;
+    if (m_statusItem->isShown()) {
         if (m_tray)
             qCInfo(lcShell) << "the tray item is with the panel's watcher now";
         m_tray.reset();
+    } else if (!m_tray) {
+        placeQtTrayIcon();
+    }
+    Q_EMIT trayPlaced();
+}
+
+void AppWindows::placeQtTrayIcon()
+{
+    // Qt decides once per process whether its tray icons go over D-Bus (when
+    // a watcher with a panel is there as it first looks) or to the X11
+    // system tray, and it looks when asked about trays: it is asked only
+    // while no service that takes status items runs, so that its icon is
+    // never one on the bus beside the status item. (A watcher that comes in
+    // the moment between the answer and Qt's own look would have Qt's icon go
+    // to it; the status item is then shown as well, and Qt's icon goes.)
+    // Elsewhere than on X11 there is no tray of Qt's to ask about.
+    if (m_statusItem->isServicePresent()) {
+        qCInfo(lcShell) << "no panel shows the tray item: the main window is the way in";
         return;
     }
-    if (m_tray)
+    if (QGuiApplication::platformName() != QLatin1String("xcb") || !QSystemTrayIcon::isSystemTrayAvailable()) {
+        qCInfo(lcShell) << "no panel's tray watcher and no X11 system tray: the main window is the way in";
         return;
-    // Made only while no watcher is on the bus, so that Qt's tray icon is an
-    // X11 system tray's (Qt looks for a watcher when the first is made).
-    qCInfo(lcShell) << "no panel's tray watcher: the tray item goes to the X11 system tray, if any";
+    }
+    qCInfo(lcShell) << "no panel's tray watcher: the tray item goes to the X11 system tray";
     m_tray = std::make_unique<QSystemTrayIcon>();
     m_tray->setContextMenu(m_menu.get());
     connect(m_tray.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {

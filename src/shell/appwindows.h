@@ -8,6 +8,7 @@
 #include <QString>
 #include <QWindow>
 
+#include "traymenu.h"
 #include "windowsection.h"
 
 class QMenu;
@@ -20,12 +21,12 @@ class Appearance;
 class ApprovalModel;
 class ApprovalWindow;
 class Clock;
-class DBusTrayMenu;
 class DesktopSession;
 class MainWindow;
 class MainWindowToggle;
 class PageModels;
-class StatusNotifierItem;
+class StatusItem;
+struct StatusMenuEntry;
 class TrayIcons;
 class TrayMenu;
 class Updater;
@@ -39,9 +40,10 @@ class WindowModel;
 // symbolic glyph (with the keep-awake badge while keep-awake is on), with
 // the folder that holds it, and gives it drawn in the panel's tone for
 // panels that take pixmaps; its menu is built anew each time it opens, and
-// a left click toggles the main window. The item is the app's own
-// StatusNotifierItem while a panel's watcher is on the session bus, and a
-// QSystemTrayIcon (an X11 system tray's) while none is: never both.
+// a left click toggles the main window. The item is the status item while a
+// panel shows it, and else, on X11, a QSystemTrayIcon in the X11 system tray
+// if there is one and no service that takes status items is running (Qt's
+// icon would go to that service): never both.
 class AppWindows final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(AppWindows)
@@ -51,11 +53,11 @@ public:
 
     // The one place that picks, from the core, the parts each window and page
     // is given (the core's clipboard and launcher among them); core, defaults
-    // clock and session are not owned and must outlive the windows. The tray
-    // item goes on the session bus. language is the one the windows are
-    // drawn in: the app translator's.
-    AppWindows(AppCore &core, UserDefaults &defaults, Clock &clock, DesktopSession &session, const QString &language,
-               QObject *parent = nullptr);
+    // clock and session are not owned and must outlive the windows; the
+    // status item is. language is the one the windows are drawn in: the app
+    // translator's.
+    AppWindows(AppCore &core, UserDefaults &defaults, Clock &clock, DesktopSession &session,
+               std::unique_ptr<StatusItem> statusItem, const QString &language, QObject *parent = nullptr);
     ~AppWindows() override;
 
     // Switches to section when one is given and differs from the current
@@ -70,15 +72,19 @@ public:
     MainWindow &mainWindow() { return *m_mainWindow; }
     ApprovalWindow &approvalWindow() { return *m_approvalWindow; }
     PageModels &pages() { return *m_pages; }
-    // The X11 system tray's item; none while the app's own item is with a
-    // panel's watcher.
+    // The X11 system tray's item; none while a panel shows the status item,
+    // and none where there is no X11 system tray to hold it.
     QSystemTrayIcon *trayIcon() { return m_tray.get(); }
-    StatusNotifierItem &statusItem() { return *m_statusItem; }
+    StatusItem &statusItem() { return *m_statusItem; }
     QMenu &trayMenu() { return *m_menu; }
     UpdatesModel &updates() { return *m_updates; }
-    // Whether the desktop shows the tray item (a panel's StatusNotifierWatcher
-    // or an X11 system tray). Without one the main window is the only way in.
+    // Whether the desktop shows the tray item now (a panel shows the status
+    // item, or the X11 system tray holds Qt's icon). Without one the main
+    // window is the only way in.
     bool hasTray() const;
+    // Whether the desktop has said if a panel shows the status item: until
+    // then hasTray() may still turn true.
+    bool isTraySettled() const;
 
     // What a left click on the tray item does: hides the main window when it
     // is in front, else shows it.
@@ -87,12 +93,15 @@ public:
 Q_SIGNALS:
     void sectionChanged();
     void mainWindowShown();
+    // The tray item was placed anew (once settled): hasTray() may differ.
+    void trayPlaced();
 
 private:
     void updateTrayIcon();
-    // The app's own item while a panel's watcher is there, else the
-    // QSystemTrayIcon.
+    // The status item while a panel shows it, else Qt's icon where an X11
+    // system tray can hold it.
     void placeTrayItem();
+    void placeQtTrayIcon();
     // Notes (in the debug log) when the main window comes in front: it has
     // the keyboard focus and the app is the active one.
     void noteInFront();
@@ -113,12 +122,14 @@ private:
     // The desktop's scheme, for the tone of the tray's pixmaps.
     std::unique_ptr<Appearance> m_trayScheme;
     DesktopSession &m_session;
-    std::unique_ptr<DBusTrayMenu> m_dbusMenu;
-    std::unique_ptr<StatusNotifierItem> m_statusItem;
+    std::unique_ptr<StatusItem> m_statusItem;
     // The app's window that had the keyboard focus last.
     QPointer<QWindow> m_focusWindow;
     bool m_mainWindowInFront = false;
     int m_timesShown = 0;
 };
+
+// The tray menu's entries as the status item takes them.
+QList<StatusMenuEntry> statusMenuEntries(const QList<TrayMenuItem> &items);
 
 } // namespace brimtile

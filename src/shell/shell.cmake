@@ -5,12 +5,10 @@ brimtile_library(brimtile_shell
     appdelegate.cpp
     appwindows.cpp
     commandline.cpp
-    dbustraymenu.cpp
     quitsignals.cpp
     shelllogging.cpp
     singleinstance.cpp
-    statusnotifieritem.cpp
-  LIBS brimtile_core brimtile_claude brimtile_pages brimtile_pagesplugin brimtile_platform_linux Qt6::Widgets Qt6::Network Qt6::DBus)
+  LIBS brimtile_core brimtile_claude brimtile_pages brimtile_pagesplugin brimtile_platform_linux Qt6::Widgets Qt6::Network)
 
 qt_add_executable(brimtile ${CMAKE_CURRENT_LIST_DIR}/main.cpp)
 target_link_libraries(brimtile PRIVATE brimtile_shell)

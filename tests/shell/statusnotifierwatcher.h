@@ -3,6 +3,7 @@
 #include <vector>
 
 #include <QDBusContext>
+#include <QDBusError>
 #include <QDBusMessage>
 #include <QObject>
 #include <QString>
@@ -10,7 +11,9 @@
 
 namespace brimtile::test {
 
-// The panel's side of the tray protocol: items register here.
+// The panel's side of the tray protocol: items register here. By default a
+// panel (a host) is registered and every item is taken; a test can start it
+// without a panel, add one later, or have it refuse items.
 class StatusNotifierWatcher : public QObject, protected QDBusContext {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.kde.StatusNotifierWatcher")
@@ -30,16 +33,35 @@ public:
             names.append(item.service + item.path);
         return names;
     }
-    bool isHostRegistered() const { return true; }
+    bool isHostRegistered() const { return hostRegistered; }
     int protocolVersion() const { return 0; }
 
+    // A panel comes (or goes): the property says so, and the signal tells.
+    void setHostRegistered(bool registered)
+    {
+        hostRegistered = registered;
+        if (registered)
+            Q_EMIT StatusNotifierHostRegistered();
+        else
+            Q_EMIT StatusNotifierHostUnregistered();
+    }
+
     std::vector<Item> items;
+    bool hostRegistered = true;
+    // Answers registrations with an error instead; refused counts them.
+    bool refuse = false;
+    int refused = 0;
 
 public Q_SLOTS:
     // Items name either their bus name (their object is then at the usual
     // path) or their object path on the connection that calls.
     void RegisterStatusNotifierItem(const QString &serviceOrPath)
     {
+        if (refuse) {
+            ++refused;
+            sendErrorReply(QDBusError::AccessDenied, QStringLiteral("no items taken here"));
+            return;
+        }
         Item item;
         if (serviceOrPath.startsWith(QLatin1Char('/'))) {
             item.service = message().service();
@@ -57,6 +79,7 @@ Q_SIGNALS:
     void StatusNotifierItemRegistered(const QString &item);
     void StatusNotifierItemUnregistered(const QString &item);
     void StatusNotifierHostRegistered();
+    void StatusNotifierHostUnregistered();
 };
 
 } // namespace brimtile::test

@@ -186,8 +186,8 @@ class AppLaunch : public ::testing::TestWithParam<LaunchCase> {};
 const LaunchCase launchCases[] = {
     {"firstLaunchOpensDevices", false, false, "devices"},
     {"pairedOpensGeneral", true, false, "general"},
-    // Offscreen there is no tray, so the window shows even at login (with a
-    // tray it does not: test_statusnotifier.cpp).
+    // Offscreen there is no tray and no panel's watcher here, so the window
+    // shows even at login (with a panel it does not: test_statusnotifier.cpp).
     {"loginStartWithoutTrayShowsTheWindow", false, true, "devices"},
 };
 
@@ -200,12 +200,15 @@ TEST_P(AppLaunch, OpensTheMainWindowOnItsPage)
     if (c.loginStart)
         app.environment().insert(QStringLiteral("BRIMTILE_LOGIN_START"), QStringLiteral("1"));
     ASSERT_TRUE(app.start()) << app.errorOutput().constData();
-    // The window is shown, or not, before the listener becomes ready.
-    const QByteArray err = app.errorOutput();
+    // A login start waits for the desktop to say whether a panel shows the
+    // tray item before it decides.
     if (*c.shown) {
-        EXPECT_TRUE(err.contains(kShown + ' ' + c.shown)) << c.name << err.constData();
+        EXPECT_TRUE(app.waitForLog(kShown + ' ' + c.shown)) << c.name << app.errorOutput().constData();
     }
+    const QByteArray err = app.errorOutput();
     EXPECT_EQ(err.count(kShown), *c.shown ? 1 : 0) << c.name << err.constData();
+    // Offscreen no tray icon of Qt's is made: it would have nowhere to go.
+    EXPECT_FALSE(err.contains("systemTrayWindowChanged")) << c.name << err.constData();
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, AppLaunch, ::testing::ValuesIn(launchCases),

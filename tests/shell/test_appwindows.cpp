@@ -24,9 +24,9 @@
 #include "pages/pagesdeck.h"
 #include "pages/pagestesting.h"
 #include "platform/fake/fakedesktopsession.h"
+#include "platform/fake/fakestatusitem.h"
 #include "platform/fake/fakeuserdefaults.h"
 #include "shell/appwindows.h"
-#include "shell/statusnotifieritem.h"
 #include "support/testsupport.h"
 
 using namespace brimtile;
@@ -39,7 +39,9 @@ struct Desktop {
     PagesDeck deck;
     FakeUserDefaults defaults;
     FakeDesktopSession session;
-    AppWindows windows{*deck.core, defaults, deck.clock, session, QStringLiteral("pt-BR")};
+    std::unique_ptr<FakeStatusItem> madeTray = std::make_unique<FakeStatusItem>();
+    FakeStatusItem &tray = *madeTray;
+    AppWindows windows{*deck.core, defaults, deck.clock, session, std::move(madeTray), QStringLiteral("pt-BR")};
 
     QQuickItem *item(const QString &name)
     {
@@ -188,7 +190,7 @@ TEST(AppWindows, TrayMenuIsRebuiltFromTheTrayModelAtEachOpening)
                                      QStringLiteral("---"), QStringLiteral("Ajustes…"), QStringLiteral("Sair do Brimtile")}))
         << "no updates command where the package manager installs new versions";
     EXPECT_EQ(find(QStringLiteral("Sair do Brimtile"))->shortcut(), QKeySequence(QStringLiteral("Ctrl+Q")));
-    EXPECT_EQ(d.windows.statusItem().toolTip().toStdString(), "Brimtile");
+    EXPECT_EQ(d.tray.toolTip.toStdString(), "Brimtile");
 
     find(QStringLiteral("Copiar o link do deck"))->trigger();
     EXPECT_EQ(d.deck.clipboard.text, QStringLiteral("http://mesa.local:%1/").arg(d.deck.port()));
@@ -198,7 +200,7 @@ TEST(AppWindows, TrayMenuIsRebuiltFromTheTrayModelAtEachOpening)
     EXPECT_FALSE(keepAwake->isChecked());
     keepAwake->trigger();
     ASSERT_TRUE(test::waitUntil([&] { return d.deck.core->keepAwake().isActive(); }));
-    EXPECT_EQ(d.windows.statusItem().toolTip().toStdString(), "Brimtile, mantendo o Mac acordado");
+    EXPECT_EQ(d.tray.toolTip.toStdString(), "Brimtile, mantendo o Mac acordado");
 
     // The next opening shows the new state.
     Q_EMIT menu.aboutToShow();
@@ -448,14 +450,11 @@ TEST(AppWindows, BothWindowsAndTheTrayFollowTheDesktopSchemeInTheAppsLanguage)
         EXPECT_EQ(approvalShot.pixelColor(corner) == QColor(20, 20, 21), dark) << approvalShot.pixelColor(corner).name().toStdString();
         const QPoint page(mainShot.width() - 20, mainShot.height() - 10);
         EXPECT_EQ(mainShot.pixelColor(page) == QColor(20, 20, 21), dark);
-        // What panels that take pixmaps get, and the X11 system tray's icon.
-        const QList<QImage> &sent = d.windows.statusItem().pixmaps();
+        // What panels that take pixmaps get.
+        const QList<QImage> &sent = d.tray.pixmaps;
         const auto at32 = std::find_if(sent.begin(), sent.end(), [](const QImage &image) { return image.width() == 32; });
         ASSERT_NE(at32, sent.end());
         EXPECT_EQ(at32->pixelColor(key), dark ? QColor(Qt::white) : QColor(Qt::black));
-        ASSERT_NE(d.windows.trayIcon(), nullptr) << "no panel's watcher here: the X11 system tray's icon";
-        const QImage glyph = d.windows.trayIcon()->icon().pixmap(QSize(32, 32)).toImage();
-        EXPECT_EQ(glyph.pixelColor(key), dark ? QColor(Qt::white) : QColor(Qt::black));
     }
 }
 
@@ -492,7 +491,7 @@ TEST(AppWindows, WindowsBroughtForwardLeaveTheMinimisedStateOnly)
 TEST(AppWindows, ThePanelsTokenGoesToTheWindowItsClickBringsForwardOrIsDropped)
 {
     Desktop d;
-    StatusNotifierItem &item = d.windows.statusItem();
+    StatusItem &item = d.windows.statusItem();
     Q_EMIT item.activationTokenProvided("panel-token-1");
     EXPECT_EQ(d.session.token, "panel-token-1");
     Q_EMIT item.activated(QPoint());
@@ -505,4 +504,78 @@ TEST(AppWindows, ThePanelsTokenGoesToTheWindowItsClickBringsForwardOrIsDropped)
     Q_EMIT item.activated(QPoint());
     EXPECT_TRUE(test::waitUntil([&] { return !d.mainWindow()->isVisible(); })) << "the window in front is closed";
     EXPECT_EQ(d.session.token, QByteArray());
+}
+
+// A middle click on the tray item brings no window forward: the token the
+// panel gave with it is dropped, and no window shows.
+TEST(AppWindows, AMiddleClickDropsThePanelsToken)
+{
+    Desktop d;
+    Q_EMIT d.tray.activationTokenProvided("panel-token");
+    ASSERT_EQ(d.session.token, "panel-token");
+    Q_EMIT d.tray.secondaryActivated(QPoint(3, 4));
+    EXPECT_EQ(d.session.token, QByteArray());
+    EXPECT_EQ(d.mainWindow(), nullptr);
+    EXPECT_EQ(d.windows.timesShown(), 0);
+}
+
+// The status item's menu is the tray menu's entries, and a click on one runs
+// its command in the app.
+TEST(AppWindows, TheStatusItemsMenuListsAndRunsTheTrayMenusCommands)
+{
+    Desktop d;
+    ASSERT_TRUE(d.tray.menu);
+    const QList<StatusMenuEntry> entries = d.tray.menu();
+    QStringList titles;
+    for (const StatusMenuEntry &entry : entries)
+        titles << (entry.separator ? QStringLiteral("--") : entry.title);
+    EXPECT_EQ(titles.join(QLatin1Char('|')).toStdString(),
+              QStringLiteral("Deck em mesa.local:%1|Copiar o link do deck|Manter acordado|--|Ajustes…|Sair do Brimtile")
+                  .arg(d.deck.port())
+                  .toStdString());
+    const auto keepAwake = std::find_if(entries.begin(), entries.end(),
+                                        [](const StatusMenuEntry &entry) { return entry.title == QStringLiteral("Manter acordado"); });
+    ASSERT_NE(keepAwake, entries.end());
+    EXPECT_EQ(keepAwake->command, int(TrayMenuItem::Action::ToggleKeepAwake));
+    EXPECT_EQ(entries.front().command, 0) << "the status line runs nothing";
+    EXPECT_FALSE(d.deck.core->keepAwake().isActive());
+    const int before = d.tray.refreshes;
+    Q_EMIT d.tray.menuCommandTriggered(keepAwake->command);
+    EXPECT_TRUE(test::waitUntil([&] { return d.deck.core->keepAwake().isActive(); }));
+    EXPECT_TRUE(test::waitUntil([&] { return d.tray.refreshes > before; })) << "panels are told of the check mark";
+    EXPECT_TRUE(d.tray.menu().at(2).checked);
+    EXPECT_EQ(d.tray.iconName, QStringLiteral("brimtile-tray-awake-symbolic"));
+}
+
+// Whether the desktop shows the tray item follows the panel's answers: not
+// before the first one, then while a panel shows the status item. Offscreen
+// there is no X11 system tray, so Qt's icon is never made.
+TEST(AppWindows, TheTrayIsThereOnlyWhileAPanelShowsTheStatusItem)
+{
+    Desktop d;
+    QSignalSpy placed(&d.windows, &AppWindows::trayPlaced);
+    EXPECT_FALSE(d.windows.isTraySettled());
+    EXPECT_FALSE(d.windows.hasTray());
+    EXPECT_EQ(placed.count(), 0);
+
+    struct Step {
+        const char *name;
+        bool shown;
+        bool servicePresent;
+    };
+    const Step steps[] = {
+        {"a watcher without a panel", false, true},
+        {"a panel came", true, true},
+        {"the watcher left", false, false},
+        {"the watcher came back with a panel", true, true},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.name);
+        const qsizetype before = placed.count();
+        d.tray.answer(step.shown, step.servicePresent);
+        EXPECT_TRUE(d.windows.isTraySettled());
+        EXPECT_EQ(d.windows.hasTray(), step.shown);
+        EXPECT_GT(placed.count(), before);
+        EXPECT_EQ(d.windows.trayIcon(), nullptr);
+    }
 }

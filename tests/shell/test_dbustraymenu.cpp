@@ -27,7 +27,8 @@
 #include "platform/linux/packagemanagerupdater.h"
 #include "shell/dbusmenuentries.h"
 #include "shell/dbussignals.h"
-#include "shell/dbustraymenu.h"
+#include "platform/linux/dbustraymenu.h"
+#include "shell/appwindows.h"
 #include "support/testsupport.h"
 #include "traymenu.h"
 #include "updatesmodel.h"
@@ -61,7 +62,7 @@ TrayMenuItem separator()
 // The menu served to a panel on the other end of a peer connection.
 struct Served {
     QList<TrayMenuItem> items;
-    DBusTrayMenu menu{[this] { return items; }};
+    DBusTrayMenu menu{[this] { return statusMenuEntries(items); }};
     QDBusServer server{QStringLiteral("unix:tmpdir=") + QDir::tempPath()};
     std::optional<QDBusConnection> panel;
     test::DBusSignals heard;
@@ -308,7 +309,7 @@ TEST(DBusTrayMenu, ClicksRunEnabledCommandsOnly)
         test::spin(std::chrono::milliseconds(50));
         ASSERT_EQ(triggered.count(), c.runs ? 1 : 0);
         if (c.runs) {
-            EXPECT_EQ(triggered.front().front().value<TrayMenuItem::Action>(), *c.runs);
+            EXPECT_EQ(triggered.front().front().toInt(), int(*c.runs));
         }
     }
     // A group of events: the unknown ids come back.
@@ -568,7 +569,7 @@ TEST(DBusTrayMenu, APanelThatKeepsKnownEntriesSeesTheMenuAsItIsThroughEveryServe
     PackageManagerUpdater updater;
     UpdatesModel updates(updater, QStringLiteral("brimtile.app"));
     TrayMenu tray({deck.core->server(), deck.core->keepAwake(), deck.core->identity()}, deck.clipboard, updates);
-    DBusTrayMenu menu([&] { return tray.items(); });
+    DBusTrayMenu menu([&] { return statusMenuEntries(tray.items()); });
     QObject::connect(&deck.core->server(), &Server::statusChanged, &menu, &DBusTrayMenu::refresh);
     QObject::connect(&tray, &TrayMenu::keepAwakeChanged, &menu, &DBusTrayMenu::refresh);
 

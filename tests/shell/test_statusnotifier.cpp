@@ -379,6 +379,19 @@ struct DesktopApp {
 // The app's line once its main window has the focus in the active app.
 const QByteArray inFront = "the main window is in front";
 
+// The tray items on the bus that have a name of their own: Qt's tray icon
+// takes one (org.kde.StatusNotifierItem-<pid>-<n>) when it goes over D-Bus;
+// the app's own item registers by its connection's unique name.
+QStringList qtMadeItems(const QDBusConnection &bus)
+{
+    QStringList names;
+    for (const QString &name : bus.interface()->registeredServiceNames().value()) {
+        if (name.startsWith(QLatin1String("org.kde.StatusNotifierItem")))
+            names.append(name);
+    }
+    return names;
+}
+
 } // namespace
 
 // The app started at login on a desktop with a panel (a StatusNotifierWatcher
@@ -583,9 +596,9 @@ TEST(StatusNotifier, ItemRegistersAndItsMenuAndClickDriveTheApp)
 }
 
 // The panel's watcher leaves (the panel restarts, or the user turns the
-// tray extension off) and comes back: the item goes to the X11 system tray
-// meanwhile, then registers again and answers as before. Qt's own tray item
-// never comes on the bus.
+// tray extension off) and comes back: the item is not shown meanwhile, then
+// registers again and answers as before. Qt's own tray item never comes on
+// the bus.
 TEST(StatusNotifier, ItemRegistersAgainWhenThePanelsWatcherComesBack)
 {
     BRIMTILE_SKIP_WITHOUT_X11();
@@ -594,27 +607,18 @@ TEST(StatusNotifier, ItemRegistersAgainWhenThePanelsWatcherComesBack)
     AppUnderTest &app = panel.desktop.app;
     QDBusConnection &bus = panel.bus;
     const QString watcherName = QStringLiteral("org.kde.StatusNotifierWatcher");
-    const auto qtItemNames = [&] {
-        QStringList names;
-        for (const QString &name : bus.interface()->registeredServiceNames().value()) {
-            if (name.startsWith(QLatin1String("org.kde.StatusNotifierItem")))
-                names.append(name);
-        }
-        return names;
-    };
     ASSERT_TRUE(app.waitForLog("the tray item is registered with the panel")) << app.errorOutput().constData();
     EXPECT_TRUE(app.waitForLog("started at login: no window"));
 
     for (int round = 1; round <= 2; ++round) {
         SCOPED_TRACE(round);
         ASSERT_TRUE(bus.unregisterService(watcherName));
-        EXPECT_TRUE(app.waitForLog("no panel's tray watcher: the tray item goes to the X11 system tray", round))
-            << app.errorOutput().constData();
+        EXPECT_TRUE(app.waitForLog("no panel shows the tray item", round)) << app.errorOutput().constData();
         ASSERT_TRUE(bus.registerService(watcherName));
         ASSERT_TRUE(waitUntil([&] { return panel.watcher.items.size() == size_t(round) + 1; }, std::chrono::seconds(20)))
             << app.errorOutput().constData();
-        EXPECT_TRUE(app.waitForLog("the tray item is with the panel's watcher now", round));
         EXPECT_TRUE(app.waitForLog("the tray item is registered with the panel", round + 1));
+        EXPECT_TRUE(app.waitForLog("a panel shows the tray item", round + 1));
         const StatusNotifierWatcher::Item &again = panel.watcher.items.back();
         EXPECT_EQ(again.service, panel.watcher.items.front().service);
         const TrayItem item{bus, again.service, again.path};
@@ -624,7 +628,7 @@ TEST(StatusNotifier, ItemRegistersAgainWhenThePanelsWatcherComesBack)
         const auto menu = item.openMenu();
         ASSERT_TRUE(menu);
         EXPECT_NE(entryLabelled(*menu, QStringLiteral("Manter acordado")), nullptr);
-        EXPECT_EQ(qtItemNames(), QStringList());
+        EXPECT_EQ(qtMadeItems(bus), QStringList());
     }
     // And the click still reaches the app.
     EXPECT_EQ(panel.clickToFront(std::chrono::seconds(30)), "");
@@ -674,6 +678,64 @@ TEST(StatusNotifier, WithOnlyAnX11SystemTrayTheItemDocksThereAndNoWindowShows)
     EXPECT_TRUE(app.waitForLog("started at login: no window")) << app.errorOutput().constData();
     EXPECT_FALSE(windowShown(app.processId(), QStringLiteral("Brimtile")));
 }
+
+struct NoPanelCase {
+    const char *name;
+    bool host;   // the watcher says a panel is there
+    bool refuse; // the watcher refuses the item
+};
+
+void PrintTo(const NoPanelCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+class StatusNotifierNoPanel : public testing::TestWithParam<NoPanelCase> {};
+
+// A watcher is on the bus but no panel shows the item (it has none, or it
+// refuses the item): a login start shows the main window, as on a desktop
+// without a tray, and Qt's tray icon is not made, neither on the bus nor in
+// the X11 system tray beside it. When a panel comes later the item is shown
+// there, still the only one.
+TEST_P(StatusNotifierNoPanel, LoginStartShowsTheWindowAndAPanelThatComesLaterShowsTheItem)
+{
+    BRIMTILE_SKIP_WITHOUT_X11();
+    const NoPanelCase &c = GetParam();
+    X11SystemTray tray;
+    ASSERT_TRUE(tray.isOwner());
+    DesktopApp desktop;
+    ASSERT_FALSE(desktop.bus.address().isEmpty()) << "no private message bus";
+    QDBusConnection bus = desktop.bus.connect();
+    StatusNotifierWatcher watcher;
+    watcher.hostRegistered = c.host;
+    watcher.refuse = c.refuse;
+    ASSERT_TRUE(bus.registerObject(QStringLiteral("/StatusNotifierWatcher"), &watcher,
+                                   QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals
+                                       | QDBusConnection::ExportAllProperties));
+    ASSERT_TRUE(bus.registerService(QStringLiteral("org.kde.StatusNotifierWatcher")));
+    AppUnderTest &app = desktop.app;
+    ASSERT_TRUE(app.start()) << app.errorOutput().constData();
+    const qint64 pid = app.processId();
+    EXPECT_TRUE(waitUntil([&] { return windowShown(pid, QStringLiteral("Brimtile")); }, std::chrono::seconds(20)))
+        << app.errorOutput().constData();
+    EXPECT_FALSE(app.errorOutput().contains("started at login: no window"));
+    EXPECT_EQ(watcher.refused, c.refuse ? 1 : 0);
+
+    watcher.refuse = false;
+    watcher.setHostRegistered(true);
+    EXPECT_TRUE(app.waitForLog("a panel shows the tray item")) << app.errorOutput().constData();
+    EXPECT_EQ(watcher.items.size(), 1u);
+    EXPECT_EQ(qtMadeItems(bus), QStringList());
+    tray.poll();
+    EXPECT_EQ(tray.docked(), 0) << "in the X11 tray too";
+}
+
+const NoPanelCase noPanelCases[] = {
+    {"watcherWithoutAPanel", false, false},
+    {"watcherThatRefusesTheItem", true, true},
+};
+INSTANTIATE_TEST_SUITE_P(Table, StatusNotifierNoPanel, testing::ValuesIn(noPanelCases),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 // Without a tray to hold the item (no StatusNotifierWatcher on the bus),
 // the main window is the only way in: it shows even at a login start,

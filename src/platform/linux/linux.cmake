@@ -2,7 +2,8 @@
 # picks them: gio, the Qt clipboard (and wl-copy over the Wayland
 # compositor's data-control protocol), XTest, MPRIS, PulseAudio, i2c-dev, the
 # idle inhibitor, DNS-SD, host names, the user defaults file, /proc and /sys
-# readers, the user's languages and the heap's trim. Only this library and
+# readers, the user's languages, the heap's trim and the tray's status item
+# with its menu (StatusNotifierItem and dbusmenu). Only this library and
 # the app's shell link X11, PulseAudio and Qt Gui.
 pkg_check_modules(BRIMTILE_RUNNER_X11 REQUIRED IMPORTED_TARGET x11 xtst)
 pkg_check_modules(BRIMTILE_RUNNER_PULSE REQUIRED IMPORTED_TARGET libpulse)
@@ -12,6 +13,7 @@ brimtile_library(brimtile_platform_linux
   SOURCES
     datacontrolclipboard.cpp
     dbusidleinhibitor.cpp
+    dbustraymenu.cpp
     desktopservices.cpp
     dnssdpublisher.cpp
     environmentsession.cpp
@@ -26,6 +28,7 @@ brimtile_library(brimtile_platform_linux
     pulseaudiooutput.cpp
     qtclipboard.cpp
     settingsuserdefaults.cpp
+    statusnotifieritem.cpp
     sysfsnetworklink.cpp
     systemreaders.cpp
     xtestkeyinjector.cpp

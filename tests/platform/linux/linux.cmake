@@ -32,3 +32,12 @@ pkg_check_modules(BRIMTILE_WAYLAND_SERVER REQUIRED IMPORTED_TARGET wayland-serve
 brimtile_test(test_datacontrolclipboard
   SOURCES test_datacontrolclipboard.cpp
   LIBS brimtile_platform_linux PkgConfig::BRIMTILE_WAYLAND_SERVER)
+
+# The tray's status item against a stand-in for the panel's watcher on a
+# private session bus.
+brimtile_test(test_statusnotifieritem
+  SOURCES ../../actions/privatebus.cpp ../../shell/statusnotifierwatcher.h test_statusnotifieritem.cpp
+  LIBS brimtile_platform_linux Qt6::Test)
+# (The private bus can start stand-in desktop services; this test starts none.)
+target_compile_definitions(test_statusnotifieritem PRIVATE
+  BRIMTILE_FAKE_DESKTOP_SERVICES="$<TARGET_FILE:brimtile_fake_desktop_services>")

@@ -1,20 +1,23 @@
-#include "shell/statusnotifieritem.h"
+#include "platform/linux/statusnotifieritem.h"
 
 #include <QDBusAbstractAdaptor>
 #include <QDBusArgument>
-#include <QDBusConnectionInterface>
+#include <QDBusError>
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QDBusServiceWatcher>
+#include <QDBusVariant>
+#include <QLoggingCategory>
 #include <QtEndian>
 
-#include "shell/dbustraymenu.h"
-#include "shell/shelllogging.h"
+#include "platform/linux/dbustraymenu.h"
 
 namespace brimtile {
+
+Q_LOGGING_CATEGORY(lcTray, "marlo.brimtile.tray")
 
 // The types of the item's properties. (QtDBus finds them by the names they
 // are written with in the adaptor: hence no anonymous namespace.)
@@ -87,8 +90,6 @@ void registerTypes()
     Q_UNUSED(registered);
 }
 
-const QString kWatcherPath = QStringLiteral("/StatusNotifierWatcher");
-
 } // namespace
 
 // The item's object on the bus.
@@ -121,8 +122,8 @@ public:
     }
 
     QString category() const { return QStringLiteral("ApplicationStatus"); }
-    QString id() const { return m_item.options().id; }
-    QString title() const { return m_item.options().title; }
+    QString id() const { return m_item.identity().id; }
+    QString title() const { return m_item.identity().title; }
     QString status() const { return QStringLiteral("Active"); }
     int windowId() const { return 0; }
     QString iconName() const { return m_item.iconName(); }
@@ -149,7 +150,7 @@ public Q_SLOTS:
     void Scroll(int, const QString &) {}
     void ProvideXdgActivationToken(const QString &token)
     {
-        qCDebug(lcShell) << "the panel gave an activation token for its next click";
+        qCDebug(lcTray) << "the panel gave an activation token for its next click";
         Q_EMIT m_item.activationTokenProvided(token.toUtf8());
     }
 
@@ -167,44 +168,75 @@ private:
     StatusNotifierItem &m_item;
 };
 
-StatusNotifierItem::StatusNotifierItem(QDBusConnection bus, Options options, DBusTrayMenu &menu, QObject *parent)
-    : QObject(parent)
+StatusNotifierItem::StatusNotifierItem(QDBusConnection bus, Identity identity, QObject *parent)
+    : StatusItem(parent)
     , m_bus(std::move(bus))
-    , m_options(std::move(options))
+    , m_identity(std::move(identity))
+    , m_menu(new DBusTrayMenu({}, this))
 {
     registerTypes();
     new StatusNotifierItemAdaptor(*this);
+    connect(m_menu, &DBusTrayMenu::triggered, this, &StatusItem::menuCommandTriggered);
     if (!m_bus.isConnected()) {
-        qCInfo(lcShell) << "no session bus: the tray item stays off it";
+        qCInfo(lcTray) << "no session bus: the tray item stays off it";
+        settle();
         return;
     }
     m_exported = m_bus.registerObject(kPath, this, QDBusConnection::ExportAdaptors)
-        && m_bus.registerObject(kMenuPath, &menu, QDBusConnection::ExportAdaptors);
+        && m_bus.registerObject(kMenuPath, m_menu, QDBusConnection::ExportAdaptors);
     if (!m_exported) {
-        qCWarning(lcShell) << "could not put the tray item on the session bus:" << m_bus.lastError().message();
+        qCWarning(lcTray) << "could not put the tray item on the session bus:" << m_bus.lastError().message();
         m_bus.unregisterObject(kPath);
+        settle();
         return;
     }
     m_watcher = new QDBusServiceWatcher(kWatcherService, m_bus, QDBusServiceWatcher::WatchForOwnerChange, this);
     connect(m_watcher, &QDBusServiceWatcher::serviceOwnerChanged, this,
             [this](const QString &, const QString &, const QString &newOwner) {
-                m_registered = false;
                 if (newOwner.isEmpty()) {
-                    qCInfo(lcShell) << "the panel's tray watcher left the bus";
-                    setWatcherPresent(false);
+                    qCInfo(lcTray) << "the panel's tray watcher left the bus";
+                    watcherLeft();
                     return;
                 }
                 // A new watcher (a panel that restarted) knows nothing of
                 // the item.
-                qCInfo(lcShell) << "a panel's tray watcher came on the bus";
-                setWatcherPresent(true);
-                registerWithWatcher();
+                qCInfo(lcTray) << "a panel's tray watcher came on the bus";
+                watcherCame(newOwner);
             });
-    // The bus daemon itself answers, at once.
-    if (m_bus.interface()->isServiceRegistered(kWatcherService)) {
-        m_watcherPresent = true;
-        registerWithWatcher();
-    }
+    // The watcher's word on panels. (By path and interface: naming the
+    // watcher's service here would have QtDBus look its owner up while the
+    // app waits.)
+    m_bus.connect(QString(), kWatcherPath, kWatcherService, QStringLiteral("StatusNotifierHostRegistered"), this,
+                  SLOT(hostRegistered(QDBusMessage)));
+    m_bus.connect(QString(), kWatcherPath, kWatcherService, QStringLiteral("StatusNotifierHostUnregistered"), this,
+                  SLOT(hostUnregistered(QDBusMessage)));
+    // Asked after the watch began: a watcher that comes meanwhile starts a
+    // round of its own, and this answer is then too old to count.
+    QDBusMessage request = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+                                                          QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetNameOwner"));
+    request << kWatcherService;
+    ask(request, [this](const QDBusMessage &reply) {
+        if (reply.type() == QDBusMessage::ReplyMessage) {
+            watcherCame(reply.arguments().value(0).toString());
+            return;
+        }
+        if (reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner"))
+            qCInfo(lcTray) << "no panel's tray watcher on the bus";
+        else
+            qCWarning(lcTray) << "the bus did not say whether a panel's tray watcher is there:" << reply.errorMessage();
+        watcherLeft();
+    });
+}
+
+void StatusNotifierItem::ask(const QDBusMessage &request, std::function<void(const QDBusMessage &)> answered)
+{
+    auto *pending = new QDBusPendingCallWatcher(m_bus.asyncCall(request), this);
+    connect(pending, &QDBusPendingCallWatcher::finished, this,
+            [this, round = m_round, answered = std::move(answered)](QDBusPendingCallWatcher *call) {
+                call->deleteLater();
+                if (round == m_round)
+                    answered(call->reply());
+            });
 }
 
 StatusNotifierItem::~StatusNotifierItem()
@@ -215,32 +247,109 @@ StatusNotifierItem::~StatusNotifierItem()
     }
 }
 
-void StatusNotifierItem::setWatcherPresent(bool present)
+void StatusNotifierItem::watcherCame(const QString &owner)
 {
-    if (m_watcherPresent == present)
+    ++m_round;
+    m_watcherPresent = true;
+    m_watcherOwner = owner;
+    m_hostAnswered = m_hostRegistered = m_takeAnswered = m_taken = false;
+    setServicePresent(true);
+    update();
+    readHostRegistered();
+    registerWithWatcher();
+}
+
+void StatusNotifierItem::watcherLeft()
+{
+    ++m_round;
+    m_watcherPresent = false;
+    m_watcherOwner.clear();
+    m_hostAnswered = m_hostRegistered = m_takeAnswered = m_taken = false;
+    setServicePresent(false);
+    update();
+}
+
+void StatusNotifierItem::hostRegistered(const QDBusMessage &message)
+{
+    if (!m_watcherPresent || message.service() != m_watcherOwner)
         return;
-    m_watcherPresent = present;
-    Q_EMIT watcherPresenceChanged(present);
+    qCInfo(lcTray) << "a panel registered with the tray watcher";
+    m_hostAnswered = m_hostRegistered = true;
+    // A watcher that refused the item before there was a panel may take it
+    // now.
+    if (m_takeAnswered && !m_taken) {
+        m_takeAnswered = false;
+        registerWithWatcher();
+    }
+    update();
+}
+
+void StatusNotifierItem::hostUnregistered(const QDBusMessage &message)
+{
+    // Other panels may still be there: the watcher says.
+    if (m_watcherPresent && message.service() == m_watcherOwner)
+        readHostRegistered();
+}
+
+void StatusNotifierItem::readHostRegistered()
+{
+    // (Asked of the watcher that holds the name now, by its unique name.)
+    QDBusMessage call = QDBusMessage::createMethodCall(m_watcherOwner, kWatcherPath,
+                                                       QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+    call << kWatcherService << QStringLiteral("IsStatusNotifierHostRegistered");
+    ask(call, [this](const QDBusMessage &reply) {
+        const bool answered = reply.type() == QDBusMessage::ReplyMessage;
+        m_hostAnswered = true;
+        m_hostRegistered = answered && reply.arguments().value(0).value<QDBusVariant>().variant().toBool();
+        if (!answered)
+            qCWarning(lcTray) << "the panel's tray watcher did not say whether a panel is there:" << reply.errorMessage();
+        else if (!m_hostRegistered)
+            qCInfo(lcTray) << "the panel's tray watcher has no panel to show the tray item";
+        update();
+    });
 }
 
 void StatusNotifierItem::registerWithWatcher()
 {
     // By the connection's own name: the item is at the usual path, and it
     // leaves the panel when the app's connection closes.
-    QDBusMessage call = QDBusMessage::createMethodCall(kWatcherService, kWatcherPath, kWatcherService,
+    QDBusMessage call = QDBusMessage::createMethodCall(m_watcherOwner, kWatcherPath, kWatcherService,
                                                        QStringLiteral("RegisterStatusNotifierItem"));
     call << m_bus.baseService();
-    auto *pending = new QDBusPendingCallWatcher(m_bus.asyncCall(call), this);
-    connect(pending, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *answered) {
-        answered->deleteLater();
-        const QDBusPendingReply<> reply = *answered;
-        if (reply.isError()) {
-            qCWarning(lcShell) << "the panel's tray watcher did not take the tray item:" << reply.error().message();
-            return;
-        }
-        m_registered = true;
-        qCInfo(lcShell) << "the tray item is registered with the panel";
+    ask(call, [this](const QDBusMessage &reply) {
+        m_takeAnswered = true;
+        m_taken = reply.type() == QDBusMessage::ReplyMessage;
+        if (m_taken)
+            qCInfo(lcTray) << "the tray item is registered with the panel";
+        else
+            qCWarning(lcTray) << "the panel's tray watcher did not take the tray item:" << reply.errorMessage();
+        update();
     });
+}
+
+void StatusNotifierItem::update()
+{
+    const bool shown = m_watcherPresent && m_hostRegistered && m_taken;
+    if (shown != isShown())
+        qCInfo(lcTray) << (shown ? "a panel shows the tray item" : "no panel shows the tray item");
+    setShown(shown);
+    // Known once the watcher is known to be gone, or has said no to either
+    // question, or yes to both.
+    const bool known = !m_watcherPresent || (m_hostAnswered && !m_hostRegistered) || (m_takeAnswered && !m_taken)
+        || (m_hostAnswered && m_takeAnswered);
+    if (known)
+        settle();
+}
+
+void StatusNotifierItem::setMenu(MenuBuild build)
+{
+    m_menu->setBuild(std::move(build));
+    m_menu->refresh();
+}
+
+bool StatusNotifierItem::refreshMenu()
+{
+    return m_menu->refresh();
 }
 
 void StatusNotifierItem::setIcon(const QString &name, const QList<QImage> &pixmaps)
@@ -271,6 +380,11 @@ QByteArray StatusNotifierItem::networkOrderPixels(const QImage &image)
             qToBigEndian(line[x], out);
     }
     return pixels;
+}
+
+std::unique_ptr<StatusItem> makeStatusItem(StatusItem::Identity identity)
+{
+    return std::make_unique<StatusNotifierItem>(QDBusConnection::sessionBus(), std::move(identity));
 }
 
 } // namespace brimtile

@@ -9,7 +9,7 @@
 #include <QString>
 #include <QVariantMap>
 
-#include "traymenu.h"
+#include "platform/statusitem.h"
 
 namespace brimtile {
 
@@ -17,11 +17,11 @@ namespace brimtile {
 // menu a StatusNotifierItem names): the entries of a TrayMenu, built anew
 // whenever a panel is about to open the menu, with their labels, enabled
 // flags, the check mark of toggles, separators and shortcuts. A panel's
-// "clicked" event runs the entry's action through triggered().
+// "clicked" event runs the entry's command through triggered().
 //
 // An entry's id says what it is, whatever state the menu is in: the status
 // line (and any other label) by its order among labels, a separator by its
-// order among separators, a command by its action. A click on an entry the
+// order among separators, a command by its command. A click on an entry the
 // panel read before a change reaches that entry, or nothing.
 class DBusTrayMenu final : public QObject, protected QDBusContext {
     Q_OBJECT
@@ -29,11 +29,15 @@ class DBusTrayMenu final : public QObject, protected QDBusContext {
 public:
     static inline const QString kInterface = QStringLiteral("com.canonical.dbusmenu");
 
-    using Build = std::function<QList<TrayMenuItem>()>;
+    using Build = StatusItem::MenuBuild;
 
     // build gives the entries as they stand at the time it is called.
     explicit DBusTrayMenu(Build build, QObject *parent = nullptr);
     ~DBusTrayMenu() override;
+
+    // Where the entries come from from now on; panels learn of them on the
+    // next refresh().
+    void setBuild(Build build) { m_build = std::move(build); }
 
     // Builds the menu anew. When it changed, tells panels: first the new
     // properties of the entries that stay and read differently
@@ -44,14 +48,14 @@ public:
     // The entries as panels read them now, by id; the layout's revision.
     struct Entry {
         int id = 0;
-        TrayMenuItem item;
+        StatusMenuEntry item;
     };
     const QList<Entry> &entries() const { return m_entries; }
     uint revision() const { return m_revision; }
 
     // An entry's dbusmenu properties (label, enabled, type, toggle-type,
     // toggle-state, shortcut); the menu's own (id 0) too.
-    static QVariantMap propertiesOf(const TrayMenuItem &item);
+    static QVariantMap propertiesOf(const StatusMenuEntry &item);
     static QVariantMap rootProperties();
     // A portable key sequence ("Ctrl+Q", "Ctrl+,") as dbusmenu names its
     // keys: per chord, the modifiers ("Control", "Super", "Alt", "Shift")
@@ -62,7 +66,7 @@ public:
 
 Q_SIGNALS:
     // A panel clicked a command.
-    void triggered(TrayMenuItem::Action action);
+    void triggered(int command);
 
     // To panels, through the D-Bus interface.
     // ids: the entries whose properties changed; removed: per id, the

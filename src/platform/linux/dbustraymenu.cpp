@@ -1,4 +1,4 @@
-#include "shell/dbustraymenu.h"
+#include "platform/linux/dbustraymenu.h"
 
 #include <utility>
 
@@ -9,11 +9,12 @@
 #include <QDBusMetaType>
 #include <QDBusVariant>
 #include <QKeySequence>
+#include <QLoggingCategory>
 #include <QTimer>
 
-#include "shell/shelllogging.h"
-
 namespace brimtile {
+
+Q_LOGGING_CATEGORY(lcTrayMenu, "marlo.brimtile.traymenu")
 
 // The types of the menu's D-Bus methods and signals. (QtDBus finds them by
 // the names they are written with in the adaptor: hence no anonymous
@@ -168,7 +169,7 @@ QVariantMap only(const QVariantMap &properties, const QStringList &names)
 
 // Each kind of entry takes its ids from a range of its own, so that an
 // entry's id says what it is: labels by their order among labels (from 1),
-// separators by theirs, commands by their action. A menu holds far fewer
+// separators by theirs, commands by their command. A menu holds far fewer
 // than a thousand of each, so the ranges never meet.
 constexpr int kSeparatorIds = 1000;
 constexpr int kCommandIds = 2000;
@@ -321,10 +322,9 @@ private:
         const DBusTrayMenu::Entry *entry = m_menu.entry(id);
         if (!entry)
             return false;
-        if (eventId == QLatin1String("clicked") && entry->item.enabled
-            && entry->item.action != TrayMenuItem::Action::None) {
-            qCDebug(lcShell).noquote() << "the panel clicked the tray menu's" << entry->item.title;
-            QTimer::singleShot(0, &m_menu, [menu = &m_menu, action = entry->item.action] { Q_EMIT menu->triggered(action); });
+        if (eventId == QLatin1String("clicked") && entry->item.enabled && entry->item.command != 0) {
+            qCDebug(lcTrayMenu).noquote() << "the panel clicked the tray menu's" << entry->item.title;
+            QTimer::singleShot(0, &m_menu, [menu = &m_menu, command = entry->item.command] { Q_EMIT menu->triggered(command); });
         }
         return true;
     }
@@ -348,10 +348,10 @@ QList<DBusTrayMenu::Entry> DBusTrayMenu::build() const
     QList<Entry> entries;
     int labels = 0;
     int separators = 0;
-    for (const TrayMenuItem &item : m_build()) {
-        const int id = item.separator                            ? kSeparatorIds + ++separators
-            : item.action == TrayMenuItem::Action::None ? ++labels
-                                                        : kCommandIds + int(item.action);
+    for (const StatusMenuEntry &item : m_build ? m_build() : QList<StatusMenuEntry>()) {
+        const int id = item.separator ? kSeparatorIds + ++separators
+            : item.command == 0       ? ++labels
+                                      : kCommandIds + item.command;
         entries.append({id, item});
     }
     return entries;
@@ -415,7 +415,7 @@ QVariantMap DBusTrayMenu::rootProperties()
     return {{QStringLiteral("children-display"), QStringLiteral("submenu")}};
 }
 
-QVariantMap DBusTrayMenu::propertiesOf(const TrayMenuItem &item)
+QVariantMap DBusTrayMenu::propertiesOf(const StatusMenuEntry &item)
 {
     if (item.separator)
         return {{QStringLiteral("type"), QStringLiteral("separator")}};

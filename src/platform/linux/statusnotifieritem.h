@@ -1,0 +1,106 @@
+#pragma once
+
+#include <functional>
+
+#include <QByteArray>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QImage>
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include "platform/statusitem.h"
+
+class QDBusServiceWatcher;
+
+namespace brimtile {
+
+class DBusTrayMenu;
+
+// The app's tray item as panels see it over D-Bus (org.kde.StatusNotifierItem
+// at /StatusNotifierItem, with its dbusmenu beside it): it names its icon,
+// with the folder that holds the named icons (IconThemePath) for panels that
+// look names up and draw them in their own text colour, and gives the icon's
+// pixmaps for those that draw what they are given.
+//
+// It registers with the panel's StatusNotifierWatcher whenever one is on the
+// bus, again each time one comes back, and counts as shown only while that
+// watcher took it and says a panel (a StatusNotifierHost) is registered with
+// it. Every question to the bus is asked without waiting for the answer:
+// it settles once the bus said there is no watcher, or the watcher answered
+// enough to tell.
+class StatusNotifierItem final : public StatusItem {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(StatusNotifierItem)
+public:
+    static inline const QString kPath = QStringLiteral("/StatusNotifierItem");
+    static inline const QString kMenuPath = QStringLiteral("/StatusNotifierItem/Menu");
+    static inline const QString kInterface = QStringLiteral("org.kde.StatusNotifierItem");
+    static inline const QString kWatcherService = QStringLiteral("org.kde.StatusNotifierWatcher");
+    static inline const QString kWatcherPath = QStringLiteral("/StatusNotifierWatcher");
+
+    // Puts the item and its menu on bus and asks whether a watcher is there.
+    // On a bus that is not connected the item stays away and settles at
+    // once, not shown.
+    StatusNotifierItem(QDBusConnection bus, Identity identity, QObject *parent = nullptr);
+    ~StatusNotifierItem() override;
+
+    void setIcon(const QString &name, const QList<QImage> &pixmaps) override;
+    void setToolTip(const QString &title) override;
+    void setMenu(MenuBuild build) override;
+    bool refreshMenu() override;
+
+    QString iconName() const { return m_iconName; }
+    QString iconThemePath() const { return m_identity.iconThemePath; }
+    QString toolTip() const { return m_toolTip; }
+    const QList<QImage> &pixmaps() const { return m_pixmaps; }
+    const Identity &identity() const { return m_identity; }
+    DBusTrayMenu &menu() { return *m_menu; }
+
+    // ARGB32 pixels in network byte order, as the item's pixmaps carry them.
+    static QByteArray networkOrderPixels(const QImage &image);
+
+Q_SIGNALS:
+    // To panels, through the D-Bus interface.
+    void iconChanged();
+    void toolTipChanged();
+
+private Q_SLOTS:
+    void hostRegistered(const QDBusMessage &message);
+    void hostUnregistered(const QDBusMessage &message);
+
+private:
+    // A watcher is on the bus (a new one, or the first seen): everything it
+    // said before is forgotten, and it is asked anew.
+    void watcherCame(const QString &owner);
+    void watcherLeft();
+    // Sends request; answered gets the reply unless another watcher came or
+    // went meanwhile.
+    void ask(const QDBusMessage &request, std::function<void(const QDBusMessage &)> answered);
+    void readHostRegistered();
+    void registerWithWatcher();
+    // Shown or not from what the watcher said so far; settles once that is
+    // known.
+    void update();
+
+    QDBusConnection m_bus;
+    Identity m_identity;
+    DBusTrayMenu *m_menu = nullptr;
+    QDBusServiceWatcher *m_watcher = nullptr;
+    bool m_exported = false;
+    // Answers from another watcher than the present one are dropped: each
+    // watcher that comes or goes starts a new round.
+    quint64 m_round = 0;
+    bool m_watcherPresent = false;
+    QString m_watcherOwner; // its unique name
+    bool m_hostAnswered = false;
+    bool m_hostRegistered = false;
+    bool m_takeAnswered = false;
+    bool m_taken = false;
+    QString m_iconName;
+    QList<QImage> m_pixmaps;
+    QString m_toolTip;
+};
+
+} // namespace brimtile
