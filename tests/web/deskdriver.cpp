@@ -8,6 +8,7 @@
 #include "core/appcore.h"
 #include "mainwindow.h"
 #include "windowsection.h"
+#include "platform/fake/fakestatusitem.h"
 #include "platform/fake/fakeuserdefaults.h"
 #include "shell/appwindows.h"
 
@@ -78,6 +79,7 @@ bool DeskDriver::open(const QString &section, std::string &error)
     if (!m_windows) {
         m_defaults = std::make_unique<FakeUserDefaults>();
         m_windows = std::make_unique<AppWindows>(m_core, *m_defaults, m_clock, m_session,
+                                                 std::make_unique<FakeStatusItem>(),
                                                  QString::fromLatin1(Translations::kInterfaceLanguage));
     }
     m_windows->showMainWindow(*chosen);
