@@ -51,12 +51,18 @@ public:
     // Answers registrations with an error instead; refused counts them.
     bool refuse = false;
     int refused = 0;
+    // Leaves registrations unanswered (a watcher that hangs).
+    bool silent = false;
 
 public Q_SLOTS:
     // Items name either their bus name (their object is then at the usual
     // path) or their object path on the connection that calls.
     void RegisterStatusNotifierItem(const QString &serviceOrPath)
     {
+        if (silent) {
+            setDelayedReply(true);
+            return;
+        }
         if (refuse) {
             ++refused;
             sendErrorReply(QDBusError::AccessDenied, QStringLiteral("no items taken here"));

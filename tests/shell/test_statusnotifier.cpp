@@ -737,6 +737,30 @@ const NoPanelCase noPanelCases[] = {
 INSTANTIATE_TEST_SUITE_P(Table, StatusNotifierNoPanel, testing::ValuesIn(noPanelCases),
                          [](const auto &info) { return std::string(info.param.name); });
 
+// A watcher that never answers the registration: a login start waits for it
+// only so long, then shows the main window.
+TEST(StatusNotifier, ALoginStartShowsTheWindowWhenTheWatcherDoesNotAnswer)
+{
+    BRIMTILE_SKIP_WITHOUT_X11();
+    DesktopApp desktop;
+    ASSERT_FALSE(desktop.bus.address().isEmpty()) << "no private message bus";
+    QDBusConnection bus = desktop.bus.connect();
+    StatusNotifierWatcher watcher;
+    watcher.silent = true;
+    ASSERT_TRUE(bus.registerObject(QStringLiteral("/StatusNotifierWatcher"), &watcher,
+                                   QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals
+                                       | QDBusConnection::ExportAllProperties));
+    ASSERT_TRUE(bus.registerService(QStringLiteral("org.kde.StatusNotifierWatcher")));
+    AppUnderTest &app = desktop.app;
+    ASSERT_TRUE(app.start()) << app.errorOutput().constData();
+    EXPECT_TRUE(waitUntil([&] { return windowShown(app.processId(), QStringLiteral("Brimtile")); },
+                          std::chrono::seconds(20)))
+        << app.errorOutput().constData();
+    EXPECT_TRUE(app.errorOutput().contains("a login start where no tray shows the app"))
+        << app.errorOutput().constData();
+    EXPECT_EQ(qtMadeItems(bus), QStringList());
+}
+
 // Without a tray to hold the item (no StatusNotifierWatcher on the bus),
 // the main window is the only way in: it shows even at a login start,
 // closing it keeps the app running, and starting the app again shows it.
