@@ -125,21 +125,21 @@ void AppDelegate::applicationDidFinishLaunching()
     }
     // At login the tray item is the way in where a panel shows it; where the
     // desktop shows no tray, the main window shows at every start. The
-    // desktop's answer comes soon after the start, or the wait ends.
-    if (m_windows->isTraySettled()) {
-        finishLoginStart();
-        return;
-    }
-    connect(m_windows.get(), &AppWindows::trayPlaced, this, &AppDelegate::finishLoginStart);
-    m_clock.schedule(kTrayWait, this, [this] { finishLoginStart(); });
-}
-
-void AppDelegate::finishLoginStart()
-{
+    // desktop's answer comes soon after the start, and a panel that starts
+    // with the app soon after that, or the wait ends.
+    finishLoginStart(false);
     if (m_loginStartFinished)
         return;
+    connect(m_windows.get(), &AppWindows::trayPlaced, this, [this] { finishLoginStart(false); });
+    m_clock.schedule(kTrayWait, this, [this] { finishLoginStart(true); });
+}
+
+void AppDelegate::finishLoginStart(bool waitOver)
+{
+    if (m_loginStartFinished || (!waitOver && m_windows->trayMayComeSoon()))
+        return;
     m_loginStartFinished = true;
-    disconnect(m_windows.get(), &AppWindows::trayPlaced, this, &AppDelegate::finishLoginStart);
+    disconnect(m_windows.get(), &AppWindows::trayPlaced, this, nullptr);
     if (!m_windows->hasTray()) {
         qCInfo(lcShell) << "a login start where no tray shows the app: showing the main window";
         showFirstWindow();

@@ -47,8 +47,9 @@ public:
 
     // How long the launch task waits for the listener.
     static constexpr std::chrono::milliseconds kPortWait{5000};
-    // How long a login start waits for the desktop to say whether a panel
-    // shows the tray item before it shows the main window.
+    // How long a login start waits for a panel to show the tray item (the
+    // desktop's answer, or a panel that starts with the app) before it shows
+    // the main window.
     static constexpr std::chrono::milliseconds kTrayWait{3000};
 
     // Builds and wires the graph: the data folder with its one-time
@@ -95,8 +96,9 @@ private:
     void logStatus();
     void serverStatusChanged();
     // A login start shows no window where the tray item is shown, and the
-    // main window elsewhere; decided once.
-    void finishLoginStart();
+    // main window elsewhere; decided once, when the tray is there or cannot
+    // come soon any more, or at the end of the wait.
+    void finishLoginStart(bool waitOver);
     // The main window on its first page, once the desktop's scheme is known.
     void showFirstWindow();
 

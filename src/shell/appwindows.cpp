@@ -138,6 +138,11 @@ bool AppWindows::isTraySettled() const
     return m_statusItem->isSettled();
 }
 
+bool AppWindows::trayMayComeSoon() const
+{
+    return !hasTray() && (!m_statusItem->isSettled() || m_statusItem->isServicePresent());
+}
+
 void AppWindows::placeTrayItem()
 {
     // Nothing is decided before the desktop's first answer: Qt's icon made

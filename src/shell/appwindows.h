@@ -85,6 +85,10 @@ public:
     // Whether the desktop has said if a panel shows the status item: until
     // then hasTray() may still turn true.
     bool isTraySettled() const;
+    // Whether a tray may still come soon: the desktop has not said yet, or a
+    // service that takes status items runs but no panel shows the item yet
+    // (at login the panel may start after it).
+    bool trayMayComeSoon() const;
 
     // What a left click on the tray item does: hides the main window when it
     // is in front, else shows it.

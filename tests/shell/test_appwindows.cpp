@@ -548,26 +548,30 @@ TEST(AppWindows, TheStatusItemsMenuListsAndRunsTheTrayMenusCommands)
 }
 
 // Whether the desktop shows the tray item follows the panel's answers: not
-// before the first one, then while a panel shows the status item. Offscreen
-// there is no X11 system tray, so Qt's icon is never made.
+// before the first one, then while a panel shows the status item; a tray may
+// still come while the desktop has not answered or a watcher has no panel
+// for the item yet. Offscreen there is no X11 system tray, so Qt's icon is
+// never made.
 TEST(AppWindows, TheTrayIsThereOnlyWhileAPanelShowsTheStatusItem)
 {
     Desktop d;
     QSignalSpy placed(&d.windows, &AppWindows::trayPlaced);
     EXPECT_FALSE(d.windows.isTraySettled());
     EXPECT_FALSE(d.windows.hasTray());
+    EXPECT_TRUE(d.windows.trayMayComeSoon());
     EXPECT_EQ(placed.count(), 0);
 
     struct Step {
         const char *name;
         bool shown;
         bool servicePresent;
+        bool mayComeSoon;
     };
     const Step steps[] = {
-        {"a watcher without a panel", false, true},
-        {"a panel came", true, true},
-        {"the watcher left", false, false},
-        {"the watcher came back with a panel", true, true},
+        {"a watcher without a panel", false, true, true},
+        {"a panel came", true, true, false},
+        {"the watcher left", false, false, false},
+        {"the watcher came back with a panel", true, true, false},
     };
     for (const Step &step : steps) {
         SCOPED_TRACE(step.name);
@@ -575,6 +579,7 @@ TEST(AppWindows, TheTrayIsThereOnlyWhileAPanelShowsTheStatusItem)
         d.tray.answer(step.shown, step.servicePresent);
         EXPECT_TRUE(d.windows.isTraySettled());
         EXPECT_EQ(d.windows.hasTray(), step.shown);
+        EXPECT_EQ(d.windows.trayMayComeSoon(), step.mayComeSoon);
         EXPECT_GT(placed.count(), before);
         EXPECT_EQ(d.windows.trayIcon(), nullptr);
     }
