@@ -151,7 +151,7 @@ void AppWindows::placeTrayItem()
         return;
     if (m_statusItem->isShown()) {
         if (m_tray)
-            qCInfo(lcShell) << "the tray item is with the panel's watcher now";
+            qCInfo(lcShell) << "a panel shows the tray item now: the X11 system tray's icon goes";
         m_tray.reset();
     } else if (!m_tray) {
         placeQtTrayIcon();
