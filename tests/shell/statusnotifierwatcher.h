@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include <QDBusConnection>
 #include <QDBusContext>
 #include <QDBusError>
 #include <QDBusMessage>
@@ -53,6 +54,16 @@ public:
     int refused = 0;
     // Leaves registrations unanswered (a watcher that hangs).
     bool silent = false;
+
+    // Puts the watcher's object on bus; with takeName, also its well-known
+    // name, as a panel's watcher that is up. False when bus refused either.
+    bool exportOn(QDBusConnection &bus, bool takeName = true)
+    {
+        return bus.registerObject(QStringLiteral("/StatusNotifierWatcher"), this,
+                                  QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals
+                                      | QDBusConnection::ExportAllProperties)
+            && (!takeName || bus.registerService(QStringLiteral("org.kde.StatusNotifierWatcher")));
+    }
 
 public Q_SLOTS:
     // Items name either their bus name (their object is then at the usual

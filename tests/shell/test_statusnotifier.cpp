@@ -408,10 +408,7 @@ struct PanelDesktop {
     {
         if (desktop.bus.address().isEmpty() || !bus.isConnected())
             return "no private message bus";
-        if (!bus.registerObject(QStringLiteral("/StatusNotifierWatcher"), &watcher,
-                                QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals
-                                    | QDBusConnection::ExportAllProperties)
-            || !bus.registerService(QStringLiteral("org.kde.StatusNotifierWatcher"))
+        if (!watcher.exportOn(bus)
             || !bus.registerObject(QStringLiteral("/org/freedesktop/ScreenSaver"), &screenSaver,
                                    QDBusConnection::ExportAllSlots)
             || !bus.registerService(QStringLiteral("org.freedesktop.ScreenSaver")))
@@ -709,10 +706,7 @@ TEST_P(StatusNotifierNoPanel, LoginStartShowsTheWindowAndAPanelThatComesLaterSho
     StatusNotifierWatcher watcher;
     watcher.hostRegistered = c.host;
     watcher.refuse = c.refuse;
-    ASSERT_TRUE(bus.registerObject(QStringLiteral("/StatusNotifierWatcher"), &watcher,
-                                   QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals
-                                       | QDBusConnection::ExportAllProperties));
-    ASSERT_TRUE(bus.registerService(QStringLiteral("org.kde.StatusNotifierWatcher")));
+    ASSERT_TRUE(watcher.exportOn(bus));
     AppUnderTest &app = desktop.app;
     ASSERT_TRUE(app.start()) << app.errorOutput().constData();
     const qint64 pid = app.processId();
@@ -747,10 +741,7 @@ TEST(StatusNotifier, ALoginStartShowsTheWindowWhenTheWatcherDoesNotAnswer)
     QDBusConnection bus = desktop.bus.connect();
     StatusNotifierWatcher watcher;
     watcher.silent = true;
-    ASSERT_TRUE(bus.registerObject(QStringLiteral("/StatusNotifierWatcher"), &watcher,
-                                   QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals
-                                       | QDBusConnection::ExportAllProperties));
-    ASSERT_TRUE(bus.registerService(QStringLiteral("org.kde.StatusNotifierWatcher")));
+    ASSERT_TRUE(watcher.exportOn(bus));
     AppUnderTest &app = desktop.app;
     ASSERT_TRUE(app.start()) << app.errorOutput().constData();
     EXPECT_TRUE(waitUntil([&] { return windowShown(app.processId(), QStringLiteral("Brimtile")); },

@@ -29,12 +29,7 @@ struct Panel {
     QDBusConnection connection = bus.connect();
     StatusNotifierWatcher watcher;
 
-    explicit Panel()
-    {
-        connection.registerObject(QStringLiteral("/StatusNotifierWatcher"), &watcher,
-                                  QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals
-                                      | QDBusConnection::ExportAllProperties);
-    }
+    Panel() { watcher.exportOn(connection, false); }
     bool comes() { return connection.registerService(kWatcherName); }
     bool leaves() { return connection.unregisterService(kWatcherName); }
 };
