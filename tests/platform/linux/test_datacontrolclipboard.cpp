@@ -24,6 +24,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "base/environment.h"
+#include "platform/desktopsession.h"
 #include "platform/linux/datacontrolclipboard.h"
 #include "support/silentsocket.h"
 #include "support/testsupport.h"
@@ -204,6 +206,13 @@ private:
     std::optional<test::ScopedEnv> m_display;
 };
 
+// The session as the app makes it, from the environment the test has set up
+// (the compositor's socket, the programs' PATH).
+std::unique_ptr<DesktopSession> sessionOfThisProcess()
+{
+    return makeDesktopSession(Environment::inherited());
+}
+
 // One copy from the background: its outcome once answered, and after how long.
 struct Tap {
     std::optional<Outcome> outcome;
@@ -259,7 +268,8 @@ TEST_P(DataControlCopy, EveryTapIsAnsweredAndTheCompositorAskedOnce)
     Session session(c.compositor);
     ASSERT_TRUE(session.isListening());
     Programs programs(c.programs);
-    DataControlClipboard clipboard;
+    const auto desktop = sessionOfThisProcess();
+    DataControlClipboard clipboard(*desktop);
 
     Tap first;
     Tap second;
@@ -297,7 +307,8 @@ TEST(DataControlClipboard, AHungCopyEndsAtItsLimitAndTheTapsAskedMeanwhileAnswer
     Session session(Compositor::WithDataControl);
     ASSERT_TRUE(session.isListening());
     Programs programs(Programs::Kind::CopyHangs);
-    DataControlClipboard clipboard;
+    const auto desktop = sessionOfThisProcess();
+    DataControlClipboard clipboard(*desktop);
     Tap first;
     Tap second;
     first.ask(clipboard, QStringLiteral("primeiro"));
@@ -345,7 +356,8 @@ TEST_P(DataControlEnd, TheClipboardGoesAtOnce)
     Session session(c.compositor);
     ASSERT_TRUE(session.isListening());
     Programs programs(c.programs);
-    auto clipboard = std::make_unique<DataControlClipboard>();
+    const auto desktop = sessionOfThisProcess();
+    auto clipboard = std::make_unique<DataControlClipboard>(*desktop);
     bool answered = false;
     clipboard->setTextFromBackground(QStringLiteral("texto"), [&answered](Outcome) { answered = true; });
     switch (c.compositor) {
