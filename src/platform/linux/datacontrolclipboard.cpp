@@ -98,23 +98,30 @@ wl_display *connectWithin(const QString &socket, const QDeadlineTimer &deadline,
     return wl_display_connect_to_fd(fd); // it owns the socket, also when it fails
 }
 
+// How reading the compositor's answer ended.
+enum class Read {
+    Complete,
+    TimedOut, // the deadline passed (or stopFd turned readable) first
+    Broken,   // the compositor closed the connection, or it failed
+};
+
 // Sends the queued requests and reads the compositor's events until answer is
-// complete; false when the deadline passes, stopFd turns readable or the
-// connection breaks first. Never waits on the compositor without a limit.
-bool readUntilComplete(wl_display *display, const Answer &answer, QDeadlineTimer deadline, int stopFd)
+// complete, the deadline passes, stopFd turns readable or the connection
+// breaks. Never waits on the compositor without a limit.
+Read readUntilComplete(wl_display *display, const Answer &answer, QDeadlineTimer deadline, int stopFd)
 {
     const int fd = wl_display_get_fd(display);
     while (!answer.complete) {
         if (wl_display_prepare_read(display) != 0) {
             if (wl_display_dispatch_pending(display) < 0)
-                return false;
+                return Read::Broken;
             continue;
         }
         short events = POLLIN;
         if (wl_display_flush(display) < 0) {
             if (errno != EAGAIN) {
                 wl_display_cancel_read(display);
-                return false;
+                return Read::Broken;
             }
             events |= POLLOUT; // the socket is full: wait until it takes more
         }
@@ -127,16 +134,16 @@ bool readUntilComplete(wl_display *display, const Answer &answer, QDeadlineTimer
         }
         if (ready <= 0 || fds[1].revents != 0) {
             wl_display_cancel_read(display);
-            return false;
+            return Read::TimedOut;
         }
         if ((fds[0].revents & (POLLIN | POLLERR | POLLHUP)) == 0) {
             wl_display_cancel_read(display); // only room to write
             continue;
         }
         if (wl_display_read_events(display) < 0 || wl_display_dispatch_pending(display) < 0)
-            return false;
+            return Read::Broken;
     }
-    return true;
+    return Read::Complete;
 }
 
 // Runs wl-copy and then wl-paste for one copy within kCopyLimit in all;
@@ -253,6 +260,7 @@ void DataControlClipboard::setTextFromBackground(const QString &text, Done done)
             done(Outcome::NotOnThisDesktop);
             return;
         case Offer::NoAnswer:
+        case Offer::ConnectionLost:
             done(Outcome::Failed);
             return;
         }
@@ -291,6 +299,11 @@ void DataControlClipboard::answered(Offer offer)
                               "in this run")
                    .arg(kAskLimit.count());
         break;
+    case Offer::ConnectionLost:
+        qCWarning(lcDataControl)
+            << "the Wayland compositor closed the connection before it answered: copies from the background fail "
+               "in this run";
+        break;
     }
     for (Waiting &waiting : std::exchange(m_waiting, {}))
         setTextFromBackground(waiting.text, std::move(waiting.done));
@@ -326,12 +339,18 @@ DataControlClipboard::Offer DataControlClipboard::ask(const QString &socket, std
     wl_registry_add_listener(registry, &kRegistryListener, &answer);
     wl_callback *sync = wl_display_sync(display);
     wl_callback_add_listener(sync, &kSyncListener, &answer);
-    const bool complete = readUntilComplete(display, answer, deadline, stopFd);
+    const Read read = readUntilComplete(display, answer, deadline, stopFd);
     wl_callback_destroy(sync);
     wl_registry_destroy(registry);
     wl_display_disconnect(display);
-    if (!complete)
+    switch (read) {
+    case Read::Complete:
+        break;
+    case Read::TimedOut:
         return Offer::NoAnswer;
+    case Read::Broken:
+        return Offer::ConnectionLost;
+    }
     return answer.offered ? Offer::Offered : Offer::NotOffered;
 }
 

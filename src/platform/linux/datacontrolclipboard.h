@@ -32,8 +32,9 @@ class DesktopSession;
 // found and run with the session's childEnvironment(): nothing here reads the
 // process's environment. Whether the compositor offers the protocol is asked
 // once, at the first copy from the background, on a thread of its own and
-// within kAskLimit; a compositor that has not answered by then counts as one
-// where copies fail, for the rest of the run. Copies asked for meanwhile wait for that answer.
+// within kAskLimit; a compositor that has not answered by then, or that
+// closed the connection first, counts as one where copies fail, for the rest
+// of the run. Copies asked for meanwhile wait for that answer.
 // The programs then run one copy at a time, in the order asked, on a thread of
 // their own, each copy within kCopyLimit; the copies asked for while one hung
 // fail as soon as it has been ended, and the next one tries again. Nothing of
@@ -58,8 +59,9 @@ private:
     // data-control.
     enum class Offer {
         Offered,
-        NotOffered, // it said no, or there is no compositor to ask
-        NoAnswer,   // it did not answer within the limit, or broke off
+        NotOffered,     // it said no, or there is no compositor to ask
+        NoAnswer,       // it did not answer within the limit
+        ConnectionLost, // it closed the connection before it answered
     };
     // Asks the one listening on socket, on the calling thread: the answer, or
     // NoAnswer once limit has passed or stopFd has turned readable.

@@ -111,7 +111,7 @@ private:
 };
 
 // What the session's WAYLAND_DISPLAY leads to.
-enum class Compositor { None, Silent, NotAccepting, WithoutDataControl, WithDataControl };
+enum class Compositor { None, Silent, NotAccepting, HangsUp, WithoutDataControl, WithDataControl };
 
 // Stand-ins for wl-copy and wl-paste in a folder that is all of PATH: the
 // text they handle goes to and comes from a file in that folder.
@@ -181,9 +181,11 @@ public:
             return;
         case Compositor::Silent:
         case Compositor::NotAccepting:
-            m_silent = std::make_unique<test::SilentSocket>(kind == Compositor::Silent
-                                                                ? test::SilentSocket::Takes::EveryConnection
-                                                                : test::SilentSocket::Takes::NoMoreConnections);
+        case Compositor::HangsUp:
+            m_silent = std::make_unique<test::SilentSocket>(
+                kind == Compositor::Silent         ? test::SilentSocket::Takes::EveryConnection
+                : kind == Compositor::NotAccepting ? test::SilentSocket::Takes::NoMoreConnections
+                                                   : test::SilentSocket::Takes::EveryConnectionToCloseIt);
             m_display.emplace("WAYLAND_DISPLAY", QFile::encodeName(m_silent->path()));
             return;
         case Compositor::WithoutDataControl:
@@ -245,12 +247,17 @@ struct CopyCase {
     Compositor compositor;
     Programs::Kind programs;
     Outcome outcome;
+    // What the log says of the compositor's answer, when it is a failure.
+    const char *logged = nullptr;
 };
 
 const CopyCase kCopyCases[] = {
     {"noCompositor", Compositor::None, Programs::Kind::Working, Outcome::NotOnThisDesktop},
-    {"silentCompositor", Compositor::Silent, Programs::Kind::Working, Outcome::Failed},
-    {"compositorNotAccepting", Compositor::NotAccepting, Programs::Kind::Working, Outcome::Failed},
+    {"silentCompositor", Compositor::Silent, Programs::Kind::Working, Outcome::Failed, "gave no answer within 2000 ms"},
+    {"compositorNotAccepting", Compositor::NotAccepting, Programs::Kind::Working, Outcome::Failed,
+     "gave no answer within 2000 ms"},
+    {"compositorHangsUp", Compositor::HangsUp, Programs::Kind::Working, Outcome::Failed,
+     "closed the connection before it answered"},
     {"compositorWithoutDataControl", Compositor::WithoutDataControl, Programs::Kind::Working, Outcome::NotOnThisDesktop},
     {"programsMissing", Compositor::WithDataControl, Programs::Kind::None, Outcome::MissingProgram},
     {"readBackDiffers", Compositor::WithDataControl, Programs::Kind::ReadsOther, Outcome::Failed},
@@ -268,6 +275,7 @@ TEST_P(DataControlCopy, EveryTapIsAnsweredAndTheCompositorAskedOnce)
     Session session(c.compositor);
     ASSERT_TRUE(session.isListening());
     Programs programs(c.programs);
+    const test::CategoryLog log("marlo.brimtile.clipboard");
     const auto desktop = sessionOfThisProcess();
     DataControlClipboard clipboard(*desktop);
 
@@ -292,6 +300,10 @@ TEST_P(DataControlCopy, EveryTapIsAnsweredAndTheCompositorAskedOnce)
     EXPECT_LT(third.answeredAfter, 1500) << "the answer was kept";
     const bool reached = c.compositor != Compositor::None && c.compositor != Compositor::NotAccepting;
     EXPECT_EQ(session.connections(), reached ? 1 : 0);
+    if (c.logged) {
+        EXPECT_EQ(log.count(QString::fromLatin1(c.logged)), 1) << log.lines().join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(log.count(QStringLiteral("compositor")), 1) << log.lines().join(QLatin1Char('\n')).toStdString();
+    }
     if (c.outcome == Outcome::Copied) {
         // In the order asked; on standard input, never on the command line.
         EXPECT_EQ(programs.clipboard(), QByteArray("terceiro"));
