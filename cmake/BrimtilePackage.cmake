@@ -9,8 +9,30 @@ set(BRIMTILE_PACKAGE_MAINTAINER "Marlo <brimtile@marlo.app>" CACHE STRING "Maint
 # the changelog is compressed, with no time stamp in it.
 set(_doc ${PROJECT_BINARY_DIR}/package-doc)
 file(MAKE_DIRECTORY ${_doc})
-# (string(TIMESTAMP) follows SOURCE_DATE_EPOCH when it is set.)
+# The documents are dated by the sources, not by the build, so that a build
+# of the same sources makes the same files: SOURCE_DATE_EPOCH when it is set
+# (as Debian's build tools set it), else the time of the last commit, else
+# now (a tree without its history). string(TIMESTAMP) follows
+# SOURCE_DATE_EPOCH, set here for the two dates only.
+set(_sourceDateEpoch "$ENV{SOURCE_DATE_EPOCH}")
+if(_sourceDateEpoch STREQUAL "")
+  find_package(Git QUIET)
+  if(GIT_FOUND)
+    execute_process(COMMAND ${GIT_EXECUTABLE} log -1 --format=%ct
+                    WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
+                    OUTPUT_VARIABLE _commitTime OUTPUT_STRIP_TRAILING_WHITESPACE
+                    RESULT_VARIABLE _gitStatus ERROR_QUIET)
+    if(_gitStatus EQUAL 0 AND _commitTime MATCHES "^[0-9]+$")
+      set(ENV{SOURCE_DATE_EPOCH} ${_commitTime})
+    endif()
+  endif()
+endif()
 string(TIMESTAMP _changelogDate "%a, %d %b %Y %H:%M:%S +0000" UTC)
+string(TIMESTAMP BRIMTILE_MANUAL_DATE "%Y-%m-%d" UTC)
+set(ENV{SOURCE_DATE_EPOCH} "${_sourceDateEpoch}")
+if(_sourceDateEpoch STREQUAL "")
+  unset(ENV{SOURCE_DATE_EPOCH})
+endif()
 # (A package made here, not from a Debian source package, keeps it as
 # changelog.gz.)
 configure_file(${PROJECT_SOURCE_DIR}/resources/linux/changelog.in ${_doc}/changelog @ONLY)

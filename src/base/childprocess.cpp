@@ -14,9 +14,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QProcessEnvironment>
-
-extern char **environ;
 
 namespace brimtile {
 
@@ -101,7 +98,8 @@ void endGroup(pid_t pid, bool ended, int *status)
 
 } // namespace
 
-ChildRun ChildRun::run(const QString &program, const QStringList &arguments, const Options &options)
+ChildRun ChildRun::run(const QString &program, const QStringList &arguments, const Environment &environment,
+                       const Options &options)
 {
     ChildRun result;
 
@@ -110,17 +108,9 @@ ChildRun ChildRun::run(const QString &program, const QStringList &arguments, con
     for (const QString &argument : arguments)
         argv.add(argument.toUtf8());
 
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const QString &name : options.unsetEnvironment)
-        environment.remove(name);
-    for (const QString &pair : options.setEnvironment) {
-        const qsizetype eq = pair.indexOf(QLatin1Char('='));
-        if (eq > 0)
-            environment.insert(pair.left(eq), pair.mid(eq + 1));
-    }
     CStrings envp;
-    for (const QString &pair : environment.toStringList())
-        envp.add(pair.toLocal8Bit());
+    for (const QByteArray &entry : environment.entries())
+        envp.add(entry);
 
     // The input waits in an anonymous file in memory, read from its start:
     // the child takes it at its own pace and nothing here blocks on it.
@@ -264,8 +254,13 @@ ChildRun ChildRun::run(const QString &program, const QStringList &arguments, con
 
 QStringList pathCandidates(const QString &name)
 {
+    return pathCandidates(qEnvironmentVariable("PATH"), name);
+}
+
+QStringList pathCandidates(const QString &path, const QString &name)
+{
     QStringList candidates;
-    for (const QString &folder : qEnvironmentVariable("PATH").split(QLatin1Char(':'), Qt::SkipEmptyParts)) {
+    for (const QString &folder : path.split(QLatin1Char(':'), Qt::SkipEmptyParts)) {
         if (folder.startsWith(QLatin1Char('/')))
             candidates.append(QDir(folder).filePath(name));
     }

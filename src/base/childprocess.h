@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "base/environment.h"
+
 namespace brimtile {
 
 // One short-lived helper program run to its end (or its time limit) without a
@@ -16,7 +18,9 @@ namespace brimtile {
 // process group of its own, and when the run ends, whichever way, the whole
 // group is ended: at the time limit or when cancelled the child and its
 // grandchildren, after a normal exit the grandchildren it left behind (unless
-// they are meant to stay). Blocking; safe to call from any thread.
+// they are meant to stay). The child gets the environment it is given and
+// nothing of the process's own, which this never reads. Blocking; safe to
+// call from any thread.
 struct ChildRun final {
     enum class Status {
         Exited,        // exitCode holds its status
@@ -30,10 +34,6 @@ struct ChildRun final {
     struct Options {
         std::chrono::milliseconds timeout{5000};
         qsizetype maxOutput = 4 * 1024 * 1024;
-        // Variables to set (name=value) and names to remove, applied to the
-        // current environment.
-        QStringList setEnvironment;
-        QStringList unsetEnvironment;
         // Set from another thread to end the run early; watched every 50 ms.
         const std::atomic<bool> *cancelled = nullptr;
         // What the child reads on its standard input; it is handed over in
@@ -50,19 +50,24 @@ struct ChildRun final {
 
     bool succeeded() const { return status == Status::Exited && exitCode == 0; }
 
-    static ChildRun run(const QString &program, const QStringList &arguments, const Options &options);
+    static ChildRun run(const QString &program, const QStringList &arguments, const Environment &environment,
+                        const Options &options);
 };
 
-// Where PATH would find a program called name: name in each absolute folder
-// of PATH, in order (relative folders are skipped).
+// Where a PATH of path would find a program called name: name in each
+// absolute folder of path, in order (relative folders are skipped).
+QStringList pathCandidates(const QString &path, const QString &name);
+// The same along the process's own PATH, which is read: on the main thread
+// only (Environment::pathCandidates on any other).
 QStringList pathCandidates(const QString &name);
 
 // The first of paths that is an executable file, or nothing.
 std::optional<QString> firstExecutable(const QStringList &paths);
 
-// The program called name that PATH finds (its absolute path), or nothing:
-// firstExecutable(pathCandidates(name)). Every program the app looks up by
-// name is found this one way.
+// The program called name that the process's PATH finds (its absolute
+// path), or nothing: firstExecutable(pathCandidates(name)), on the main
+// thread only. Every program the app looks up by name is found this one way
+// (or along an Environment's PATH, which is the same rule).
 std::optional<QString> findProgram(const QString &name);
 
 } // namespace brimtile

@@ -40,11 +40,13 @@ std::optional<QString> optionalString(const Json &object, const char *name, bool
 
 } // namespace
 
-ClaudeAgents::ClaudeAgents(FeedStore &feeds, QString home, Clock &clock, Options options, QObject *parent)
+ClaudeAgents::ClaudeAgents(FeedStore &feeds, QString home, Clock &clock, Environment environment, Options options,
+                           QObject *parent)
     : QObject(parent)
     , m_feeds(feeds)
     , m_home(std::move(home))
     , m_clock(clock)
+    , m_environment(std::move(environment))
     , m_options(std::move(options))
     , m_worker(std::make_unique<QThreadPool>())
 {
@@ -54,8 +56,8 @@ ClaudeAgents::ClaudeAgents(FeedStore &feeds, QString home, Clock &clock, Options
         m_options.findClaude = &ClaudeAgents::findClaude;
 }
 
-ClaudeAgents::ClaudeAgents(FeedStore &feeds, QString home, Clock &clock, QObject *parent)
-    : ClaudeAgents(feeds, std::move(home), clock, Options(), parent)
+ClaudeAgents::ClaudeAgents(FeedStore &feeds, QString home, Clock &clock, Environment environment, QObject *parent)
+    : ClaudeAgents(feeds, std::move(home), clock, std::move(environment), Options(), parent)
 {
 }
 
@@ -159,6 +161,7 @@ void ClaudeAgents::runNext()
     const Job job = m_jobs.takeFirst();
     const QString claude = m_claude;
     const QString home = m_home;
+    const Environment environment = m_environment;
     const auto timeout = m_options.timeout;
     const auto maxOutput = m_options.maxOutput;
     const std::shared_ptr<const std::atomic<bool>> cancelled = m_cancelled;
@@ -169,7 +172,7 @@ void ClaudeAgents::runNext()
             const std::optional<QString> configDir = folder == claudecode::text(claudecode::kConfigFolderName)
                 ? std::nullopt
                 : std::optional<QString>(QDir(home).filePath(folder));
-            const auto listed = runAgents(claude, configDir, timeout, maxOutput, cancelled.get());
+            const auto listed = runAgents(claude, configDir, environment, timeout, maxOutput, cancelled.get());
             if (!listed)
                 return std::nullopt;
             const QStringList before = seen;
@@ -215,6 +218,7 @@ void ClaudeAgents::finishPoll()
 
 std::optional<QList<ClaudeAgents::Session>> ClaudeAgents::runAgents(const QString &claude,
                                                                     const std::optional<QString> &configDir,
+                                                                    const Environment &environment,
                                                                     std::chrono::milliseconds timeout,
                                                                     qsizetype maxOutput,
                                                                     const std::atomic<bool> *cancelled)
@@ -223,11 +227,10 @@ std::optional<QList<ClaudeAgents::Session>> ClaudeAgents::runAgents(const QStrin
     options.timeout = timeout;
     options.maxOutput = maxOutput;
     options.cancelled = cancelled;
-    if (configDir)
-        options.setEnvironment.append(claudecode::text(claudecode::kConfigDirVariable) + QLatin1Char('=') + *configDir);
-    else
-        options.unsetEnvironment.append(claudecode::text(claudecode::kConfigDirVariable));
-    const ChildRun run = ChildRun::run(claude, claudecode::agentsArguments(), options);
+    const QString configVariable = claudecode::text(claudecode::kConfigDirVariable);
+    const Environment childEnvironment = configDir ? environment.with(configVariable, *configDir)
+                                                   : environment.without(configVariable);
+    const ChildRun run = ChildRun::run(claude, claudecode::agentsArguments(), childEnvironment, options);
     if (!run.succeeded())
         return std::nullopt;
     return decodeSessions(run.output);

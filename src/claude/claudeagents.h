@@ -13,6 +13,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "base/environment.h"
 #include "claude/claudecodefacts.h"
 #include "feeds/feedsource.h"
 #include "feeds/feedstore.h"
@@ -56,8 +57,11 @@ public:
     // A session reported this recently is not counted as missing.
     static constexpr double kMinimumMissAge = 20;
 
-    ClaudeAgents(FeedStore &feeds, QString home, Clock &clock, Options options, QObject *parent = nullptr);
-    ClaudeAgents(FeedStore &feeds, QString home, Clock &clock, QObject *parent = nullptr);
+    // environment: what the child processes get (the session's, taken on the
+    // main thread: the worker never reads the process's own).
+    ClaudeAgents(FeedStore &feeds, QString home, Clock &clock, Environment environment, Options options,
+                 QObject *parent = nullptr);
+    ClaudeAgents(FeedStore &feeds, QString home, Clock &clock, Environment environment, QObject *parent = nullptr);
     ~ClaudeAgents() override;
 
     // True while at least one deck event stream is open; set by the app entry.
@@ -76,9 +80,11 @@ public:
     const std::map<QString, int> &misses() const { return m_misses; }
 
     static std::optional<QString> findClaude(const QString &home);
-    // Runs `claude agents --json` (blocking: call it off the main thread).
-    // `cancelled`, when given and set, ends the run early (nothing).
+    // Runs `claude agents --json` with environment (blocking: call it off
+    // the main thread). `cancelled`, when given and set, ends the run early
+    // (nothing).
     static std::optional<QList<Session>> runAgents(const QString &claude, const std::optional<QString> &configDir,
+                                                  const Environment &environment,
                                                   std::chrono::milliseconds timeout, qsizetype maxOutput,
                                                   const std::atomic<bool> *cancelled = nullptr);
     static std::optional<QList<Session>> decodeSessions(const QByteArray &output);
@@ -110,6 +116,7 @@ private:
     FeedStore &m_feeds;
     QString m_home;
     Clock &m_clock;
+    const Environment m_environment;
     Options m_options;
     std::function<bool()> m_isWatched;
     std::map<QString, int> m_misses;

@@ -718,7 +718,9 @@ std::optional<QByteArray> ClaudeCodeSetup::runJQ(const QString &program, const Q
     ChildRun::Options options;
     options.timeout = kJQTimeout;
     options.maxOutput = 64 * 1024 * 1024;
-    const ChildRun run = ChildRun::run(*m_jq, arguments, options);
+    // jq runs here, on the main thread, where the process's environment may
+    // be read.
+    const ChildRun run = ChildRun::run(*m_jq, arguments, Environment::inherited(), options);
     if (!run.succeeded())
         return std::nullopt;
     return run.output;

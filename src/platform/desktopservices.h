@@ -23,6 +23,7 @@
 namespace brimtile {
 
 class Clock;
+class DesktopSession;
 class UserDefaults;
 
 // The desktop facilities the app works through: made once, by
@@ -63,9 +64,9 @@ struct DesktopServices {
 // for shortcuts on a Wayland session), MPRIS, the idle inhibitor and the
 // Settings portal's colour scheme on the session bus, PulseAudio, i2c-dev,
 // systemctl, the XDG application folders, path bookmarks and glibc's
-// malloc_trim. Shortcut permissions that the desktop hands back are
-// kept in defaults; clock times the waits for the desktop's answers. Both
-// must outlive the services.
-DesktopServices makeDesktopServices(UserDefaults &defaults, Clock &clock);
+// malloc_trim, picked for session (a Wayland one or not). Shortcut
+// permissions that the desktop hands back are kept in defaults; clock times
+// the waits for the desktop's answers. Both must outlive the services.
+DesktopServices makeDesktopServices(UserDefaults &defaults, Clock &clock, const DesktopSession &session);
 
 } // namespace brimtile

@@ -3,14 +3,22 @@
 #include <memory>
 
 #include <QByteArray>
+#include <QString>
 #include <QStringList>
+
+#include "base/environment.h"
 
 namespace brimtile {
 
-// The desktop session the app runs in: which desktop it is, and the
-// activation token that lets the app's next window take the focus on a
-// Wayland desktop (the launcher gives one at start, a later start of the app
-// passes its own on, the panel gives one before a click on the tray item).
+// The desktop session the app runs in: which desktop it is, whether it is a
+// Wayland one and where its compositor listens, the environment the programs
+// the app starts get, and the activation token that lets the app's next
+// window take the focus on a Wayland desktop (the launcher gives one at
+// start, a later start of the app passes its own on, the panel gives one
+// before a click on the tray item).
+//
+// All but the token is read from the environment the session was made with,
+// once, and may be asked from any thread. The token is the main thread's.
 class DesktopSession {
 public:
     virtual ~DesktopSession() = default;
@@ -19,16 +27,31 @@ public:
     // when the session does not say.
     virtual QStringList desktopNames() const = 0;
 
+    // Whether the session is a Wayland one: XDG_SESSION_TYPE is "wayland" or
+    // WAYLAND_DISPLAY is set.
+    virtual bool isWayland() const = 0;
+    // The path of the socket the session's Wayland compositor listens on:
+    // WAYLAND_DISPLAY ("wayland-0" when unset) under XDG_RUNTIME_DIR, or as
+    // it is when absolute. Empty when a relative name has no runtime folder
+    // to be found in.
+    virtual QString waylandDisplaySocket() const = 0;
+
+    // The environment of the programs the app starts, on whichever thread:
+    // the app's own at start, without any activation token.
+    virtual const Environment &childEnvironment() const = 0;
+
     // The token the next window that asks for the focus will spend, or
     // empty.
     virtual QByteArray activationToken() const = 0;
     // Hands token to the window system for the next window that asks for the
-    // focus. Empty drops the one held, so that no later window (nor a program
-    // the app starts) spends a token that was not meant for it.
+    // focus. Empty drops the one held, so that no later window spends a
+    // token that was not meant for it.
     virtual void setActivationToken(const QByteArray &token) = 0;
 };
 
-// This process's session, as its environment tells it.
-std::unique_ptr<DesktopSession> makeDesktopSession();
+// This process's session, as environment (Environment::inherited(), taken
+// on the main thread at start) tells it; the token is the one Qt's window
+// system reads.
+std::unique_ptr<DesktopSession> makeDesktopSession(Environment environment);
 
 } // namespace brimtile

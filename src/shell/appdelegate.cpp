@@ -84,7 +84,7 @@ AppDelegate::AppDelegate(StartInfo start, DesktopSession &session, QObject *pare
     env.dataFolder = m_storageDisabled ? std::nullopt : data.folderURL();
     env.clock = &clock;
     env.identity = ComputerIdentity(*m_defaults, *m_hostNames);
-    env.desktop = makeDesktopServices(*m_defaults, clock);
+    env.desktop = makeDesktopServices(*m_defaults, clock, m_session);
     env.readers = m_readers.get();
     env.network = m_network.get();
     env.publisher = m_publisher.get();
@@ -211,7 +211,7 @@ void AppDelegate::finishLaunchTask(std::optional<quint16> port)
 
 void AppDelegate::startClaudeAgents()
 {
-    auto agents = std::make_unique<ClaudeAgents>(m_core->feeds(), QDir::homePath(), m_clock);
+    auto agents = std::make_unique<ClaudeAgents>(m_core->feeds(), QDir::homePath(), m_clock, m_session.childEnvironment());
     QPointer<AppDelegate> self(this);
     agents->setIsWatched([self] { return self && self->isDeckWatching(); });
     agents->start();

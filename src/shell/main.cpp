@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QTimer>
 
+#include "base/environment.h"
 #include "platform/desktopsession.h"
 #include "shell/appdelegate.h"
 #include "shell/commandline.h"
@@ -52,7 +53,11 @@ int main(int argc, char **argv)
         QCoreApplication::quit();
     });
 
-    const std::unique_ptr<DesktopSession> session = makeDesktopSession();
+    // Taken out of the environment first: the start's own marker.
+    const AppDelegate::StartInfo start = AppDelegate::StartInfo::fromEnvironment();
+    // The environment is read here, on the main thread, once: the session
+    // and the programs the app starts from any thread work from this copy.
+    const std::unique_ptr<DesktopSession> session = makeDesktopSession(Environment::inherited());
     SingleInstance instance(SingleInstance::defaultSocketPath());
     switch (instance.claim(session->activationToken())) {
     case SingleInstance::Role::HandedOver:
@@ -65,7 +70,7 @@ int main(int argc, char **argv)
         break;
     }
 
-    AppDelegate delegate(AppDelegate::StartInfo::fromEnvironment(), *session);
+    AppDelegate delegate(start, *session);
     QObject::connect(&instance, &SingleInstance::reopenRequested, &delegate, [&delegate, &session](const QByteArray &token) {
         // For the window that the reopen brings forward.
         if (!token.isEmpty()) {

@@ -1031,24 +1031,6 @@ TEST(PortalKeysErrors, EachAnswerOfTheBusOrThePortalIsReadForWhatItSays)
     }
 }
 
-TEST(PortalKeysSession, WaylandIsToldByTheSessionTypeOrTheDisplay)
-{
-    struct Case {
-        const char *type;
-        const char *display;
-        bool wayland;
-    };
-    for (const Case &c : {Case{"wayland", "", true}, Case{"", "wayland-0", true}, Case{"x11", "", false},
-                          Case{"tty", "", false}}) {
-        QProcessEnvironment env;
-        if (*c.type)
-            env.insert(QStringLiteral("XDG_SESSION_TYPE"), QString::fromLatin1(c.type));
-        if (*c.display)
-            env.insert(QStringLiteral("WAYLAND_DISPLAY"), QString::fromLatin1(c.display));
-        EXPECT_EQ(isWaylandSession(env), c.wayland) << c.type << "/" << c.display;
-    }
-}
-
 TEST(PortalKeysCodes, EveryMappedKeyHasAPhysicalKeyButTheOnesPCsLack)
 {
     QList<quint16> missing;

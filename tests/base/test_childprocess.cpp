@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 
 #include "base/childprocess.h"
+#include "base/environment.h"
 #include "support/testsupport.h"
 
 using namespace brimtile;
@@ -53,7 +54,32 @@ TEST(FindProgram, TakesTheFirstExecutableInAnAbsoluteFolderOfPath)
         EXPECT_EQ(findProgram(QStringLiteral("tool")), root.filePath(QStringLiteral("first/tool")));
         EXPECT_EQ(findProgram(QStringLiteral("absent")), std::nullopt);
     }
+    // Along the PATH of an environment taken earlier, the same way.
+    const Environment taken = Environment().with(QStringLiteral("PATH"), QFile::decodeName(path));
+    EXPECT_EQ(taken.findProgram(QStringLiteral("tool")), root.filePath(QStringLiteral("first/tool")));
+    EXPECT_EQ(taken.findProgram(QStringLiteral("absent")), std::nullopt);
     QDir::setCurrent(cwd);
+}
+
+TEST(ChildRun, TheChildGetsTheEnvironmentItIsGivenAndNothingOfTheProcesssOwn)
+{
+    const test::ScopedEnv own("BRIMTILE_TEST_OWN", "do processo");
+    const test::ScopedEnv token(Environment::kActivationTokenVariable, "panel-token");
+    const Environment given = Environment()
+                                  .with(QStringLiteral("UM"), QStringLiteral("1"))
+                                  .with(QStringLiteral("DOIS"), QStringLiteral("dois ✓ com espaço"));
+    const ChildRun run = ChildRun::run(QStringLiteral("/usr/bin/env"), {}, given, {});
+    ASSERT_TRUE(run.succeeded());
+    EXPECT_EQ(QString::fromUtf8(run.output), QStringLiteral("DOIS=dois ✓ com espaço\nUM=1\n"));
+
+    // What the process would hand on: all of its own but the token.
+    const Environment inherited = Environment::inherited();
+    EXPECT_EQ(inherited.value(QStringLiteral("BRIMTILE_TEST_OWN")), QStringLiteral("do processo"));
+    EXPECT_FALSE(inherited.contains(QString::fromLatin1(Environment::kActivationTokenVariable)));
+    const ChildRun handed = ChildRun::run(QStringLiteral("/usr/bin/env"), {}, inherited, {});
+    ASSERT_TRUE(handed.succeeded());
+    EXPECT_TRUE(handed.output.contains("BRIMTILE_TEST_OWN=do processo\n"));
+    EXPECT_FALSE(handed.output.contains(Environment::kActivationTokenVariable));
 }
 
 TEST(ChildRun, FeedsItsInputFromMemoryWhateverItsSize)
@@ -61,11 +87,11 @@ TEST(ChildRun, FeedsItsInputFromMemoryWhateverItsSize)
     for (const QByteArray &input : {QByteArray("texto ✓\n-n \"duas\""), QByteArray(1 << 20, 'x')}) {
         ChildRun::Options options;
         options.input = input;
-        const ChildRun run = ChildRun::run(QStringLiteral("/bin/cat"), {}, options);
+        const ChildRun run = ChildRun::run(QStringLiteral("/bin/cat"), {}, Environment::inherited(), options);
         EXPECT_TRUE(run.succeeded()) << input.size();
         EXPECT_EQ(run.output, input) << input.size();
     }
-    const ChildRun empty = ChildRun::run(QStringLiteral("/bin/cat"), {}, {});
+    const ChildRun empty = ChildRun::run(QStringLiteral("/bin/cat"), {}, Environment::inherited(), {});
     EXPECT_TRUE(empty.succeeded());
     EXPECT_TRUE(empty.output.isEmpty());
 }
@@ -79,7 +105,7 @@ TEST(ChildRun, WhatItLeavesRunningStaysOnlyWhenMeantTo)
         // that the run's output ends with the shell.
         const ChildRun run = ChildRun::run(QStringLiteral("/bin/sh"),
                                            {QStringLiteral("-c"), QStringLiteral("/bin/sleep 30 >/dev/null & echo $!")},
-                                           options);
+                                           Environment::inherited(), options);
         ASSERT_TRUE(run.succeeded()) << keep;
         const pid_t left = pid_t(run.output.trimmed().toInt());
         ASSERT_GT(left, 0);

@@ -176,7 +176,7 @@ cat "$H/listing-${d##*/}.json"
 )");
         home.write(".local/bin/claude", ("#!/bin/sh\nH='" + home.path() + "'\n" + body).toUtf8(), test::kExecutable);
         options.timeout = 2000ms;
-        agents = std::make_unique<ClaudeAgents>(feeds, home.path(), clock, options);
+        agents = std::make_unique<ClaudeAgents>(feeds, home.path(), clock, Environment::inherited(), options);
         agents->setIsWatched([this] { return watched; });
     }
 
@@ -290,7 +290,7 @@ TEST_P(ClaudeAgentsFailingChild, SkipsTheAccountAndKeepsTheMisses)
 
     p.home.write(".local/bin/claude", ("#!/bin/sh\nH='" + p.home.path() + "'\n" + GetParam().body).toUtf8(), test::kExecutable);
     p.options.timeout = 300ms;
-    p.agents = std::make_unique<ClaudeAgents>(p.feeds, p.home.path(), p.clock, p.options);
+    p.agents = std::make_unique<ClaudeAgents>(p.feeds, p.home.path(), p.clock, Environment::inherited(), p.options);
     p.agents->setIsWatched([] { return true; });
     QElapsedTimer timer;
     timer.start();
@@ -351,7 +351,7 @@ echo $! > "$H/grandchild.pid"
 wait
 )"));
     p.options.timeout = 20s;
-    p.agents = std::make_unique<ClaudeAgents>(p.feeds, p.home.path(), p.clock, p.options);
+    p.agents = std::make_unique<ClaudeAgents>(p.feeds, p.home.path(), p.clock, Environment::inherited(), p.options);
     p.agents->setIsWatched([] { return true; });
     p.post("principal", "s1", "working");
     p.agents->tick();

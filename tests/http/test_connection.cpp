@@ -579,39 +579,11 @@ TEST(ConnectionLimit, OneAddressTakesAtMostThirtyTwoAndOthersAreStillServed)
     EXPECT_EQ(served.received(), test::echoResponse("GET", "/other", "127.0.0.2", 0).serialized());
 }
 
-// What the server logs about refused connections while it lives.
-class ServerLog {
-public:
-    ServerLog()
-    {
-        s_current = this;
-        m_previous = qInstallMessageHandler(&ServerLog::handle);
-    }
-    ~ServerLog()
-    {
-        qInstallMessageHandler(m_previous);
-        s_current = nullptr;
-    }
-    int count(const QString &text) const
-    {
-        return static_cast<int>(std::count_if(lines.begin(), lines.end(), [&](const QString &l) { return l.contains(text); }));
-    }
-    QStringList lines;
-
-private:
-    static void handle(QtMsgType, const QMessageLogContext &context, const QString &message)
-    {
-        if (s_current && context.category && QLatin1String(context.category) == QLatin1String("marlo.brimtile.server"))
-            s_current->lines.append(message);
-    }
-    static inline ServerLog *s_current = nullptr;
-    QtMessageHandler m_previous;
-};
-
 TEST(ConnectionLimit, RefusalsAreLoggedOnceThenCountedOnceAMinute)
 {
     FakeClock clock;
-    ServerLog log;
+    // What the server logs about refused connections meanwhile.
+    const test::CategoryLog log("marlo.brimtile.server");
     Server::Options options = loopbackOptions(std::chrono::hours(1)); // the holder stays
     options.maxConnections = 1;
     auto server = startServer(options, clock, test::echoResponder());
@@ -625,13 +597,13 @@ TEST(ConnectionLimit, RefusalsAreLoggedOnceThenCountedOnceAMinute)
         }
     };
     refuse(40);
-    EXPECT_EQ(log.count(QStringLiteral("refusing")), 1) << log.lines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(log.count(QStringLiteral("refusing")), 1) << log.lines().join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(log.count(QStringLiteral("refused")), 0);
     clock.advance(59s);
     EXPECT_EQ(log.count(QStringLiteral("refused")), 0);
     clock.advance(1s);
     EXPECT_EQ(log.count(QStringLiteral("39 more connections or streams refused in the last minute")), 1)
-        << log.lines.join(QLatin1Char('\n')).toStdString();
+        << log.lines().join(QLatin1Char('\n')).toStdString();
 
     refuse(5);
     clock.advance(60s);
@@ -640,7 +612,7 @@ TEST(ConnectionLimit, RefusalsAreLoggedOnceThenCountedOnceAMinute)
     EXPECT_EQ(log.count(QStringLiteral("refused")), 2);
     refuse(1);
     EXPECT_EQ(log.count(QStringLiteral("refusing")), 2);
-    EXPECT_EQ(log.count(QStringLiteral("refus")), 4) << log.lines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(log.count(QStringLiteral("refus")), 4) << log.lines().join(QLatin1Char('\n')).toStdString();
 }
 
 // ---------------------------------------------------------------------------

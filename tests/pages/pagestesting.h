@@ -35,7 +35,6 @@ inline QQuickItem *findShownItem(QQuickItem *root, const QString &name)
     return findItem(root, name, true);
 }
 
-// A left click in the middle of item, as the window system delivers it.
 // The view of the page shown in the main window whose root is window,
 // once it is built (the first page is built after the window's first
 // frame); nothing after timeout.
@@ -45,10 +44,12 @@ inline QQuickItem *shownPageView(QQuickWindow *window, int timeoutMs = 5000)
         QQuickItem *page = window ? findItem(window->contentItem(), QStringLiteral("page")) : nullptr;
         return page ? page->property("item").value<QQuickItem *>() : nullptr;
     };
-    QTest::qWaitFor([&] { return view() != nullptr; }, timeoutMs);
+    if (!QTest::qWaitFor([&] { return view() != nullptr; }, timeoutMs))
+        return nullptr;
     return view();
 }
 
+// A left click in the middle of item, as the window system delivers it.
 inline void clickItem(QQuickWindow *window, const QQuickItem *item)
 {
     const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));

@@ -415,7 +415,7 @@ TEST(Screenshots, EditorControlsAndChooserSheets)
         const QString suffix = dark ? QStringLiteral("-dark") : QString();
         test::spin(std::chrono::milliseconds(200));
         const QColor windowColour = view.grabWindow().pixelColor(4, 4);
-        for (const QString name : {QStringLiteral("file"), QStringLiteral("app")}) {
+        for (const QString &name : {QStringLiteral("file"), QStringLiteral("app")}) {
             QMetaObject::invokeMethod(root, name == QLatin1String("file") ? "openFileSheet" : "openAppSheet");
             test::spin(std::chrono::milliseconds(400));
             QQuickItem *list = test::findShownItem(view.contentItem(), name + QStringLiteral("List"));

@@ -13,31 +13,6 @@ using namespace brimtile;
 
 namespace {
 
-// Collects what the data category logs while it lives.
-class DataLog {
-public:
-    DataLog()
-    {
-        s_current = this;
-        m_previous = qInstallMessageHandler(&DataLog::handle);
-    }
-    ~DataLog()
-    {
-        qInstallMessageHandler(m_previous);
-        s_current = nullptr;
-    }
-    QStringList lines;
-
-private:
-    static void handle(QtMsgType type, const QMessageLogContext &context, const QString &message)
-    {
-        if (s_current && context.category && QLatin1String(context.category) == QLatin1String("marlo.brimtile.dados"))
-            s_current->lines.append(QStringLiteral("%1 %2").arg(type == QtCriticalMsg ? QStringLiteral("error") : QStringLiteral("info"), message));
-    }
-    static inline DataLog *s_current = nullptr;
-    QtMessageHandler m_previous;
-};
-
 // The real file system, with one chosen call failing.
 class FailingOps final : public AppData::FileOps {
 public:
@@ -127,10 +102,10 @@ TEST_F(Migration, PathsFollowTheHomeFolder)
 
 TEST_F(Migration, FirstLaunchWithoutContainerDoesNothing)
 {
-    DataLog log;
+    const test::CategoryLog log("marlo.brimtile.dados");
     AppData app(home(), data());
     app.migrateFromSandbox(m_defaults);
-    EXPECT_TRUE(log.lines.isEmpty()) << log.lines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(log.lines().isEmpty()) << log.lines().join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(m_defaults.values.empty());
     EXPECT_FALSE(app.storageDisabled());
     EXPECT_FALSE(QFileInfo::exists(data()));
@@ -144,12 +119,12 @@ TEST_P(MigrationByForm, CopiesTheIdAndTheFilesOnceAndLeavesTheContainer)
     writeOld(QStringLiteral("devices.json"));
     writeOld(QStringLiteral("actions.json"));
     {
-        DataLog log;
+        const test::CategoryLog log("marlo.brimtile.dados");
         AppData app(home(), data());
         app.migrateFromSandbox(m_defaults);
-        EXPECT_EQ(log.lines, (QStringList{
-                                 QStringLiteral("info Trazido o identificador do Mac da versão com sandbox"),
-                                 QStringLiteral("info Trazidos da versão com sandbox: actions.json, devices.json"),
+        EXPECT_EQ(log.lines(), (QStringList{
+                                 QStringLiteral("info: Trazido o identificador do Mac da versão com sandbox"),
+                                 QStringLiteral("info: Trazidos da versão com sandbox: actions.json, devices.json"),
                              }));
         EXPECT_FALSE(app.storageDisabled());
     }
@@ -166,10 +141,10 @@ TEST_P(MigrationByForm, CopiesTheIdAndTheFilesOnceAndLeavesTheContainer)
     // container: the flag stops the id, the present files stop the move.
     m_defaults.setString(QStringLiteral("computerID"), QStringLiteral("NEWER"));
     writeOld(QStringLiteral("feeds.json"));
-    DataLog log;
+    const test::CategoryLog log("marlo.brimtile.dados");
     AppData again(home(), data());
     again.migrateFromSandbox(m_defaults);
-    EXPECT_TRUE(log.lines.isEmpty()) << log.lines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(log.lines().isEmpty()) << log.lines().join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(m_defaults.string(QStringLiteral("computerID")), QStringLiteral("NEWER"));
     EXPECT_EQ(AppData::moveItems(oldData(), data(), m_localOps), AppData::MoveOutcome::alreadyThere());
     EXPECT_FALSE(QFileInfo::exists(data() + QStringLiteral("/feeds.json")));
@@ -197,11 +172,11 @@ TEST_F(Migration, IdIsNotCopiedFromUnusablePreferences)
         if (c.fixture)
             test::writeFile(prefs, test::readFile(test::testsDir() + QStringLiteral("/base/data/") + *c.fixture));
         FakeUserDefaults defaults;
-        DataLog log;
+        const test::CategoryLog log("marlo.brimtile.dados");
         EXPECT_FALSE(AppData::migrateComputerID(prefs, defaults)) << c.name;
         AppData(home(), data()).migrateFromSandbox(defaults);
         EXPECT_TRUE(defaults.values.empty()) << c.name;
-        EXPECT_TRUE(log.lines.isEmpty()) << c.name;
+        EXPECT_TRUE(log.lines().isEmpty()) << c.name;
     }
 }
 
@@ -210,10 +185,10 @@ TEST_F(Migration, DataFolderWithSettingsOnlyGetsNothing)
     writeOld(QStringLiteral("actions.json"));
     writeOld(QStringLiteral("devices.json"));
     test::writeFile(data() + QStringLiteral("/settings.json"), "{}");
-    DataLog log;
+    const test::CategoryLog log("marlo.brimtile.dados");
     AppData app(home(), data());
     app.migrateFromSandbox(m_defaults);
-    EXPECT_TRUE(log.lines.isEmpty());
+    EXPECT_TRUE(log.lines().isEmpty());
     EXPECT_EQ(dataEntries(), QStringList{QStringLiteral("settings.json")});
     EXPECT_EQ(AppData::moveItems(oldData(), data(), m_localOps), AppData::MoveOutcome::alreadyThere());
 }
@@ -257,14 +232,14 @@ TEST_P(MigrationFailure, RollsBackAndTurnsStorageOff)
     for (const QString &name : names)
         writeOld(name);
     FailingOps ops(GetParam().op, GetParam().call);
-    DataLog log;
+    const test::CategoryLog log("marlo.brimtile.dados");
     AppData app(home(), data(), ops);
     app.migrateFromSandbox(m_defaults);
 
     EXPECT_TRUE(app.storageDisabled());
     EXPECT_EQ(app.folderURL(), std::nullopt);
-    ASSERT_EQ(log.lines.size(), 1);
-    EXPECT_EQ(log.lines.first(), QStringLiteral("error Não deu para trazer os dados da versão com sandbox: injected failure"));
+    ASSERT_EQ(log.lines().size(), 1);
+    EXPECT_EQ(log.lines().first(), QStringLiteral("critical: Não deu para trazer os dados da versão com sandbox: injected failure"));
     EXPECT_TRUE(dataEntries().isEmpty()) << dataEntries().join(QLatin1Char(' ')).toStdString();
     EXPECT_TRUE(stagingLeftovers().isEmpty());
     for (const QString &name : names)

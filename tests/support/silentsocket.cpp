@@ -24,7 +24,8 @@ SilentSocket::SilentSocket(Takes takes)
     const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (listener < 0)
         return;
-    const bool accepting = takes == Takes::EveryConnection;
+    const bool accepting = takes != Takes::NoMoreConnections;
+    m_closes = takes == Takes::EveryConnectionToCloseIt;
     if (::bind(listener, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0
         || ::listen(listener, accepting ? 16 : 0) != 0) {
         ::close(listener);
@@ -70,10 +71,13 @@ void SilentSocket::serve()
         if (fds[1].revents != 0)
             return;
         const int peer = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
-        if (peer >= 0) {
+        if (peer < 0)
+            continue;
+        ++m_accepted;
+        if (m_closes)
+            ::close(peer);
+        else
             m_peers.push_back(peer);
-            ++m_accepted;
-        }
     }
 }
 

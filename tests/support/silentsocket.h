@@ -14,10 +14,12 @@ namespace brimtile::test {
 // what they send is never read, until the object goes. It accepts on a
 // thread of its own, so that it takes connections while the test's thread
 // waits. Or, as a server hung for longer, one that accepts nothing and whose
-// queue of connections is full: a connect() there waits.
+// queue of connections is full: a connect() there waits. Or, as a server that
+// turns every client away, one that takes each connection and closes it at
+// once.
 class SilentSocket final {
 public:
-    enum class Takes { EveryConnection, NoMoreConnections };
+    enum class Takes { EveryConnection, NoMoreConnections, EveryConnectionToCloseIt };
 
     explicit SilentSocket(Takes takes = Takes::EveryConnection);
     ~SilentSocket();
@@ -36,6 +38,7 @@ private:
     QTemporaryDir m_folder;
     QString m_path;
     int m_listener = -1;
+    bool m_closes = false;
     int m_wake[2] = {-1, -1};
     std::atomic<int> m_accepted{0};
     std::vector<int> m_peers;

@@ -1,5 +1,7 @@
 #include "support/testsupport.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 
 #include <fcntl.h>
@@ -59,6 +61,56 @@ void spin(std::chrono::milliseconds duration)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         QThread::msleep(1);
     }
+}
+
+namespace {
+
+// The log that catches messages now; one at a time.
+std::atomic<CategoryLog *> s_categoryLog{nullptr};
+
+} // namespace
+
+CategoryLog::CategoryLog(const char *category)
+    : m_category(category)
+{
+    s_categoryLog = this;
+    m_previous = qInstallMessageHandler(&CategoryLog::handle);
+}
+
+CategoryLog::~CategoryLog()
+{
+    qInstallMessageHandler(m_previous);
+    s_categoryLog = nullptr;
+}
+
+QStringList CategoryLog::lines() const
+{
+    const QMutexLocker locker(&m_mutex);
+    return m_lines;
+}
+
+int CategoryLog::count(const QString &text) const
+{
+    const QStringList all = lines();
+    return int(std::count_if(all.begin(), all.end(), [&](const QString &line) { return line.contains(text); }));
+}
+
+void CategoryLog::handle(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    CategoryLog *log = s_categoryLog;
+    if (!log)
+        return;
+    if (!context.category || log->m_category != context.category) {
+        if (log->m_previous)
+            log->m_previous(type, context, message);
+        return;
+    }
+    const char *kind = type == QtDebugMsg  ? "debug"
+                       : type == QtInfoMsg ? "info"
+                       : type == QtWarningMsg ? "warning"
+                                              : "critical";
+    const QMutexLocker locker(&log->m_mutex);
+    log->m_lines.append(QString::fromLatin1(kind) + QStringLiteral(": ") + message);
 }
 
 QByteArray readFile(const QString &path)

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <QByteArray>
+#include <QMutex>
+#include <QStringList>
 #include <QtGlobal>
 #include <QString>
 
@@ -83,6 +85,29 @@ private:
     const char *m_name;
     bool m_had;
     QByteArray m_old;
+};
+
+// The messages logged in one category while it lives, as "warning: text"
+// (or debug, info, critical), in order. Messages of other categories go on to
+// the handler before it.
+class CategoryLog final {
+public:
+    explicit CategoryLog(const char *category);
+    ~CategoryLog();
+    CategoryLog(const CategoryLog &) = delete;
+    CategoryLog &operator=(const CategoryLog &) = delete;
+
+    QStringList lines() const;
+    // How many lines contain text.
+    int count(const QString &text) const;
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext &context, const QString &message);
+
+    QByteArray m_category;
+    QtMessageHandler m_previous;
+    mutable QMutex m_mutex;
+    QStringList m_lines;
 };
 
 QByteArray readFile(const QString &path);

@@ -19,6 +19,7 @@
 
 #include "base/childprocess.h"
 #include "base/offmainthread.h"
+#include "platform/desktopsession.h"
 
 namespace brimtile {
 
@@ -64,22 +65,14 @@ bool pauseBriefly(const QDeadlineTimer &deadline, int stopFd)
     return ::poll(&stop, 1, int(qMin<qint64>(50, left))) <= 0 || stop.revents == 0;
 }
 
-// A connection to the compositor of this session, made within the deadline:
-// a compositor that no longer accepts, whose queue of connections is full,
-// would hold a plain connect() forever. Nothing when there is none.
-wl_display *connectWithin(const QDeadlineTimer &deadline, int stopFd, bool *timedOut)
+// A connection to the compositor listening on socket, made within the
+// deadline: a compositor that no longer accepts, whose queue of connections
+// is full, would hold a plain connect() forever. Nothing when there is none.
+wl_display *connectWithin(const QString &socket, const QDeadlineTimer &deadline, int stopFd, bool *timedOut)
 {
-    // A socket handed over by whoever started the app is connected already.
-    if (qEnvironmentVariableIsSet("WAYLAND_SOCKET"))
-        return wl_display_connect(nullptr);
-    QString name = qEnvironmentVariable("WAYLAND_DISPLAY", QStringLiteral("wayland-0"));
-    if (!name.startsWith(QLatin1Char('/'))) {
-        const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-        if (runtime.isEmpty())
-            return nullptr;
-        name = runtime + QLatin1Char('/') + name;
-    }
-    const QByteArray path = QFile::encodeName(name);
+    if (socket.isEmpty())
+        return nullptr;
+    const QByteArray path = QFile::encodeName(socket);
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     if (size_t(path.size()) >= sizeof address.sun_path)
@@ -105,23 +98,30 @@ wl_display *connectWithin(const QDeadlineTimer &deadline, int stopFd, bool *time
     return wl_display_connect_to_fd(fd); // it owns the socket, also when it fails
 }
 
+// How reading the compositor's answer ended.
+enum class Read {
+    Complete,
+    TimedOut, // the deadline passed (or stopFd turned readable) first
+    Broken,   // the compositor closed the connection, or it failed
+};
+
 // Sends the queued requests and reads the compositor's events until answer is
-// complete; false when the deadline passes, stopFd turns readable or the
-// connection breaks first. Never waits on the compositor without a limit.
-bool readUntilComplete(wl_display *display, const Answer &answer, QDeadlineTimer deadline, int stopFd)
+// complete, the deadline passes, stopFd turns readable or the connection
+// breaks. Never waits on the compositor without a limit.
+Read readUntilComplete(wl_display *display, const Answer &answer, QDeadlineTimer deadline, int stopFd)
 {
     const int fd = wl_display_get_fd(display);
     while (!answer.complete) {
         if (wl_display_prepare_read(display) != 0) {
             if (wl_display_dispatch_pending(display) < 0)
-                return false;
+                return Read::Broken;
             continue;
         }
         short events = POLLIN;
         if (wl_display_flush(display) < 0) {
             if (errno != EAGAIN) {
                 wl_display_cancel_read(display);
-                return false;
+                return Read::Broken;
             }
             events |= POLLOUT; // the socket is full: wait until it takes more
         }
@@ -134,31 +134,33 @@ bool readUntilComplete(wl_display *display, const Answer &answer, QDeadlineTimer
         }
         if (ready <= 0 || fds[1].revents != 0) {
             wl_display_cancel_read(display);
-            return false;
+            return Read::TimedOut;
         }
         if ((fds[0].revents & (POLLIN | POLLERR | POLLHUP)) == 0) {
             wl_display_cancel_read(display); // only room to write
             continue;
         }
         if (wl_display_read_events(display) < 0 || wl_display_dispatch_pending(display) < 0)
-            return false;
+            return Read::Broken;
     }
-    return true;
+    return Read::Complete;
 }
 
 // Runs wl-copy and then wl-paste for one copy within kCopyLimit in all;
 // timedOut tells whether a program was still running at the limit.
-Clipboard::Outcome copyAndReadBack(const QByteArray &utf8, const std::atomic<bool> &quitting, bool *timedOut)
+// The programs are found along environment's PATH and run with it.
+Clipboard::Outcome copyAndReadBack(const QByteArray &utf8, const Environment &environment,
+                                   const std::atomic<bool> &quitting, bool *timedOut)
 {
-    const auto copier = findProgram(QStringLiteral("wl-copy"));
-    const auto paster = findProgram(QStringLiteral("wl-paste"));
+    const auto copier = environment.findProgram(QStringLiteral("wl-copy"));
+    const auto paster = environment.findProgram(QStringLiteral("wl-paste"));
     if (!copier || !paster)
         return Clipboard::Outcome::MissingProgram;
     const QDeadlineTimer deadline(DataControlClipboard::kCopyLimit);
     const auto run = [&](const QString &program, const QStringList &arguments, ChildRun::Options options) {
         options.timeout = std::chrono::milliseconds(std::max<qint64>(1, deadline.remainingTime()));
         options.cancelled = &quitting;
-        const ChildRun result = ChildRun::run(program, arguments, options);
+        const ChildRun result = ChildRun::run(program, arguments, environment, options);
         switch (result.status) {
         case ChildRun::Status::Exited:
             if (result.exitCode != 0)
@@ -202,6 +204,12 @@ Clipboard::Outcome copyAndReadBack(const QByteArray &utf8, const std::atomic<boo
 
 // What the copies on the worker share with the object, and outlive it with.
 struct DataControlClipboard::Shared {
+    explicit Shared(Environment environment)
+        : environment(std::move(environment))
+    {
+    }
+
+    const Environment environment;
     std::atomic<bool> quitting{false};
     // Copies are numbered in the order asked; those up to failThrough were
     // asked while a program hung, and fail without waiting on it again.
@@ -209,10 +217,11 @@ struct DataControlClipboard::Shared {
     std::atomic<quint64> failThrough{0};
 };
 
-DataControlClipboard::DataControlClipboard(QObject *parent)
+DataControlClipboard::DataControlClipboard(const DesktopSession &session, QObject *parent)
     : QObject(parent)
+    , m_socket(session.waylandDisplaySocket())
     , m_worker(std::make_unique<QThreadPool>())
-    , m_shared(std::make_shared<Shared>())
+    , m_shared(std::make_shared<Shared>(session.childEnvironment()))
     , m_stopAsking(::eventfd(0, EFD_CLOEXEC))
 {
     // One copy at a time, in the order asked: the last tap's text stays.
@@ -251,6 +260,7 @@ void DataControlClipboard::setTextFromBackground(const QString &text, Done done)
             done(Outcome::NotOnThisDesktop);
             return;
         case Offer::NoAnswer:
+        case Offer::ConnectionLost:
             done(Outcome::Failed);
             return;
         }
@@ -265,8 +275,8 @@ void DataControlClipboard::setTextFromBackground(const QString &text, Done done)
     }
     // The thread touches nothing of this object but the queued call, which
     // Qt drops should the object be gone; the destructor waits for the thread.
-    m_asker = std::thread([this, stop = m_stopAsking] {
-        const Offer offer = ask(kAskLimit, stop);
+    m_asker = std::thread([this, socket = m_socket, stop = m_stopAsking] {
+        const Offer offer = ask(socket, kAskLimit, stop);
         QMetaObject::invokeMethod(this, [this, offer] { answered(offer); }, Qt::QueuedConnection);
     });
 }
@@ -289,6 +299,11 @@ void DataControlClipboard::answered(Offer offer)
                               "in this run")
                    .arg(kAskLimit.count());
         break;
+    case Offer::ConnectionLost:
+        qCWarning(lcDataControl)
+            << "the Wayland compositor closed the connection before it answered: copies from the background fail "
+               "in this run";
+        break;
     }
     for (Waiting &waiting : std::exchange(m_waiting, {}))
         setTextFromBackground(waiting.text, std::move(waiting.done));
@@ -303,7 +318,7 @@ void DataControlClipboard::copy(QByteArray utf8, Done done)
             if (number <= shared->failThrough)
                 return Outcome::Failed;
             bool timedOut = false;
-            const Outcome outcome = copyAndReadBack(utf8, shared->quitting, &timedOut);
+            const Outcome outcome = copyAndReadBack(utf8, shared->environment, shared->quitting, &timedOut);
             if (timedOut)
                 shared->failThrough = shared->asked.load();
             return outcome;
@@ -311,11 +326,12 @@ void DataControlClipboard::copy(QByteArray utf8, Done done)
         std::move(done));
 }
 
-DataControlClipboard::Offer DataControlClipboard::ask(std::chrono::milliseconds limit, int stopFd)
+DataControlClipboard::Offer DataControlClipboard::ask(const QString &socket, std::chrono::milliseconds limit,
+                                                     int stopFd)
 {
     const QDeadlineTimer deadline(limit);
     bool timedOut = false;
-    wl_display *display = connectWithin(deadline, stopFd, &timedOut);
+    wl_display *display = connectWithin(socket, deadline, stopFd, &timedOut);
     if (!display)
         return timedOut ? Offer::NoAnswer : Offer::NotOffered;
     Answer answer;
@@ -323,12 +339,18 @@ DataControlClipboard::Offer DataControlClipboard::ask(std::chrono::milliseconds 
     wl_registry_add_listener(registry, &kRegistryListener, &answer);
     wl_callback *sync = wl_display_sync(display);
     wl_callback_add_listener(sync, &kSyncListener, &answer);
-    const bool complete = readUntilComplete(display, answer, deadline, stopFd);
+    const Read read = readUntilComplete(display, answer, deadline, stopFd);
     wl_callback_destroy(sync);
     wl_registry_destroy(registry);
     wl_display_disconnect(display);
-    if (!complete)
+    switch (read) {
+    case Read::Complete:
+        break;
+    case Read::TimedOut:
         return Offer::NoAnswer;
+    case Read::Broken:
+        return Offer::ConnectionLost;
+    }
     return answer.offered ? Offer::Offered : Offer::NotOffered;
 }
 

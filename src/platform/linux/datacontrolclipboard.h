@@ -15,6 +15,8 @@ class QThreadPool;
 
 namespace brimtile {
 
+class DesktopSession;
+
 // The clipboard on a Wayland desktop. A window of the app that has the focus
 // sets it through Qt. From the background (a deck's tap, the tray menu) the
 // desktop takes a clipboard only through its data-control protocol
@@ -25,10 +27,14 @@ namespace brimtile {
 // serves the text until another app replaces it, so the text outlives the
 // app as on any desktop.
 //
-// Whether the compositor offers the protocol is asked once, at the first copy
-// from the background, on a thread of its own and within kAskLimit; a
-// compositor that has not answered by then counts as one where copies fail,
-// for the rest of the run. Copies asked for meanwhile wait for that answer.
+// The compositor is the session's (DesktopSession::waylandDisplaySocket(),
+// reached on a connection of the clipboard's own), and the programs are
+// found and run with the session's childEnvironment(): nothing here reads the
+// process's environment. Whether the compositor offers the protocol is asked
+// once, at the first copy from the background, on a thread of its own and
+// within kAskLimit; a compositor that has not answered by then, or that
+// closed the connection first, counts as one where copies fail, for the rest
+// of the run. Copies asked for meanwhile wait for that answer.
 // The programs then run one copy at a time, in the order asked, on a thread of
 // their own, each copy within kCopyLimit; the copies asked for while one hung
 // fail as soon as it has been ended, and the next one tries again. Nothing of
@@ -41,23 +47,25 @@ public:
     static constexpr std::chrono::milliseconds kAskLimit{2000};
     static constexpr std::chrono::milliseconds kCopyLimit{5000};
 
-    explicit DataControlClipboard(QObject *parent = nullptr);
+    // Takes what it needs of session at once.
+    explicit DataControlClipboard(const DesktopSession &session, QObject *parent = nullptr);
     ~DataControlClipboard() override;
 
     bool setText(const QString &text) override;
     void setTextFromBackground(const QString &text, Done done) override;
 
 private:
-    // What the compositor of this session ($WAYLAND_DISPLAY) said when asked
-    // whether it offers data-control.
+    // What the compositor of this session said when asked whether it offers
+    // data-control.
     enum class Offer {
         Offered,
-        NotOffered, // it said no, or there is no compositor to ask
-        NoAnswer,   // it did not answer within the limit, or broke off
+        NotOffered,     // it said no, or there is no compositor to ask
+        NoAnswer,       // it did not answer within the limit
+        ConnectionLost, // it closed the connection before it answered
     };
-    // Asks it, on the calling thread: the answer, or NoAnswer once limit has
-    // passed or stopFd has turned readable.
-    static Offer ask(std::chrono::milliseconds limit, int stopFd);
+    // Asks the one listening on socket, on the calling thread: the answer, or
+    // NoAnswer once limit has passed or stopFd has turned readable.
+    static Offer ask(const QString &socket, std::chrono::milliseconds limit, int stopFd);
 
     struct Shared;
     struct Waiting {
@@ -69,6 +77,7 @@ private:
     void copy(QByteArray utf8, Done done);
 
     QtClipboard m_focused;
+    const QString m_socket;
     std::unique_ptr<QThreadPool> m_worker;
     std::shared_ptr<Shared> m_shared;
     // Wakes the question's thread when the object goes.

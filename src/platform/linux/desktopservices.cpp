@@ -3,6 +3,7 @@
 #include <QDBusConnection>
 
 #include "platform/desktopapps.h"
+#include "platform/desktopsession.h"
 #include "platform/filebookmark.h"
 #include "platform/linux/datacontrolclipboard.h"
 #include "platform/linux/dbusidleinhibitor.h"
@@ -18,15 +19,15 @@
 
 namespace brimtile {
 
-DesktopServices makeDesktopServices(UserDefaults &defaults, Clock &clock)
+DesktopServices makeDesktopServices(UserDefaults &defaults, Clock &clock, const DesktopSession &session)
 {
-    const bool wayland = isWaylandSession();
+    const bool wayland = session.isWayland();
     DesktopServices services;
     services.launcher = std::make_shared<GioLauncher>();
     // A deck's copy button runs while another app has the focus: on Wayland
     // only the compositor's data-control protocol reaches that app.
     if (wayland)
-        services.clipboard = std::make_shared<DataControlClipboard>();
+        services.clipboard = std::make_shared<DataControlClipboard>(session);
     else
         services.clipboard = std::make_shared<QtClipboard>();
     // On Wayland, XTest reaches only the X clients under Xwayland, never the

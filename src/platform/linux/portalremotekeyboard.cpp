@@ -201,12 +201,6 @@ struct PortalRemoteKeyboard::Sending {
     std::function<void(bool)> done;
 };
 
-bool isWaylandSession(const QProcessEnvironment &environment)
-{
-    return environment.value(QStringLiteral("XDG_SESSION_TYPE")) == QLatin1String("wayland")
-           || !environment.value(QStringLiteral("WAYLAND_DISPLAY")).isEmpty();
-}
-
 PortalRemoteKeyboard::PortalRemoteKeyboard(QDBusConnection bus, UserDefaults *defaults, Clock &clock, QObject *parent)
     : RemoteKeyboard(parent)
     , m_bus(std::move(bus))

@@ -8,7 +8,6 @@
 #include <QDBusError>
 #include <QDBusMessage>
 #include <QDBusServiceWatcher>
-#include <QProcessEnvironment>
 #include <QString>
 #include <QVariantMap>
 
@@ -18,10 +17,6 @@ namespace brimtile {
 
 class Clock;
 class UserDefaults;
-
-// Whether the session is a Wayland one: XDG_SESSION_TYPE is "wayland" or
-// WAYLAND_DISPLAY is set.
-bool isWaylandSession(const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment());
 
 // Keys through the desktop's org.freedesktop.portal.RemoteDesktop on the
 // session bus: one remote-control session, with the keyboard only, kept for

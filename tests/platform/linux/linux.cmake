@@ -41,3 +41,29 @@ brimtile_test(test_statusnotifieritem
 # (The private bus can start stand-in desktop services; this test starts none.)
 target_compile_definitions(test_statusnotifieritem PRIVATE
   BRIMTILE_FAKE_DESKTOP_SERVICES="$<TARGET_FILE:brimtile_fake_desktop_services>")
+
+# The session read from the environment taken at the app's start.
+brimtile_test(test_desktopsession
+  SOURCES test_desktopsession.cpp
+  LIBS brimtile_platform_linux)
+
+# Programs started on a worker while the main thread sets and drops activation
+# tokens; then the same test again, built with AddressSanitizer over the few
+# sources it runs (the child runner, the environment, the session), which
+# reports any read of freed memory.
+brimtile_test(test_sharedenvironment
+  SOURCES test_sharedenvironment.cpp
+  LIBS brimtile_platform_linux)
+add_executable(test_sharedenvironment_asan
+  ${CMAKE_CURRENT_LIST_DIR}/test_sharedenvironment.cpp
+  ${PROJECT_SOURCE_DIR}/src/base/childprocess.cpp
+  ${PROJECT_SOURCE_DIR}/src/base/environment.cpp
+  ${PROJECT_SOURCE_DIR}/src/platform/linux/environmentsession.cpp)
+target_include_directories(test_sharedenvironment_asan PRIVATE ${PROJECT_SOURCE_DIR}/src)
+target_compile_options(test_sharedenvironment_asan PRIVATE -fsanitize=address -fno-omit-frame-pointer)
+target_link_options(test_sharedenvironment_asan PRIVATE -fsanitize=address)
+target_link_libraries(test_sharedenvironment_asan PRIVATE Qt6::Core GTest::gtest_main)
+add_test(NAME SharedEnvironmentUnderAddressSanitizer COMMAND test_sharedenvironment_asan)
+set_tests_properties(SharedEnvironmentUnderAddressSanitizer PROPERTIES
+  TIMEOUT 300
+  ENVIRONMENT "ASAN_OPTIONS=halt_on_error=1:abort_on_error=0")

@@ -24,6 +24,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "base/environment.h"
+#include "platform/desktopsession.h"
 #include "platform/linux/datacontrolclipboard.h"
 #include "support/silentsocket.h"
 #include "support/testsupport.h"
@@ -109,7 +111,7 @@ private:
 };
 
 // What the session's WAYLAND_DISPLAY leads to.
-enum class Compositor { None, Silent, NotAccepting, WithoutDataControl, WithDataControl };
+enum class Compositor { None, Silent, NotAccepting, HangsUp, WithoutDataControl, WithDataControl };
 
 // Stand-ins for wl-copy and wl-paste in a folder that is all of PATH: the
 // text they handle goes to and comes from a file in that folder.
@@ -179,9 +181,11 @@ public:
             return;
         case Compositor::Silent:
         case Compositor::NotAccepting:
-            m_silent = std::make_unique<test::SilentSocket>(kind == Compositor::Silent
-                                                                ? test::SilentSocket::Takes::EveryConnection
-                                                                : test::SilentSocket::Takes::NoMoreConnections);
+        case Compositor::HangsUp:
+            m_silent = std::make_unique<test::SilentSocket>(
+                kind == Compositor::Silent         ? test::SilentSocket::Takes::EveryConnection
+                : kind == Compositor::NotAccepting ? test::SilentSocket::Takes::NoMoreConnections
+                                                   : test::SilentSocket::Takes::EveryConnectionToCloseIt);
             m_display.emplace("WAYLAND_DISPLAY", QFile::encodeName(m_silent->path()));
             return;
         case Compositor::WithoutDataControl:
@@ -203,6 +207,13 @@ private:
     std::unique_ptr<AnsweringCompositor> m_answering;
     std::optional<test::ScopedEnv> m_display;
 };
+
+// The session as the app makes it, from the environment the test has set up
+// (the compositor's socket, the programs' PATH).
+std::unique_ptr<DesktopSession> sessionOfThisProcess()
+{
+    return makeDesktopSession(Environment::inherited());
+}
 
 // One copy from the background: its outcome once answered, and after how long.
 struct Tap {
@@ -236,12 +247,17 @@ struct CopyCase {
     Compositor compositor;
     Programs::Kind programs;
     Outcome outcome;
+    // What the log says of the compositor's answer, when it is a failure.
+    const char *logged = nullptr;
 };
 
 const CopyCase kCopyCases[] = {
     {"noCompositor", Compositor::None, Programs::Kind::Working, Outcome::NotOnThisDesktop},
-    {"silentCompositor", Compositor::Silent, Programs::Kind::Working, Outcome::Failed},
-    {"compositorNotAccepting", Compositor::NotAccepting, Programs::Kind::Working, Outcome::Failed},
+    {"silentCompositor", Compositor::Silent, Programs::Kind::Working, Outcome::Failed, "gave no answer within 2000 ms"},
+    {"compositorNotAccepting", Compositor::NotAccepting, Programs::Kind::Working, Outcome::Failed,
+     "gave no answer within 2000 ms"},
+    {"compositorHangsUp", Compositor::HangsUp, Programs::Kind::Working, Outcome::Failed,
+     "closed the connection before it answered"},
     {"compositorWithoutDataControl", Compositor::WithoutDataControl, Programs::Kind::Working, Outcome::NotOnThisDesktop},
     {"programsMissing", Compositor::WithDataControl, Programs::Kind::None, Outcome::MissingProgram},
     {"readBackDiffers", Compositor::WithDataControl, Programs::Kind::ReadsOther, Outcome::Failed},
@@ -259,7 +275,9 @@ TEST_P(DataControlCopy, EveryTapIsAnsweredAndTheCompositorAskedOnce)
     Session session(c.compositor);
     ASSERT_TRUE(session.isListening());
     Programs programs(c.programs);
-    DataControlClipboard clipboard;
+    const test::CategoryLog log("marlo.brimtile.clipboard");
+    const auto desktop = sessionOfThisProcess();
+    DataControlClipboard clipboard(*desktop);
 
     Tap first;
     Tap second;
@@ -282,6 +300,10 @@ TEST_P(DataControlCopy, EveryTapIsAnsweredAndTheCompositorAskedOnce)
     EXPECT_LT(third.answeredAfter, 1500) << "the answer was kept";
     const bool reached = c.compositor != Compositor::None && c.compositor != Compositor::NotAccepting;
     EXPECT_EQ(session.connections(), reached ? 1 : 0);
+    if (c.logged) {
+        EXPECT_EQ(log.count(QString::fromLatin1(c.logged)), 1) << log.lines().join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(log.count(QStringLiteral("compositor")), 1) << log.lines().join(QLatin1Char('\n')).toStdString();
+    }
     if (c.outcome == Outcome::Copied) {
         // In the order asked; on standard input, never on the command line.
         EXPECT_EQ(programs.clipboard(), QByteArray("terceiro"));
@@ -297,7 +319,8 @@ TEST(DataControlClipboard, AHungCopyEndsAtItsLimitAndTheTapsAskedMeanwhileAnswer
     Session session(Compositor::WithDataControl);
     ASSERT_TRUE(session.isListening());
     Programs programs(Programs::Kind::CopyHangs);
-    DataControlClipboard clipboard;
+    const auto desktop = sessionOfThisProcess();
+    DataControlClipboard clipboard(*desktop);
     Tap first;
     Tap second;
     first.ask(clipboard, QStringLiteral("primeiro"));
@@ -345,7 +368,8 @@ TEST_P(DataControlEnd, TheClipboardGoesAtOnce)
     Session session(c.compositor);
     ASSERT_TRUE(session.isListening());
     Programs programs(c.programs);
-    auto clipboard = std::make_unique<DataControlClipboard>();
+    const auto desktop = sessionOfThisProcess();
+    auto clipboard = std::make_unique<DataControlClipboard>(*desktop);
     bool answered = false;
     clipboard->setTextFromBackground(QStringLiteral("texto"), [&answered](Outcome) { answered = true; });
     switch (c.compositor) {
