@@ -66,7 +66,8 @@ struct DesktopServices {
 // systemctl, the XDG application folders, path bookmarks and glibc's
 // malloc_trim, picked for session (a Wayland one or not). Shortcut
 // permissions that the desktop hands back are kept in defaults; clock times
-// the waits for the desktop's answers. Both must outlive the services.
+// the waits for the desktop's answers; session holds what the environment
+// says. All three must outlive the services.
 DesktopServices makeDesktopServices(UserDefaults &defaults, Clock &clock, const DesktopSession &session);
 
 } // namespace brimtile

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include <QByteArray>
@@ -18,7 +19,9 @@ namespace brimtile {
 // before a click on the tray item).
 //
 // All but the token is read from the environment the session was made with,
-// once, and may be asked from any thread. The token is the main thread's.
+// once, and may be asked from any thread. The token is the main thread's, and
+// the session holds it: it reaches the window system only at the moment a
+// window asks for the focus.
 class DesktopSession {
 public:
     virtual ~DesktopSession() = default;
@@ -43,15 +46,27 @@ public:
     // The token the next window that asks for the focus will spend, or
     // empty.
     virtual QByteArray activationToken() const = 0;
-    // Hands token to the window system for the next window that asks for the
-    // focus. Empty drops the one held, so that no later window spends a
-    // token that was not meant for it.
+    // Keeps token for the next window that asks for the focus. Empty drops
+    // the one held, so that no later window spends a token that was not
+    // meant for it.
     virtual void setActivationToken(const QByteArray &token) = 0;
+    // Runs ask, a window's request for the focus, with the token held handed
+    // to the window system for it (Qt's Wayland platform reads it from the
+    // process's environment then). The token is spent, used or not. Main
+    // thread only.
+    virtual void spendActivationToken(const std::function<void()> &ask) = 0;
+
+    // Runs read while the session leaves the process's environment as it
+    // is: for a library that reads the environment itself (getenv) on a
+    // thread other than the main one. read should be short: a token spent
+    // meanwhile waits for it.
+    virtual void readProcessEnvironment(const std::function<void()> &read) const = 0;
 };
 
 // This process's session, as environment (Environment::inherited(), taken
-// on the main thread at start) tells it; the token is the one Qt's window
-// system reads.
+// on the main thread at start) tells it. The launcher's token, if any, is
+// taken out of the process's environment into the session. Call it on the
+// main thread, before any other thread reads the environment.
 std::unique_ptr<DesktopSession> makeDesktopSession(Environment environment);
 
 } // namespace brimtile

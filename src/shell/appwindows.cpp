@@ -54,7 +54,8 @@ AppWindows::AppWindows(AppCore &core, UserDefaults &defaults, Clock &clock, Desk
     , m_mainWindow(std::make_unique<MainWindow>(
           *m_model, core.pairing(), defaults,
           MainWindow::Options{core.icons().folder(), true, language,
-                              m_pages.get(), &clock, core.desktop().heap.get(), core.desktop().colorScheme.get()}))
+                              m_pages.get(), &clock, core.desktop().heap.get(), core.desktop().colorScheme.get(),
+                              &session}))
     , m_trayModel(std::make_unique<TrayMenu>(TrayMenu::Deck{core.server(), core.keepAwake(), core.identity()}, *core.desktop().clipboard, *m_updates))
     , m_trayIcons(std::make_unique<TrayIcons>())
     , m_toggle(std::make_unique<MainWindowToggle>(clock))
@@ -63,7 +64,7 @@ AppWindows::AppWindows(AppCore &core, UserDefaults &defaults, Clock &clock, Desk
           *m_approval,
           ApprovalWindow::Options{WindowEngine::Options{std::nullopt, language, true,
                                                         core.desktop().colorScheme.get()},
-                                  &clock, core.desktop().heap.get()}))
+                                  &clock, core.desktop().heap.get(), &session}))
     , m_menu(std::make_unique<QMenu>())
     , m_trayScheme(std::make_unique<Appearance>(core.desktop().colorScheme.get()))
     , m_session(session)

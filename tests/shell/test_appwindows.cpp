@@ -498,12 +498,15 @@ TEST(AppWindows, ThePanelsTokenGoesToTheWindowItsClickBringsForwardOrIsDropped)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(d.mainWindow()));
     ASSERT_TRUE(QTest::qWaitForWindowActive(d.mainWindow()));
     ASSERT_TRUE(test::waitUntil([] { return QGuiApplication::applicationState() == Qt::ApplicationActive; }));
+    EXPECT_EQ(d.session.spent, QByteArrayList{"panel-token-1"}) << "the window asked for the focus with it";
+    EXPECT_EQ(d.session.token, QByteArray());
 
     Q_EMIT item.activationTokenProvided("panel-token-2");
     EXPECT_EQ(d.session.token, "panel-token-2");
     Q_EMIT item.activated(QPoint());
     EXPECT_TRUE(test::waitUntil([&] { return !d.mainWindow()->isVisible(); })) << "the window in front is closed";
     EXPECT_EQ(d.session.token, QByteArray());
+    EXPECT_EQ(d.session.spent, QByteArrayList{"panel-token-1"}) << "no window asked with the second";
 }
 
 // A middle click on the tray item brings no window forward: the token the

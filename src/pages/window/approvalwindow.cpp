@@ -38,7 +38,7 @@ void ApprovalWindow::present()
     m_drop.shown();
     if (!m_view && !make())
         return;
-    bringToFront(*m_view);
+    bringToFront(*m_view, m_options.session);
     Q_EMIT presented();
 }
 

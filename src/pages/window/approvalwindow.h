@@ -14,6 +14,7 @@ namespace brimtile {
 
 class ApprovalModel;
 class Clock;
+class DesktopSession;
 class HeapTrimmer;
 
 // The approval window: made, with its own QML engine, when a pairing request
@@ -37,6 +38,9 @@ public:
         // Takes back what a dropped window freed; nothing leaves it to the
         // heap. Not owned.
         HeapTrimmer *heap = nullptr;
+        // Holds the token the window spends when it asks for the focus;
+        // nothing leaves the token to Qt. Not owned.
+        DesktopSession *session = nullptr;
     };
 
     // model is not owned and must outlive the window.

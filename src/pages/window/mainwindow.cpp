@@ -95,7 +95,7 @@ void MainWindow::show()
     if (!m_window && !make())
         return;
     m_waitingForFrame = true;
-    bringToFront(*m_window);
+    bringToFront(*m_window, m_options.session);
 }
 
 void MainWindow::release()

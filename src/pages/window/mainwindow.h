@@ -20,6 +20,7 @@ namespace brimtile {
 
 class Appearance;
 class Clock;
+class DesktopSession;
 class ColorScheme;
 class HeapTrimmer;
 class PageModels;
@@ -66,6 +67,9 @@ public:
         // The desktop's light or dark preference, followed live; nothing
         // follows Qt's palette alone. Not owned.
         ColorScheme *colorScheme = nullptr;
+        // Holds the token the window spends when it asks for the focus;
+        // nothing leaves the token to Qt. Not owned.
+        DesktopSession *session = nullptr;
     };
 
     // model, pairing and defaults are not owned and must outlive the window.

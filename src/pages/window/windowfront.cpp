@@ -6,19 +6,29 @@
 #include <QWindow>
 
 #include "pageslogging.h"
+#include "platform/desktopsession.h"
 
 namespace brimtile {
 
 namespace {
+
+void askForTheFocus(QWindow &window, DesktopSession *session)
+{
+    if (session)
+        session->spendActivationToken([&window] { window.requestActivate(); });
+    else
+        window.requestActivate();
+}
 
 // Asks for the focus at the window's first expose: the compositor can
 // activate only a window that is on screen, and would drop the request
 // (and the launcher's one-time token with it) for a surface not shown yet.
 class ActivateWhenExposed final : public QObject {
 public:
-    explicit ActivateWhenExposed(QWindow &window)
+    ActivateWhenExposed(QWindow &window, DesktopSession *session)
         : QObject(&window)
         , m_window(&window)
+        , m_session(session)
     {
         window.installEventFilter(this);
     }
@@ -29,18 +39,19 @@ public:
             m_window->removeEventFilter(this);
             QWindow *window = m_window;
             deleteLater();
-            window->requestActivate();
+            askForTheFocus(*window, m_session);
         }
         return false;
     }
 
 private:
     QPointer<QWindow> m_window;
+    DesktopSession *m_session;
 };
 
 } // namespace
 
-void bringToFront(QWindow &window)
+void bringToFront(QWindow &window, DesktopSession *session)
 {
     // Out of the minimised state, but kept maximised or full screen
     // (QWindow::show() would make it a normal window again).
@@ -52,11 +63,11 @@ void bringToFront(QWindow &window)
     // mapped; its Wayland platform does not.
     const bool wayland = QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
     if (!wayland || window.isExposed()) {
-        window.requestActivate();
+        askForTheFocus(window, session);
         return;
     }
     if (!window.findChild<ActivateWhenExposed *>(QString(), Qt::FindDirectChildrenOnly))
-        new ActivateWhenExposed(window);
+        new ActivateWhenExposed(window, session);
 }
 
 void logStateChanges(QWindow &window)

@@ -4,17 +4,20 @@ class QWindow;
 
 namespace brimtile {
 
+class DesktopSession;
+
 // Shows window (out of the minimised state; a maximised window stays
 // maximised), raises it and asks the desktop for the focus, once the window
 // is on screen. On Wayland asking goes through the compositor's xdg-activation
-// protocol, and the desktop decides: Qt hands it the token the desktop
-// session holds (DesktopSession: the launcher's, one a second start of the
-// app passed on, or the one the panel gave before a click on the tray item),
-// and the compositor lets the window in front;
+// protocol, and the desktop decides: Qt hands it the token session holds
+// (the launcher's, one a second start of the app passed on, or the one the
+// panel gave before a click on the tray item), which the request spends, and
+// the compositor lets the window in front;
 // without one the compositor may refuse, and GNOME then shows its own
 // notice that the app is ready. A shown window is never hidden and shown
-// again to force it forward.
-void bringToFront(QWindow &window);
+// again to force it forward. Without a session (not owned), Qt asks with
+// whatever token it finds itself.
+void bringToFront(QWindow &window, DesktopSession *session);
 
 // Notes in the debug log each time the desktop minimises, maximises or
 // restores window, under its title.

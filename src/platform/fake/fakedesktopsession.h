@@ -1,5 +1,9 @@
 #pragma once
 
+#include <utility>
+
+#include <QByteArrayList>
+
 #include "platform/desktopsession.h"
 
 namespace brimtile {
@@ -13,12 +17,21 @@ public:
     const Environment &childEnvironment() const override { return environment; }
     QByteArray activationToken() const override { return token; }
     void setActivationToken(const QByteArray &given) override { token = given; }
+    // The request runs; the token it was given is kept in spent.
+    void spendActivationToken(const std::function<void()> &ask) override
+    {
+        spent.append(std::exchange(token, {}));
+        ask();
+    }
+    void readProcessEnvironment(const std::function<void()> &read) const override { read(); }
 
     QStringList desktops;
     bool wayland = false;
     QString waylandSocket;
     Environment environment;
     QByteArray token;
+    // Each token a window's request for the focus spent, empty for none.
+    QByteArrayList spent;
 };
 
 } // namespace brimtile

@@ -39,7 +39,9 @@ DesktopServices makeDesktopServices(UserDefaults &defaults, Clock &clock, const 
     else
         services.keys = std::make_shared<XTestKeyInjector>();
     services.players = std::make_shared<MprisPlayers>(QDBusConnection::sessionBus());
-    services.audio = std::make_shared<PulseAudioOutput>();
+    services.audio = std::make_shared<PulseAudioOutput>(
+        std::chrono::seconds(2),
+        [&session](const std::function<void()> &read) { session.readProcessEnvironment(read); });
     services.displays = std::make_shared<I2cDdcDisplays>();
     services.heap = std::make_shared<MallocTrimmer>();
     services.inhibitor = std::make_shared<DBusIdleInhibitor>(QDBusConnection::sessionBus(),

@@ -1,5 +1,8 @@
 #include "platform/desktopsession.h"
 
+#include <mutex>
+#include <utility>
+
 #include <QtGlobal>
 
 namespace brimtile {
@@ -10,7 +13,9 @@ class EnvironmentSession final : public DesktopSession {
 public:
     explicit EnvironmentSession(Environment environment)
         : m_environment(std::move(environment))
+        , m_token(qgetenv(Environment::kActivationTokenVariable))
     {
+        qunsetenv(Environment::kActivationTokenVariable);
     }
 
     QStringList desktopNames() const override
@@ -38,22 +43,34 @@ public:
 
     const Environment &childEnvironment() const override { return m_environment; }
 
-    // Qt's Wayland platform reads the token from the process's environment
-    // when a window asks for the focus, and takes it out again once spent:
-    // so it lives there, and is read and written on the main thread alone.
-    QByteArray activationToken() const override { return qgetenv(Environment::kActivationTokenVariable); }
+    QByteArray activationToken() const override { return m_token; }
+    void setActivationToken(const QByteArray &token) override { m_token = token; }
 
-    void setActivationToken(const QByteArray &token) override
+    // Qt's Wayland platform reads the token from the process's environment
+    // when a window asks for the focus, and takes it out once spent: it is
+    // there only for that moment, while no other thread reads the
+    // environment through readProcessEnvironment().
+    void spendActivationToken(const std::function<void()> &ask) override
     {
-        if (token.isEmpty())
-            qunsetenv(Environment::kActivationTokenVariable);
-        else
+        const QByteArray token = std::exchange(m_token, {});
+        const std::lock_guard lock(m_environmentLock);
+        if (!token.isEmpty())
             qputenv(Environment::kActivationTokenVariable, token);
+        ask();
+        qunsetenv(Environment::kActivationTokenVariable);
+    }
+
+    void readProcessEnvironment(const std::function<void()> &read) const override
+    {
+        const std::lock_guard lock(m_environmentLock);
+        read();
     }
 
 private:
     // Without the token (see Environment::inherited()).
     const Environment m_environment;
+    QByteArray m_token;
+    mutable std::mutex m_environmentLock;
 };
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 
 #include <QDeadlineTimer>
 
@@ -14,16 +15,25 @@ namespace {
 // One blocking libpulse connection, driven by its own main loop.
 class Connection final {
 public:
-    explicit Connection(std::chrono::milliseconds timeout)
+    // libpulse reads the environment while it makes the context and starts
+    // connecting (the client configuration, the server's address, the
+    // cookie): that runs inside readEnvironment, when given.
+    Connection(std::chrono::milliseconds timeout, const PulseAudioOutput::EnvironmentRead &readEnvironment)
         : m_timeout(timeout)
     {
-        m_loop = pa_mainloop_new();
-        if (!m_loop)
-            return;
-        m_context = pa_context_new(pa_mainloop_get_api(m_loop), "Brimtile");
-        if (!m_context)
-            return;
-        if (pa_context_connect(m_context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
+        bool connecting = false;
+        const auto start = [&] {
+            m_loop = pa_mainloop_new();
+            if (!m_loop)
+                return;
+            m_context = pa_context_new(pa_mainloop_get_api(m_loop), "Brimtile");
+            connecting = m_context && pa_context_connect(m_context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) >= 0;
+        };
+        if (readEnvironment)
+            readEnvironment(start);
+        else
+            start();
+        if (!connecting)
             return;
         QDeadlineTimer deadline(m_timeout);
         for (;;) {
@@ -181,14 +191,15 @@ void onServerInfo(pa_context *, const pa_server_info *info, void *userdata)
 
 } // namespace
 
-PulseAudioOutput::PulseAudioOutput(std::chrono::milliseconds timeout)
+PulseAudioOutput::PulseAudioOutput(std::chrono::milliseconds timeout, EnvironmentRead readEnvironment)
     : m_timeout(timeout)
+    , m_readEnvironment(std::move(readEnvironment))
 {
 }
 
 std::unique_ptr<AudioOutput::Device> PulseAudioOutput::defaultOutput()
 {
-    auto connection = std::make_unique<Connection>(m_timeout);
+    auto connection = std::make_unique<Connection>(m_timeout, m_readEnvironment);
     if (!connection->isReady())
         return nullptr;
     std::string sink;

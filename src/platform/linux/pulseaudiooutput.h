@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 
 #include "platform/audiooutput.h"
 
@@ -12,12 +13,19 @@ namespace brimtile {
 // The server is never started on demand.
 class PulseAudioOutput final : public AudioOutput {
 public:
-    explicit PulseAudioOutput(std::chrono::milliseconds timeout = std::chrono::seconds(2));
+    // Runs a step in which libpulse reads the process's environment itself
+    // (where the server is, its cookie), so that nothing changes the
+    // environment meanwhile (DesktopSession::readProcessEnvironment()).
+    using EnvironmentRead = std::function<void(const std::function<void()> &)>;
+
+    explicit PulseAudioOutput(std::chrono::milliseconds timeout = std::chrono::seconds(2),
+                              EnvironmentRead readEnvironment = {});
 
     std::unique_ptr<Device> defaultOutput() override;
 
 private:
     std::chrono::milliseconds m_timeout;
+    EnvironmentRead m_readEnvironment;
 };
 
 } // namespace brimtile

@@ -65,17 +65,40 @@ TEST(DesktopSession, ReadsOnlyTheEnvironmentItWasMadeWithAndHandsChildrenNoToken
     EXPECT_EQ(session->waylandDisplaySocket(), QStringLiteral("/run/user/7/wayland-3"));
     EXPECT_EQ(session->childEnvironment(),
               start.without(QString::fromLatin1(Environment::kActivationTokenVariable)));
+}
 
-    // The token a window spends is the one Qt reads, and children never get
-    // it, set or dropped.
-    session->setActivationToken("panel-token");
-    EXPECT_EQ(qgetenv(Environment::kActivationTokenVariable), QByteArray("panel-token"));
-    EXPECT_EQ(session->activationToken(), QByteArray("panel-token"));
+// The launcher's token moves from the process's environment into the session
+// at start; a token is in the environment, where Qt's window system reads it,
+// only while a window asks for the focus, and is spent by that request.
+TEST(DesktopSession, ATokenIsInTheEnvironmentOnlyWhileAWindowAsksForTheFocus)
+{
+    std::unique_ptr<DesktopSession> session;
+    {
+        const test::ScopedEnv launcher(Environment::kActivationTokenVariable, "launcher-token");
+        session = makeDesktopSession(Environment::inherited());
+        EXPECT_FALSE(qEnvironmentVariableIsSet(Environment::kActivationTokenVariable));
+    }
+    EXPECT_EQ(session->activationToken(), QByteArray("launcher-token"));
     EXPECT_FALSE(session->childEnvironment().contains(QString::fromLatin1(Environment::kActivationTokenVariable)));
-    EXPECT_FALSE(Environment::inherited().contains(QString::fromLatin1(Environment::kActivationTokenVariable)));
-    session->setActivationToken({});
+
+    session->setActivationToken("panel-token");
+    EXPECT_FALSE(qEnvironmentVariableIsSet(Environment::kActivationTokenVariable));
+    EXPECT_EQ(session->activationToken(), QByteArray("panel-token"));
+
+    const auto askedWith = [&session] {
+        QByteArray seen = "(not asked)";
+        session->spendActivationToken([&seen] { seen = qgetenv(Environment::kActivationTokenVariable); });
+        return seen;
+    };
+    EXPECT_EQ(askedWith(), QByteArray("panel-token"));
     EXPECT_FALSE(qEnvironmentVariableIsSet(Environment::kActivationTokenVariable));
     EXPECT_TRUE(session->activationToken().isEmpty());
+    EXPECT_EQ(askedWith(), QByteArray()) << "a token is spent once";
+
+    // A dropped token reaches no window.
+    session->setActivationToken("panel-token-2");
+    session->setActivationToken({});
+    EXPECT_EQ(askedWith(), QByteArray());
 }
 
 } // namespace

@@ -1,12 +1,17 @@
-// Programs started from a worker thread while the main thread hands activation
-// tokens to the window system, as the clipboard's copies and a panel's clicks
-// do. Also built with AddressSanitizer (see linux.cmake), which catches a
-// read of the process's environment on the worker while the main thread
-// changes it.
+// Programs started from a worker thread, and a library reading the process's
+// environment there, while the main thread hands activation tokens to the
+// window system, as the clipboard's copies, a volume change and a panel's
+// clicks do. Also built with AddressSanitizer (see linux.cmake), which
+// catches a read of the process's environment on the worker while the main
+// thread changes it.
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
+#include <cstring>
 #include <thread>
+
+#include <unistd.h>
 
 #include "base/childprocess.h"
 #include "base/environment.h"
@@ -20,7 +25,7 @@ namespace {
 constexpr int kRuns = 300;
 constexpr int kTokens = 5000;
 
-TEST(SharedEnvironment, ChildrenStartOnAWorkerWhileTheMainThreadSetsAndDropsTokens)
+TEST(SharedEnvironment, ChildrenStartOnAWorkerWhileTheMainThreadSpendsTokens)
 {
     const auto session = makeDesktopSession(Environment::inherited());
     std::atomic<bool> stop{false};
@@ -39,16 +44,27 @@ TEST(SharedEnvironment, ChildrenStartOnAWorkerWhileTheMainThreadSetsAndDropsToke
                 ++failed;
             if (env.output.contains(Environment::kActivationTokenVariable))
                 ++sawToken;
+            // As libpulse connecting: it reads the variables itself.
+            session->readProcessEnvironment([&] {
+                std::size_t length = 0;
+                for (char **entry = environ; *entry; ++entry)
+                    length += std::strlen(*entry);
+                if (length == 0 || !std::getenv("PATH"))
+                    ++failed;
+            });
             ++runs;
         }
     });
     int tokens = 0;
     while (runs < kRuns || tokens < kTokens) {
         // As a click on the tray item: the panel's token is handed over, then
-        // spent or dropped. Each time the process's table of variables grows
-        // by one and is moved.
+        // spent by the window it brings forward, or dropped. While a window
+        // asks, the process's table of variables grows by one and is moved.
         session->setActivationToken("panel-token-" + QByteArray::number(tokens));
-        session->setActivationToken({});
+        if (tokens % 2)
+            session->setActivationToken({});
+        else
+            session->spendActivationToken([] { qunsetenv(Environment::kActivationTokenVariable); });
         ++tokens;
     }
     stop = true;
