@@ -25,11 +25,15 @@ void askForTheFocus(QWindow &window, DesktopSession *session)
 // (and the launcher's one-time token with it) for a surface not shown yet.
 class ActivateWhenExposed final : public QObject {
 public:
+    // Its name, by which a window that already waits is found.
+    static inline const QString kName = QStringLiteral("brimtile-activate-when-exposed");
+
     ActivateWhenExposed(QWindow &window, DesktopSession *session)
         : QObject(&window)
         , m_window(&window)
         , m_session(session)
     {
+        setObjectName(kName);
         window.installEventFilter(this);
     }
 
@@ -66,7 +70,9 @@ void bringToFront(QWindow &window, DesktopSession *session)
         askForTheFocus(window, session);
         return;
     }
-    if (!window.findChild<ActivateWhenExposed *>(QString(), Qt::FindDirectChildrenOnly))
+    // (By its name: the class has no meta-object of its own, and a cast
+    // would take any child of the window for it.)
+    if (!window.findChild<QObject *>(ActivateWhenExposed::kName, Qt::FindDirectChildrenOnly))
         new ActivateWhenExposed(window, session);
 }
 
