@@ -3,6 +3,7 @@
 #include <QDBusArgument>
 #include <QDBusVariant>
 #include <QList>
+#include <QString>
 #include <QVariant>
 #include <QVariantMap>
 
@@ -14,6 +15,24 @@ struct MenuEntry {
     int id = 0;
     QVariantMap properties;
     QList<MenuEntry> children;
+
+    QString label() const { return properties.value(QStringLiteral("label")).toString(); }
+    bool isSeparator() const { return properties.value(QStringLiteral("type")).toString() == QLatin1String("separator"); }
+    bool enabled() const { return properties.value(QStringLiteral("enabled"), true).toBool(); }
+    QString toggleType() const { return properties.value(QStringLiteral("toggle-type")).toString(); }
+    int toggleState() const { return properties.value(QStringLiteral("toggle-state"), -1).toInt(); }
+
+    // The entry labelled label among this one and those under it, or none.
+    const MenuEntry *find(const QString &wanted) const
+    {
+        if (label() == wanted)
+            return this;
+        for (const MenuEntry &child : children) {
+            if (const MenuEntry *found = child.find(wanted))
+                return found;
+        }
+        return nullptr;
+    }
 };
 
 inline MenuEntry readMenuEntry(const QDBusArgument &argument, bool withChildren)

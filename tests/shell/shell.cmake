@@ -12,6 +12,7 @@ add_executable(test_shell_x11
   ${PROJECT_SOURCE_DIR}/tests/support/testsupport.cpp
   ${CMAKE_CURRENT_LIST_DIR}/apptesting.cpp
   ${CMAKE_CURRENT_LIST_DIR}/dbussignals.h
+  ${CMAKE_CURRENT_LIST_DIR}/dbusmenuentries.h
   ${CMAKE_CURRENT_LIST_DIR}/statusnotifierwatcher.h
   ${CMAKE_CURRENT_LIST_DIR}/test_statusnotifier.cpp
   ${CMAKE_CURRENT_LIST_DIR}/x11close.cpp
@@ -41,7 +42,7 @@ gtest_discover_tests(test_shell_x11
 add_executable(brimtile_typing_window ${CMAKE_CURRENT_LIST_DIR}/wayland/typingwindow.cpp)
 target_link_libraries(brimtile_typing_window PRIVATE Qt6::Widgets)
 brimtile_test(test_shell_wayland
-  SOURCES apptesting.cpp statusnotifierwatcher.h wayland/waylanddesktop.cpp wayland/test_wayland.cpp
+  SOURCES apptesting.cpp dbusmenuentries.h statusnotifierwatcher.h wayland/waylanddesktop.cpp wayland/test_wayland.cpp
   LIBS brimtile_pairing brimtile_base Qt6::DBus Qt6::Network Qt6::Gui
   LABELS wayland
   TIMEOUT 180)

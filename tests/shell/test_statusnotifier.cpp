@@ -29,6 +29,7 @@
 #include <QWindow>
 
 #include "shell/apptesting.h"
+#include "shell/dbusmenuentries.h"
 #include "shell/dbussignals.h"
 #include "shell/statusnotifierwatcher.h"
 #include "shell/x11tray.h"
@@ -42,6 +43,9 @@ bool minimiseWindow(const QString &windowID);
 
 using brimtile::test::AppUnderTest;
 using brimtile::test::DBusSignals;
+using brimtile::test::MenuEntry;
+using brimtile::test::readMenuEntries;
+using brimtile::test::readMenuEntry;
 using brimtile::test::StatusNotifierWatcher;
 using brimtile::test::waitUntil;
 
@@ -127,45 +131,6 @@ public Q_SLOTS:
             --held;
     }
 };
-
-// One entry of a dbusmenu layout and its children.
-struct MenuEntry {
-    int id = 0;
-    QVariantMap properties;
-    std::vector<MenuEntry> children;
-
-    QString label() const { return properties.value(QStringLiteral("label")).toString(); }
-    bool isSeparator() const { return properties.value(QStringLiteral("type")).toString() == QLatin1String("separator"); }
-    bool enabled() const { return properties.value(QStringLiteral("enabled"), true).toBool(); }
-    QString toggleType() const { return properties.value(QStringLiteral("toggle-type")).toString(); }
-    int toggleState() const { return properties.value(QStringLiteral("toggle-state"), -1).toInt(); }
-};
-
-MenuEntry readMenuEntry(const QDBusArgument &argument)
-{
-    MenuEntry entry;
-    argument.beginStructure();
-    argument >> entry.id;
-    argument.beginMap();
-    while (!argument.atEnd()) {
-        QString key;
-        QDBusVariant value;
-        argument.beginMapEntry();
-        argument >> key >> value;
-        argument.endMapEntry();
-        entry.properties.insert(key, value.variant());
-    }
-    argument.endMap();
-    argument.beginArray();
-    while (!argument.atEnd()) {
-        QDBusVariant child;
-        argument >> child;
-        entry.children.push_back(readMenuEntry(child.variant().value<QDBusArgument>()));
-    }
-    argument.endArray();
-    argument.endStructure();
-    return entry;
-}
 
 // The key sequences of a dbusmenu "shortcut" property (aas).
 QList<QStringList> readShortcut(const QVariant &value)
@@ -281,7 +246,7 @@ struct TrayItem {
             call(menu, dbusmenu, QStringLiteral("GetLayout"), {0, -1, QStringList()});
         if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() != 2)
             return std::nullopt;
-        return readMenuEntry(reply.arguments().at(1).value<QDBusArgument>());
+        return readMenuEntry(reply.arguments().at(1).value<QDBusArgument>(), true);
     }
 
     void click(const MenuEntry &entry) const
@@ -295,15 +260,6 @@ struct TrayItem {
         call(path, QStringLiteral("org.kde.StatusNotifierItem"), QStringLiteral("Activate"), {0, 0});
     }
 };
-
-const MenuEntry *entryLabelled(const MenuEntry &menu, const QString &label)
-{
-    for (const MenuEntry &entry : menu.children) {
-        if (entry.label() == label)
-            return &entry;
-    }
-    return nullptr;
-}
 
 QString xdotool(const QStringList &arguments)
 {
@@ -499,7 +455,7 @@ TEST(StatusNotifier, ItemRegistersAndItsMenuAndClickDriveTheApp)
         {QStringLiteral("Ajustes…"), true, ""},
         {QStringLiteral("Sair do Brimtile"), true, ""},
     };
-    ASSERT_EQ(menu->children.size(), std::size(expected));
+    ASSERT_EQ(size_t(menu->children.size()), std::size(expected));
     for (size_t i = 0; i < std::size(expected); ++i) {
         const MenuEntry &entry = menu->children.at(i);
         const Expected &want = expected[i];
@@ -514,7 +470,7 @@ TEST(StatusNotifier, ItemRegistersAndItsMenuAndClickDriveTheApp)
 
     // "Copiar o link do deck" puts the deck's address on the clipboard.
     QGuiApplication::clipboard()->setText(QStringLiteral("something else"));
-    item.click(*entryLabelled(*menu, QStringLiteral("Copiar o link do deck")));
+    item.click(*menu->find(QStringLiteral("Copiar o link do deck")));
     const QString link = QStringLiteral("http://%1:%2/").arg(host).arg(app.port());
     EXPECT_TRUE(waitUntil([&] { return QGuiApplication::clipboard()->text() == link; }, std::chrono::seconds(10)))
         << QGuiApplication::clipboard()->text().toStdString() << " instead of " << link.toStdString();
@@ -525,23 +481,14 @@ TEST(StatusNotifier, ItemRegistersAndItsMenuAndClickDriveTheApp)
     DBusSignals menuChanges;
     ASSERT_TRUE(listener.connect(item.service, item.menuPath(), QStringLiteral("com.canonical.dbusmenu"),
                                  QStringLiteral("ItemsPropertiesUpdated"), &menuChanges, SLOT(seen(QDBusMessage))));
-    const MenuEntry &keepAwakeEntry = *entryLabelled(*menu, QStringLiteral("Manter acordado"));
+    const MenuEntry &keepAwakeEntry = *menu->find(QStringLiteral("Manter acordado"));
     item.click(keepAwakeEntry);
     ASSERT_TRUE(waitUntil([&] { return screenSaver.held == 1; }, std::chrono::seconds(10)));
     ASSERT_TRUE(waitUntil([&] { return !menuChanges.messages.isEmpty(); }, std::chrono::seconds(10)));
     {
-        const auto updated = menuChanges.messages.front().arguments().value(0).value<QDBusArgument>();
         std::map<int, QVariantMap> changed;
-        updated.beginArray();
-        while (!updated.atEnd()) {
-            int id = 0;
-            QVariantMap properties;
-            updated.beginStructure();
-            updated >> id >> properties;
-            updated.endStructure();
-            changed[id] = properties;
-        }
-        updated.endArray();
+        for (const MenuEntry &entry : readMenuEntries(menuChanges.messages.front().arguments().value(0)))
+            changed[entry.id] = entry.properties;
         ASSERT_EQ(changed.count(keepAwakeEntry.id), 1u);
         EXPECT_EQ(changed[keepAwakeEntry.id].value(QStringLiteral("toggle-state")).toInt(), 1);
     }
@@ -550,7 +497,7 @@ TEST(StatusNotifier, ItemRegistersAndItsMenuAndClickDriveTheApp)
     EXPECT_TRUE(waitUntil(
         [&] {
             reopened = item.openMenu();
-            const MenuEntry *keepAwake = reopened ? entryLabelled(*reopened, QStringLiteral("Manter acordado")) : nullptr;
+            const MenuEntry *keepAwake = reopened ? reopened->find(QStringLiteral("Manter acordado")) : nullptr;
             return keepAwake && keepAwake->toggleState() == 1;
         },
         std::chrono::seconds(10)));
@@ -563,12 +510,12 @@ TEST(StatusNotifier, ItemRegistersAndItsMenuAndClickDriveTheApp)
     EXPECT_TRUE(waitUntil([&] { return !newIcons.messages.isEmpty(); }, std::chrono::seconds(10))) << "panels are told";
     // And off again.
     ASSERT_TRUE(reopened);
-    item.click(*entryLabelled(*reopened, QStringLiteral("Manter acordado")));
+    item.click(*reopened->find(QStringLiteral("Manter acordado")));
     EXPECT_TRUE(waitUntil([&] { return screenSaver.held == 0; }, std::chrono::seconds(10)));
     EXPECT_TRUE(waitUntil(
         [&] {
             const auto menuNow = item.openMenu();
-            const MenuEntry *keepAwake = menuNow ? entryLabelled(*menuNow, QStringLiteral("Manter acordado")) : nullptr;
+            const MenuEntry *keepAwake = menuNow ? menuNow->find(QStringLiteral("Manter acordado")) : nullptr;
             return keepAwake && keepAwake->toggleState() == 0;
         },
         std::chrono::seconds(10)));
@@ -588,7 +535,7 @@ TEST(StatusNotifier, ItemRegistersAndItsMenuAndClickDriveTheApp)
     // "Sair do Brimtile" ends the app.
     const auto last = item.openMenu();
     ASSERT_TRUE(last);
-    item.click(*entryLabelled(*last, QStringLiteral("Sair do Brimtile")));
+    item.click(*last->find(QStringLiteral("Sair do Brimtile")));
     EXPECT_EQ(app.waitForExit(), 0) << app.errorOutput().constData();
 }
 
@@ -624,7 +571,7 @@ TEST(StatusNotifier, ItemRegistersAgainWhenThePanelsWatcherComesBack)
         EXPECT_FALSE(item.iconPixels().isEmpty());
         const auto menu = item.openMenu();
         ASSERT_TRUE(menu);
-        EXPECT_NE(entryLabelled(*menu, QStringLiteral("Manter acordado")), nullptr);
+        EXPECT_NE(menu->find(QStringLiteral("Manter acordado")), nullptr);
         EXPECT_EQ(qtMadeItems(bus), QStringList());
     }
     // And the click still reaches the app.

@@ -34,6 +34,7 @@
 #include <QTemporaryDir>
 
 #include "shell/apptesting.h"
+#include "shell/dbusmenuentries.h"
 #include "shell/statusnotifierwatcher.h"
 #include "shell/wayland/waylanddesktop.h"
 #include "support/testsupport.h"
@@ -51,26 +52,6 @@ const QByteArray kActions = R"({"revision":1,"actions":[
 {"id":"copy2","label":"Copiar 2","icon":{"glyph":"content_copy"},"color":"blue","kind":{"copyText":{"_0":"-n \"duas\"\nlinhas ✓ "}}},
 {"id":"play","label":"Play","icon":{"glyph":"play_circle"},"color":"blue","kind":{"media":{"_0":"playPause"}}}],
 "icons":"material","language":"pt-BR"})";
-
-// The id of the entry labelled label in a dbusmenu layout ((ia{sv}av)), or -1.
-int menuEntryId(const QDBusArgument &layout, const QString &label)
-{
-    int id = -1;
-    QVariantMap properties;
-    layout.beginStructure();
-    layout >> id >> properties;
-    int found = properties.value(QStringLiteral("label")).toString() == label ? id : -1;
-    layout.beginArray();
-    while (!layout.atEnd()) {
-        QDBusVariant child;
-        layout >> child;
-        if (found < 0)
-            found = menuEntryId(child.variant().value<QDBusArgument>(), label);
-    }
-    layout.endArray();
-    layout.endStructure();
-    return found;
-}
 
 template <WaylandDesktop::Compositor kCompositor>
 class DesktopApp : public ::testing::Test {
@@ -208,10 +189,10 @@ protected:
         call(menuPath, dbusmenu, QStringLiteral("AboutToShow"), {0});
         const QDBusMessage layout = call(menuPath, dbusmenu, QStringLiteral("GetLayout"), {0, -1, QStringList()});
         ASSERT_EQ(layout.arguments().size(), 2) << layout.errorMessage().toStdString();
-        const int id = menuEntryId(layout.arguments().at(1).value<QDBusArgument>(), label);
-        ASSERT_GE(id, 0) << "no menu entry " << label.toStdString();
+        const MenuEntry *entry = readMenuEntry(layout.arguments().at(1).value<QDBusArgument>(), true).find(label);
+        ASSERT_NE(entry, nullptr) << "no menu entry " << label.toStdString();
         const QDBusMessage clicked = call(menuPath, dbusmenu, QStringLiteral("Event"),
-                                          {id, QStringLiteral("clicked"), QVariant::fromValue(QDBusVariant(0)), 0u});
+                                          {entry->id, QStringLiteral("clicked"), QVariant::fromValue(QDBusVariant(0)), 0u});
         EXPECT_NE(clicked.type(), QDBusMessage::ErrorMessage) << clicked.errorMessage().toStdString();
     }
 
