@@ -195,13 +195,13 @@ StatusNotifierItem::StatusNotifierItem(QDBusConnection bus, Identity identity, Q
             [this](const QString &, const QString &, const QString &newOwner) {
                 if (newOwner.isEmpty()) {
                     qCInfo(lcTray) << "the panel's tray watcher left the bus";
-                    watcherLeft();
+                    followWatcher({});
                     return;
                 }
                 // A new watcher (a panel that restarted) knows nothing of
                 // the item.
                 qCInfo(lcTray) << "a panel's tray watcher came on the bus";
-                watcherCame(newOwner);
+                followWatcher(newOwner);
             });
     // The watcher's word on panels. (By path and interface: naming the
     // watcher's service here would have QtDBus look its owner up while the
@@ -217,14 +217,14 @@ StatusNotifierItem::StatusNotifierItem(QDBusConnection bus, Identity identity, Q
     request << kWatcherService;
     ask(request, [this](const QDBusMessage &reply) {
         if (reply.type() == QDBusMessage::ReplyMessage) {
-            watcherCame(reply.arguments().value(0).toString());
+            followWatcher(reply.arguments().value(0).toString());
             return;
         }
         if (reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner"))
             qCInfo(lcTray) << "no panel's tray watcher on the bus";
         else
             qCWarning(lcTray) << "the bus did not say whether a panel's tray watcher is there:" << reply.errorMessage();
-        watcherLeft();
+        followWatcher({});
     });
 }
 
@@ -247,38 +247,35 @@ StatusNotifierItem::~StatusNotifierItem()
     }
 }
 
-void StatusNotifierItem::watcherCame(const QString &owner)
+void StatusNotifierItem::followWatcher(const QString &owner)
 {
     ++m_round;
-    m_watcherPresent = true;
     m_watcherOwner = owner;
-    m_hostAnswered = m_hostRegistered = m_takeAnswered = m_taken = false;
-    setServicePresent(true);
+    m_hostRegistered.reset();
+    m_taken.reset();
+    setServicePresent(!owner.isEmpty());
     update();
+    if (owner.isEmpty())
+        return;
     readHostRegistered();
     registerWithWatcher();
 }
 
-void StatusNotifierItem::watcherLeft()
+bool StatusNotifierItem::fromWatcher(const QDBusMessage &message) const
 {
-    ++m_round;
-    m_watcherPresent = false;
-    m_watcherOwner.clear();
-    m_hostAnswered = m_hostRegistered = m_takeAnswered = m_taken = false;
-    setServicePresent(false);
-    update();
+    return !m_watcherOwner.isEmpty() && message.service() == m_watcherOwner;
 }
 
 void StatusNotifierItem::hostRegistered(const QDBusMessage &message)
 {
-    if (!m_watcherPresent || message.service() != m_watcherOwner)
+    if (!fromWatcher(message))
         return;
     qCInfo(lcTray) << "a panel registered with the tray watcher";
-    m_hostAnswered = m_hostRegistered = true;
+    m_hostRegistered = true;
     // A watcher that refused the item before there was a panel may take it
     // now.
-    if (m_takeAnswered && !m_taken) {
-        m_takeAnswered = false;
+    if (m_taken == false) {
+        m_taken.reset();
         registerWithWatcher();
     }
     update();
@@ -287,7 +284,7 @@ void StatusNotifierItem::hostRegistered(const QDBusMessage &message)
 void StatusNotifierItem::hostUnregistered(const QDBusMessage &message)
 {
     // Other panels may still be there: the watcher says.
-    if (m_watcherPresent && message.service() == m_watcherOwner)
+    if (fromWatcher(message))
         readHostRegistered();
 }
 
@@ -299,11 +296,10 @@ void StatusNotifierItem::readHostRegistered()
     call << kWatcherService << QStringLiteral("IsStatusNotifierHostRegistered");
     ask(call, [this](const QDBusMessage &reply) {
         const bool answered = reply.type() == QDBusMessage::ReplyMessage;
-        m_hostAnswered = true;
         m_hostRegistered = answered && reply.arguments().value(0).value<QDBusVariant>().variant().toBool();
         if (!answered)
             qCWarning(lcTray) << "the panel's tray watcher did not say whether a panel is there:" << reply.errorMessage();
-        else if (!m_hostRegistered)
+        else if (!*m_hostRegistered)
             qCInfo(lcTray) << "the panel's tray watcher has no panel to show the tray item";
         update();
     });
@@ -317,9 +313,8 @@ void StatusNotifierItem::registerWithWatcher()
                                                        QStringLiteral("RegisterStatusNotifierItem"));
     call << m_bus.baseService();
     ask(call, [this](const QDBusMessage &reply) {
-        m_takeAnswered = true;
         m_taken = reply.type() == QDBusMessage::ReplyMessage;
-        if (m_taken)
+        if (*m_taken)
             qCInfo(lcTray) << "the tray item is registered with the panel";
         else
             qCWarning(lcTray) << "the panel's tray watcher did not take the tray item:" << reply.errorMessage();
@@ -329,14 +324,14 @@ void StatusNotifierItem::registerWithWatcher()
 
 void StatusNotifierItem::update()
 {
-    const bool shown = m_watcherPresent && m_hostRegistered && m_taken;
+    const bool shown = isServicePresent() && m_hostRegistered == true && m_taken == true;
     if (shown != isShown())
         qCInfo(lcTray) << (shown ? "a panel shows the tray item" : "no panel shows the tray item");
     setShown(shown);
     // Known once the watcher is known to be gone, or has said no to either
-    // question, or yes to both.
-    const bool known = !m_watcherPresent || (m_hostAnswered && !m_hostRegistered) || (m_takeAnswered && !m_taken)
-        || (m_hostAnswered && m_takeAnswered);
+    // question, or answered both.
+    const bool known = !isServicePresent() || m_hostRegistered == false || m_taken == false
+        || (m_hostRegistered.has_value() && m_taken.has_value());
     if (known)
         settle();
 }

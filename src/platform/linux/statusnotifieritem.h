@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 
 #include <QByteArray>
 #include <QDBusConnection>
@@ -71,10 +72,11 @@ private Q_SLOTS:
     void hostUnregistered(const QDBusMessage &message);
 
 private:
-    // A watcher is on the bus (a new one, or the first seen): everything it
-    // said before is forgotten, and it is asked anew.
-    void watcherCame(const QString &owner);
-    void watcherLeft();
+    // The watcher on the bus now, by its unique name (empty: none): what the
+    // one before said is forgotten, and a new one is asked anew.
+    void followWatcher(const QString &owner);
+    // Whether message comes from the watcher followed now.
+    bool fromWatcher(const QDBusMessage &message) const;
     // Sends request; answered gets the reply unless another watcher came or
     // went meanwhile.
     void ask(const QDBusMessage &request, std::function<void(const QDBusMessage &)> answered);
@@ -92,12 +94,11 @@ private:
     // Answers from another watcher than the present one are dropped: each
     // watcher that comes or goes starts a new round.
     quint64 m_round = 0;
-    bool m_watcherPresent = false;
-    QString m_watcherOwner; // its unique name
-    bool m_hostAnswered = false;
-    bool m_hostRegistered = false;
-    bool m_takeAnswered = false;
-    bool m_taken = false;
+    QString m_watcherOwner; // its unique name; empty while there is none
+    // What the watcher said: whether a panel is registered with it, and
+    // whether it took the item; nothing until it answers.
+    std::optional<bool> m_hostRegistered;
+    std::optional<bool> m_taken;
     QString m_iconName;
     QList<QImage> m_pixmaps;
     QString m_toolTip;
