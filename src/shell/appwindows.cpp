@@ -134,11 +134,6 @@ bool AppWindows::hasTray() const
     return m_statusItem->isShown() || m_tray;
 }
 
-bool AppWindows::isTraySettled() const
-{
-    return m_statusItem->isSettled();
-}
-
 bool AppWindows::trayMayComeSoon() const
 {
     return !hasTray() && (!m_statusItem->isSettled() || m_statusItem->isServicePresent());

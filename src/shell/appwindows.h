@@ -82,9 +82,6 @@ public:
     // item, or the X11 system tray holds Qt's icon). Without one the main
     // window is the only way in.
     bool hasTray() const;
-    // Whether the desktop has said if a panel shows the status item: until
-    // then hasTray() may still turn true.
-    bool isTraySettled() const;
     // Whether a tray may still come soon: the desktop has not said yet, or a
     // service that takes status items runs but no panel shows the item yet
     // (at login the panel may start after it).

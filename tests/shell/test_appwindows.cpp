@@ -559,7 +559,7 @@ TEST(AppWindows, TheTrayIsThereOnlyWhileAPanelShowsTheStatusItem)
 {
     Desktop d;
     QSignalSpy placed(&d.windows, &AppWindows::trayPlaced);
-    EXPECT_FALSE(d.windows.isTraySettled());
+    EXPECT_FALSE(d.windows.statusItem().isSettled());
     EXPECT_FALSE(d.windows.hasTray());
     EXPECT_TRUE(d.windows.trayMayComeSoon());
     EXPECT_EQ(placed.count(), 0);
@@ -580,7 +580,7 @@ TEST(AppWindows, TheTrayIsThereOnlyWhileAPanelShowsTheStatusItem)
         SCOPED_TRACE(step.name);
         const qsizetype before = placed.count();
         d.tray.answer(step.shown, step.servicePresent);
-        EXPECT_TRUE(d.windows.isTraySettled());
+        EXPECT_TRUE(d.windows.statusItem().isSettled());
         EXPECT_EQ(d.windows.hasTray(), step.shown);
         EXPECT_EQ(d.windows.trayMayComeSoon(), step.mayComeSoon);
         EXPECT_GT(placed.count(), before);
