@@ -12,7 +12,7 @@ PACKAGES=(
   qml6-module-qtquick-shapes
   fonts-dejavu-core fonts-noto-color-emoji
   nlohmann-json3-dev libqrencode-dev libavahi-compat-libdnssd-dev
-  libxtst-dev libx11-dev libpulse-dev libicu-dev libglib2.0-bin
+  libxtst-dev libx11-dev libxcb1-dev libpulse-dev libicu-dev libglib2.0-bin
   libgtest-dev libgmock-dev
   jq curl dbus dbus-daemon dbus-x11 avahi-daemon avahi-utils iproute2 util-linux
   xvfb xauth x11-utils xdotool zbar-tools libgl1-mesa-dri

@@ -12,4 +12,5 @@ brimtile_library(brimtile_platform
     mackeymap.cpp
     remotekeyboard.cpp
     statusitem.cpp
+    systemtray.cpp
   LIBS brimtile_base)

@@ -9,28 +9,12 @@ StatusItem::StatusItem(QObject *parent)
 
 StatusItem::~StatusItem() = default;
 
-void StatusItem::setShown(bool shown)
+void StatusItem::setState(const State &state)
 {
-    if (shown == m_shown)
+    if (state == m_state)
         return;
-    m_shown = shown;
-    Q_EMIT shownChanged(shown);
-}
-
-void StatusItem::setServicePresent(bool present)
-{
-    if (present == m_servicePresent)
-        return;
-    m_servicePresent = present;
-    Q_EMIT servicePresenceChanged(present);
-}
-
-void StatusItem::settle()
-{
-    if (m_settled)
-        return;
-    m_settled = true;
-    Q_EMIT settled();
+    m_state = state;
+    Q_EMIT stateChanged();
 }
 
 } // namespace brimtile

@@ -30,9 +30,10 @@ struct StatusMenuEntry {
 
 // The app's item in the desktop's panel: an icon with a tool tip and a menu,
 // and the clicks the panel passes on. Whether a panel shows the item is the
-// desktop's to say: until it has answered, isSettled() is false and the item
-// counts as not shown; afterwards shownChanged() follows the panel coming
-// and going. A backend speaks the desktop's protocol; the fake is told.
+// desktop's to say: while it is being asked (at start, and again whenever a
+// panel's service comes) isAsking() is true, and the item counts as not
+// shown; the state then follows panels coming and going. A backend speaks
+// the desktop's protocol; the fake is told.
 class StatusItem : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(StatusItem)
@@ -46,17 +47,26 @@ public:
         QString iconThemePath; // the folder that holds the named icons
     };
 
+    struct State {
+        // The desktop has not answered yet.
+        bool asking = true;
+        // A desktop service that takes status items is running, whether or
+        // not a panel shows them. While one is, no other kind of tray icon
+        // is made: the service would take that one too.
+        bool servicePresent = false;
+        // A panel shows the item now.
+        bool shown = false;
+
+        bool operator==(const State &) const = default;
+    };
+
     explicit StatusItem(QObject *parent = nullptr);
     ~StatusItem() override;
 
-    // Whether a panel shows the item now.
-    bool isShown() const { return m_shown; }
-    // Whether the desktop has given its first answer (or none will come).
-    bool isSettled() const { return m_settled; }
-    // Whether a desktop service that takes status items is running, whether
-    // or not a panel shows them. While one is, no other kind of tray icon is
-    // made: the service would take that one too.
-    bool isServicePresent() const { return m_servicePresent; }
+    const State &state() const { return m_state; }
+    bool isShown() const { return m_state.shown; }
+    bool isAsking() const { return m_state.asking; }
+    bool isServicePresent() const { return m_state.servicePresent; }
 
     // The icon by its name in the icon theme path, and drawn at a few sizes.
     virtual void setIcon(const QString &name, const QList<QImage> &pixmaps) = 0;
@@ -70,10 +80,8 @@ public:
     virtual bool refreshMenu() = 0;
 
 Q_SIGNALS:
-    void shownChanged(bool shown);
-    // Once, when the first answer came or none will.
-    void settled();
-    void servicePresenceChanged(bool present);
+    // Once for every change of the state.
+    void stateChanged();
 
     // The panel's clicks: the primary one, the middle one and, from panels
     // that draw no menu of their own, the request for the menu at a point of
@@ -88,16 +96,10 @@ Q_SIGNALS:
     void menuCommandTriggered(int command);
 
 protected:
-    // Each tells only of a change. setShown() and setServicePresent() do not
-    // settle: the backend settles once it knows.
-    void setShown(bool shown);
-    void setServicePresent(bool present);
-    void settle();
+    void setState(const State &state);
 
 private:
-    bool m_shown = false;
-    bool m_settled = false;
-    bool m_servicePresent = false;
+    State m_state;
 };
 
 // The status item on this desktop's session bus.

@@ -26,10 +26,12 @@
 #include "pairing/computeridentity.h"
 #include "platform/networklink.h"
 #include "platform/statusitem.h"
+#include "pages/general/updatesmodel.h"
+#include "pages/window/trayicon.h"
+#include "platform/linux/xcbsystemtray.h"
 #include "shell/appwindows.h"
-#include "trayicon.h"
-#include "updatesmodel.h"
 #include "shell/shelllogging.h"
+#include "shell/trayplacement.h"
 
 namespace brimtile {
 
@@ -113,7 +115,7 @@ void AppDelegate::applicationDidFinishLaunching()
     refreshClaudeFeedPort();
     m_windows = std::make_unique<AppWindows>(
         *m_core, *m_defaults, m_clock, m_session,
-        makeStatusItem({QStringLiteral("brimtile"), QStringLiteral("Brimtile"), trayIconFolder()}),
+        makeStatusItem({QStringLiteral("brimtile"), QStringLiteral("Brimtile"), trayIconFolder()}), makeSystemTray(),
         m_translator->language());
     // Where a package manager brings the updates, nothing starts.
     m_windows->updates().start();
@@ -123,32 +125,24 @@ void AppDelegate::applicationDidFinishLaunching()
         showFirstWindow();
         return;
     }
-    // At login the tray item is the way in where a panel shows it; where the
-    // desktop shows no tray, the main window shows at every start. The
-    // desktop's answer comes soon after the start, and a panel that starts
-    // with the app soon after that, or the wait ends.
-    finishLoginStart(false);
-    if (m_loginStartFinished)
-        return;
-    connect(m_windows.get(), &AppWindows::trayPlaced, this, [this] { finishLoginStart(false); });
-    m_clock.schedule(kTrayWait, this, [this] { finishLoginStart(true); });
+    // At login the tray icon is the way in where one shows the app; where
+    // the desktop shows none, the main window shows at every start. A panel
+    // that starts with the app comes within the placement's wait.
+    TrayPlacement &placement = m_windows->trayPlacement();
+    connect(&placement, &TrayPlacement::loginStartDecided, this, &AppDelegate::finishLoginStart);
+    placement.startAtLogin();
 }
 
-void AppDelegate::finishLoginStart(bool waitOver)
+void AppDelegate::finishLoginStart(bool showWindow)
 {
-    if (m_loginStartFinished || (!waitOver && m_windows->trayMayComeSoon()))
-        return;
-    m_loginStartFinished = true;
-    disconnect(m_windows.get(), &AppWindows::trayPlaced, this, nullptr);
-    if (!m_windows->hasTray()) {
+    if (showWindow) {
         qCInfo(lcShell) << "a login start where no tray shows the app: showing the main window";
         showFirstWindow();
         return;
     }
     qCInfo(lcShell) << "started at login: no window";
     // No window takes the launcher's one-time token now; left with the
-    // session it would be spent later on a window it was not for, or
-    // passed on to the apps that buttons open.
+    // session it would be spent later on a window it was not for.
     m_session.setActivationToken({});
 }
 

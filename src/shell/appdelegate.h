@@ -26,8 +26,8 @@ class Translator;
 // once, and on launch starts the listener and the Claude Code poller,
 // refreshes the Claude Code feed configuration with the port, makes the
 // status item, starts the updater (nothing where a package manager brings
-// the updates) and shows the main window unless started at login where a
-// panel shows the status item.
+// the updates) and shows the main window unless started at login where an
+// icon shows the app.
 class AppDelegate final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(AppDelegate)
@@ -47,11 +47,6 @@ public:
 
     // How long the launch task waits for the listener.
     static constexpr std::chrono::milliseconds kPortWait{5000};
-    // How long a login start waits for a panel to show the tray item (the
-    // desktop's answer, or a panel that starts with the app) before it shows
-    // the main window.
-    static constexpr std::chrono::milliseconds kTrayWait{3000};
-
     // Builds and wires the graph: the data folder with its one-time
     // migration, the identity, every store and the server. Starts nothing.
     // session (not owned) must outlive the delegate.
@@ -95,10 +90,9 @@ private:
     bool writeClaudeFeedPort(quint16 port);
     void logStatus();
     void serverStatusChanged();
-    // A login start shows no window where the tray item is shown, and the
-    // main window elsewhere; decided once, when the tray is there or cannot
-    // come soon any more, or at the end of the wait.
-    void finishLoginStart(bool waitOver);
+    // A login start shows the main window only where no icon shows the app
+    // by the end of the tray placement's wait.
+    void finishLoginStart(bool showWindow);
     // The main window on its first page, once the desktop's scheme is known.
     void showFirstWindow();
 
@@ -126,7 +120,6 @@ private:
     bool m_launchTaskWaiting = false;
     bool m_launchTaskDone = false;
     std::optional<quint16> m_claudeFeedPort;
-    bool m_loginStartFinished = false;
 };
 
 } // namespace brimtile

@@ -10,20 +10,22 @@
 
 #include "actions/launchatlogin.h"
 #include "core/appcore.h"
-#include "appearance.h"
-#include "approval.h"
-#include "approvalwindow.h"
-#include "mainwindow.h"
-#include "pagemodels.h"
-#include "trayicon.h"
-#include "traymenu.h"
-#include "updatesmodel.h"
-#include "windowmodel.h"
-#include "windowtoggle.h"
+#include "pages/general/updatesmodel.h"
+#include "pages/kit/appearance.h"
+#include "pages/window/approval.h"
+#include "pages/window/approvalwindow.h"
+#include "pages/window/mainwindow.h"
+#include "pages/window/pagemodels.h"
+#include "pages/window/trayicon.h"
+#include "pages/window/traymenu.h"
+#include "pages/window/windowmodel.h"
+#include "pages/window/windowtoggle.h"
 #include "platform/desktopsession.h"
 #include "platform/linux/packagemanagerupdater.h"
 #include "platform/statusitem.h"
+#include "platform/systemtray.h"
 #include "shell/shelllogging.h"
+#include "shell/trayplacement.h"
 
 Q_IMPORT_QML_PLUGIN(Brimtile_PagesPlugin)
 
@@ -40,7 +42,8 @@ QList<StatusMenuEntry> statusMenuEntries(const QList<TrayMenuItem> &items)
 }
 
 AppWindows::AppWindows(AppCore &core, UserDefaults &defaults, Clock &clock, DesktopSession &session,
-                       std::unique_ptr<StatusItem> statusItem, const QString &language, QObject *parent)
+                       std::unique_ptr<StatusItem> statusItem, std::unique_ptr<SystemTray> x11Tray,
+                       const QString &language, QObject *parent)
     : QObject(parent)
     , m_model(std::make_unique<WindowModel>(defaults, ClaudeCodeWatch::defaultMakeSetup(QDir::homePath())))
     , m_updater(std::make_unique<PackageManagerUpdater>())
@@ -69,6 +72,8 @@ AppWindows::AppWindows(AppCore &core, UserDefaults &defaults, Clock &clock, Desk
     , m_trayScheme(std::make_unique<Appearance>(core.desktop().colorScheme.get()))
     , m_session(session)
     , m_statusItem(std::move(statusItem))
+    , m_x11Tray(std::move(x11Tray))
+    , m_placement(std::make_unique<TrayPlacement>(*m_statusItem, *m_x11Tray, clock))
 {
     m_statusItem->setMenu([model = m_trayModel.get()] { return statusMenuEntries(model->items()); });
     m_trayScheme->applyEnvironment();
@@ -103,9 +108,8 @@ AppWindows::AppWindows(AppCore &core, UserDefaults &defaults, Clock &clock, Desk
         m_session.setActivationToken({});
     });
     connect(m_statusItem.get(), &StatusItem::contextMenuRequested, this, [this](QPoint at) { m_menu->popup(at); });
-    connect(m_statusItem.get(), &StatusItem::settled, this, &AppWindows::placeTrayItem);
-    connect(m_statusItem.get(), &StatusItem::shownChanged, this, &AppWindows::placeTrayItem);
-    connect(m_statusItem.get(), &StatusItem::servicePresenceChanged, this, &AppWindows::placeTrayItem);
+    connect(m_placement.get(), &TrayPlacement::placeChanged, this, &AppWindows::placeQtTrayIcon);
+    connect(m_x11Tray.get(), &SystemTray::stateChanged, this, &AppWindows::updateTrayIcon);
     connect(m_trayModel.get(), &TrayMenu::keepAwakeChanged, this, &AppWindows::updateTrayIcon);
     // Panels that do not announce an opening (AboutToShow) still read the
     // status line as it stands.
@@ -119,7 +123,7 @@ AppWindows::AppWindows(AppCore &core, UserDefaults &defaults, Clock &clock, Desk
     connect(m_pages.get(), &PageModels::quitRequested, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
     connect(m_trayScheme.get(), &Appearance::darkChanged, this, &AppWindows::updateTrayIcon);
     updateTrayIcon();
-    placeTrayItem();
+    placeQtTrayIcon();
 }
 
 AppWindows::~AppWindows()
@@ -129,51 +133,20 @@ AppWindows::~AppWindows()
     m_statusItem.reset();
 }
 
-bool AppWindows::hasTray() const
-{
-    return m_statusItem->isShown() || m_tray;
-}
-
-bool AppWindows::trayMayComeSoon() const
-{
-    return !hasTray() && (!m_statusItem->isSettled() || m_statusItem->isServicePresent());
-}
-
-void AppWindows::placeTrayItem()
-{
-    // Nothing is decided before the desktop's first answer: Qt's icon made
-    // meanwhile could be the second one.
-    if (!m_statusItem->isSettled())
-        return;
-    if (m_statusItem->isShown()) {
-        if (m_tray)
-            qCInfo(lcShell) << "a panel shows the tray item now: the X11 system tray's icon goes";
-        m_tray.reset();
-    } else if (!m_tray) {
-        placeQtTrayIcon();
-    }
-    Q_EMIT trayPlaced();
-}
-
 void AppWindows::placeQtTrayIcon()
 {
-    // Qt decides once per process whether its tray icons go over D-Bus (when
-    // a watcher with a panel is there as it first looks) or to the X11
-    // system tray, and it looks when asked about trays: it is asked only
-    // while no service that takes status items runs, so that its icon is
-    // never one on the bus beside the status item. (A watcher that comes in
-    // the moment between the answer and Qt's own look would have Qt's icon go
-    // to it; the status item is then shown as well, and Qt's icon goes.)
-    // Elsewhere than on X11 there is no tray of Qt's to ask about.
-    if (m_statusItem->isServicePresent()) {
-        qCInfo(lcShell) << "no panel shows the tray item: the main window is the way in";
+    if (m_placement->place() != TrayPlacement::Place::X11Tray) {
+        m_tray.reset();
         return;
     }
-    if (QGuiApplication::platformName() != QLatin1String("xcb") || !QSystemTrayIcon::isSystemTrayAvailable()) {
-        qCInfo(lcShell) << "no panel's tray watcher and no X11 system tray: the main window is the way in";
+    if (m_tray)
         return;
-    }
-    qCInfo(lcShell) << "no panel's tray watcher: the tray item goes to the X11 system tray";
+    // Qt decides once per process, when its first tray icon is made, whether
+    // its icons go over D-Bus (when a panel's watcher is there) or to the
+    // X11 system tray; the placement asks for it only while no watcher
+    // runs. (One that comes in the moment between the placement's answer and
+    // Qt's own look would have Qt's icon go to it; the status item is then
+    // shown as well, and Qt's icon goes.)
     m_tray = std::make_unique<QSystemTrayIcon>();
     m_tray->setContextMenu(m_menu.get());
     connect(m_tray.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
@@ -234,7 +207,10 @@ void AppWindows::updateTrayIcon()
     m_statusItem->setIcon(keepAwake ? kTrayAwakeIconName : kTrayIconName, m_trayIcons->images(tone, keepAwake));
     m_statusItem->setToolTip(m_trayModel->toolTip());
     if (m_tray) {
-        m_tray->setIcon(m_trayIcons->icon(tone, keepAwake));
+        // In the colour the X11 tray asks its icons to be drawn in, where it
+        // says one.
+        const std::optional<quint32> asked = m_x11Tray->foreground();
+        m_tray->setIcon(m_trayIcons->icon(asked ? QColor::fromRgba(*asked) : trayGlyphColor(tone), keepAwake));
         m_tray->setToolTip(m_trayModel->toolTip());
     }
 }

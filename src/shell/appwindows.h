@@ -8,8 +8,8 @@
 #include <QString>
 #include <QWindow>
 
-#include "traymenu.h"
-#include "windowsection.h"
+#include "pages/window/traymenu.h"
+#include "pages/window/windowsection.h"
 
 class QMenu;
 class QSystemTrayIcon;
@@ -27,8 +27,10 @@ class MainWindowToggle;
 class PageModels;
 class StatusItem;
 struct StatusMenuEntry;
+class SystemTray;
 class TrayIcons;
 class TrayMenu;
+class TrayPlacement;
 class Updater;
 class UpdatesModel;
 class UserDefaults;
@@ -40,10 +42,11 @@ class WindowModel;
 // symbolic glyph (with the keep-awake badge while keep-awake is on), with
 // the folder that holds it, and gives it drawn in the panel's tone for
 // panels that take pixmaps; its menu is built anew each time it opens, and
-// a left click toggles the main window. The item is the status item while a
-// panel shows it, and else, on X11, a QSystemTrayIcon in the X11 system tray
-// if there is one and no service that takes status items is running (Qt's
-// icon would go to that service): never both.
+// a left click toggles the main window. Where the app shows itself is the
+// tray placement's to say: the status item while a panel shows it, and else,
+// on X11, a QSystemTrayIcon in the X11 system tray (drawn in the colour the
+// tray asks for, or in the tone of the desktop's scheme), made while the
+// placement says so: never both.
 class AppWindows final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(AppWindows)
@@ -54,10 +57,11 @@ public:
     // The one place that picks, from the core, the parts each window and page
     // is given (the core's clipboard and launcher among them); core, defaults
     // clock and session are not owned and must outlive the windows; the
-    // status item is. language is the one the windows are drawn in: the app
-    // translator's.
+    // status item and the X11 system tray are. language is the one the
+    // windows are drawn in: the app translator's.
     AppWindows(AppCore &core, UserDefaults &defaults, Clock &clock, DesktopSession &session,
-               std::unique_ptr<StatusItem> statusItem, const QString &language, QObject *parent = nullptr);
+               std::unique_ptr<StatusItem> statusItem, std::unique_ptr<SystemTray> x11Tray, const QString &language,
+               QObject *parent = nullptr);
     ~AppWindows() override;
 
     // Switches to section when one is given and differs from the current
@@ -72,20 +76,13 @@ public:
     MainWindow &mainWindow() { return *m_mainWindow; }
     ApprovalWindow &approvalWindow() { return *m_approvalWindow; }
     PageModels &pages() { return *m_pages; }
-    // The X11 system tray's item; none while a panel shows the status item,
-    // and none where there is no X11 system tray to hold it.
+    // The X11 system tray's item: there only while the placement puts the
+    // icon in the X11 system tray.
     QSystemTrayIcon *trayIcon() { return m_tray.get(); }
     StatusItem &statusItem() { return *m_statusItem; }
+    TrayPlacement &trayPlacement() { return *m_placement; }
     QMenu &trayMenu() { return *m_menu; }
     UpdatesModel &updates() { return *m_updates; }
-    // Whether the desktop shows the tray item now (a panel shows the status
-    // item, or the X11 system tray holds Qt's icon). Without one the main
-    // window is the only way in.
-    bool hasTray() const;
-    // Whether a tray may still come soon: the desktop has not said yet, or a
-    // service that takes status items runs but no panel shows the item yet
-    // (at login the panel may start after it).
-    bool trayMayComeSoon() const;
 
     // What a left click on the tray item does: hides the main window when it
     // is in front, else shows it.
@@ -94,14 +91,10 @@ public:
 Q_SIGNALS:
     void sectionChanged();
     void mainWindowShown();
-    // The tray item was placed anew (once settled): hasTray() may differ.
-    void trayPlaced();
 
 private:
     void updateTrayIcon();
-    // The status item while a panel shows it, else Qt's icon where an X11
-    // system tray can hold it.
-    void placeTrayItem();
+    // Qt's icon while the placement puts the icon in the X11 system tray.
     void placeQtTrayIcon();
     // Notes (in the debug log) when the main window comes in front: it has
     // the keyboard focus and the app is the active one.
@@ -124,6 +117,8 @@ private:
     std::unique_ptr<Appearance> m_trayScheme;
     DesktopSession &m_session;
     std::unique_ptr<StatusItem> m_statusItem;
+    std::unique_ptr<SystemTray> m_x11Tray;
+    std::unique_ptr<TrayPlacement> m_placement;
     // The app's window that had the keyboard focus last.
     QPointer<QWindow> m_focusWindow;
     bool m_mainWindowInFront = false;

@@ -8,6 +8,7 @@ brimtile_library(brimtile_shell
     quitsignals.cpp
     shelllogging.cpp
     singleinstance.cpp
+    trayplacement.cpp
   LIBS brimtile_core brimtile_claude brimtile_pages brimtile_pagesplugin brimtile_platform_linux Qt6::Widgets Qt6::Network)
 
 qt_add_executable(brimtile ${CMAKE_CURRENT_LIST_DIR}/main.cpp)

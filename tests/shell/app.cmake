@@ -33,3 +33,9 @@ brimtile_test(test_dbustraymenu
 # (The private bus can start stand-in desktop services; this test starts none.)
 target_compile_definitions(test_dbustraymenu PRIVATE
   BRIMTILE_FAKE_DESKTOP_SERVICES="$<TARGET_FILE:brimtile_fake_desktop_services>")
+
+# Where the app shows itself, over a fake panel's item, a fake X11 tray and
+# a fake clock.
+brimtile_test(test_trayplacement
+  SOURCES test_trayplacement.cpp
+  LIBS brimtile_shell)

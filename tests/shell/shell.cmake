@@ -9,21 +9,24 @@ add_test(NAME Install.DesktopEntryIconAndResources
 # or fail under the test command.
 add_executable(test_shell_x11
   ${PROJECT_SOURCE_DIR}/tests/actions/x11main.cpp
+  ${PROJECT_SOURCE_DIR}/tests/actions/privatebus.cpp
   ${PROJECT_SOURCE_DIR}/tests/support/testsupport.cpp
   ${CMAKE_CURRENT_LIST_DIR}/apptesting.cpp
   ${CMAKE_CURRENT_LIST_DIR}/dbussignals.h
   ${CMAKE_CURRENT_LIST_DIR}/dbusmenuentries.h
-  ${CMAKE_CURRENT_LIST_DIR}/statusnotifierwatcher.h
+  ${PROJECT_SOURCE_DIR}/tests/platform/linux/statusnotifierwatcher.h
   ${CMAKE_CURRENT_LIST_DIR}/test_statusnotifier.cpp
   ${CMAKE_CURRENT_LIST_DIR}/x11close.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/x11tray.cpp)
+  ${PROJECT_SOURCE_DIR}/tests/support/x11tray.cpp)
 set_target_properties(test_shell_x11 PROPERTIES AUTOMOC ON)
 target_include_directories(test_shell_x11 PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
 target_link_libraries(test_shell_x11 PRIVATE brimtile_base brimtile_pairing brimtile_platform_fake Qt6::Widgets Qt6::DBus
                                              Qt6::Network GTest::gtest nlohmann_json::nlohmann_json
                                              PkgConfig::BRIMTILE_RUNNER_X11)
+# (The private bus can start stand-in desktop services; this test starts none.)
 target_compile_definitions(test_shell_x11 PRIVATE
   BRIMTILE_TESTS_DIR="${PROJECT_SOURCE_DIR}/tests"
+  BRIMTILE_FAKE_DESKTOP_SERVICES="$<TARGET_FILE:brimtile_fake_desktop_services>"
   BRIMTILE_APP_EXECUTABLE="$<TARGET_FILE:brimtile>")
 add_dependencies(test_shell_x11 brimtile)
 gtest_discover_tests(test_shell_x11
@@ -42,7 +45,7 @@ gtest_discover_tests(test_shell_x11
 add_executable(brimtile_typing_window ${CMAKE_CURRENT_LIST_DIR}/wayland/typingwindow.cpp)
 target_link_libraries(brimtile_typing_window PRIVATE Qt6::Widgets)
 brimtile_test(test_shell_wayland
-  SOURCES apptesting.cpp dbusmenuentries.h statusnotifierwatcher.h wayland/waylanddesktop.cpp wayland/test_wayland.cpp
+  SOURCES apptesting.cpp dbusmenuentries.h ../platform/linux/statusnotifierwatcher.h wayland/waylanddesktop.cpp wayland/test_wayland.cpp
   LIBS brimtile_pairing brimtile_base Qt6::DBus Qt6::Network Qt6::Gui
   LABELS wayland
   TIMEOUT 180)

@@ -5,6 +5,7 @@
 // once, decides requests and removes devices.
 
 #include <algorithm>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -18,15 +19,17 @@
 #include <QTest>
 
 #include "http/netsupport.h"
-#include "appearance.h"
-#include "approvalwindow.h"
-#include "mainwindow.h"
+#include "pages/kit/appearance.h"
 #include "pages/pagesdeck.h"
 #include "pages/pagestesting.h"
+#include "pages/window/approvalwindow.h"
+#include "pages/window/mainwindow.h"
 #include "platform/fake/fakedesktopsession.h"
 #include "platform/fake/fakestatusitem.h"
+#include "platform/fake/fakesystemtray.h"
 #include "platform/fake/fakeuserdefaults.h"
 #include "shell/appwindows.h"
+#include "shell/trayplacement.h"
 #include "support/testsupport.h"
 
 using namespace brimtile;
@@ -41,7 +44,10 @@ struct Desktop {
     FakeDesktopSession session;
     std::unique_ptr<FakeStatusItem> madeTray = std::make_unique<FakeStatusItem>();
     FakeStatusItem &tray = *madeTray;
-    AppWindows windows{*deck.core, defaults, deck.clock, session, std::move(madeTray), QStringLiteral("pt-BR")};
+    std::unique_ptr<FakeSystemTray> madeX11Tray = std::make_unique<FakeSystemTray>();
+    FakeSystemTray &x11Tray = *madeX11Tray;
+    AppWindows windows{*deck.core, defaults, deck.clock, session, std::move(madeTray), std::move(madeX11Tray),
+                       QStringLiteral("pt-BR")};
 
     QQuickItem *item(const QString &name)
     {
@@ -550,40 +556,55 @@ TEST(AppWindows, TheStatusItemsMenuListsAndRunsTheTrayMenusCommands)
     EXPECT_EQ(d.tray.iconName, QStringLiteral("brimtile-tray-awake-symbolic"));
 }
 
-// Whether the desktop shows the tray item follows the panel's answers: not
-// before the first one, then while a panel shows the status item; a tray may
-// still come while the desktop has not answered or a watcher has no panel
-// for the item yet. Offscreen there is no X11 system tray, so Qt's icon is
-// never made.
-TEST(AppWindows, TheTrayIsThereOnlyWhileAPanelShowsTheStatusItem)
+// Qt's own icon is made while the placement puts the icon in the X11 system
+// tray and goes when a panel shows the status item or the tray goes; it is
+// drawn in the colour the tray asks for, or else in the tone of the
+// desktop's scheme (on a desktop whose panel follows it).
+TEST(AppWindows, QtsIconIsInTheX11TrayOnlyWhileThePlacementPutsItThereInTheTraysColour)
 {
     Desktop d;
-    QSignalSpy placed(&d.windows, &AppWindows::trayPlaced);
-    EXPECT_FALSE(d.windows.statusItem().isSettled());
-    EXPECT_FALSE(d.windows.hasTray());
-    EXPECT_TRUE(d.windows.trayMayComeSoon());
-    EXPECT_EQ(placed.count(), 0);
+    d.session.desktops = QStringList{QStringLiteral("XFCE")};
+    // A key of the tray glyph's top row, at 32 pixels.
+    const QPoint key(6, 8);
+    const auto glyph = [&]() -> QColor {
+        const QSystemTrayIcon *icon = d.windows.trayIcon();
+        return icon ? icon->icon().pixmap(QSize(32, 32), 1.0).toImage().pixelColor(key) : QColor();
+    };
+    EXPECT_EQ(d.windows.trayIcon(), nullptr) << "made before the desktop answered";
 
     struct Step {
         const char *name;
-        bool shown;
-        bool servicePresent;
-        bool mayComeSoon;
+        std::function<void()> act;
+        bool made;
+        QColor glyph; // when made
     };
     const Step steps[] = {
-        {"a watcher without a panel", false, true, true},
-        {"a panel came", true, true, false},
-        {"the watcher left", false, false, false},
-        {"the watcher came back with a panel", true, true, false},
+        {"no panel's watcher, no tray", [&] {
+             d.tray.answer(false, false);
+             d.x11Tray.answer(false);
+         }, false, {}},
+        {"a tray that asks for a light grey comes",
+         [&] { d.x11Tray.answer(true, 0xffdcdcdcu); }, true, QColor(0xdc, 0xdc, 0xdc)},
+        {"the tray says no colour: the light scheme's tone",
+         [&] {
+             d.deck.desktop.colorScheme->set(ColorScheme::Preference::Light);
+             d.x11Tray.answer(true);
+         }, true,
+         QColor(Qt::black)},
+        {"the desktop turns dark", [&] { d.deck.desktop.colorScheme->set(ColorScheme::Preference::Dark); }, true,
+         QColor(Qt::white)},
+        {"a panel shows the status item", [&] { d.tray.answer(true, true); }, false, {}},
+        {"the panel's watcher leaves", [&] { d.tray.answer(false, false); }, true, QColor(Qt::white)},
+        {"the tray goes", [&] { d.x11Tray.answer(false); }, false, {}},
+        {"it comes back", [&] { d.x11Tray.answer(true, 0xff303030u); }, true, QColor(0x30, 0x30, 0x30)},
     };
     for (const Step &step : steps) {
         SCOPED_TRACE(step.name);
-        const qsizetype before = placed.count();
-        d.tray.answer(step.shown, step.servicePresent);
-        EXPECT_TRUE(d.windows.statusItem().isSettled());
-        EXPECT_EQ(d.windows.hasTray(), step.shown);
-        EXPECT_EQ(d.windows.trayMayComeSoon(), step.mayComeSoon);
-        EXPECT_GT(placed.count(), before);
-        EXPECT_EQ(d.windows.trayIcon(), nullptr);
+        step.act();
+        EXPECT_EQ(d.windows.trayIcon() != nullptr, step.made);
+        if (step.made) {
+            EXPECT_EQ(glyph(), step.glyph) << glyph().name().toStdString();
+            EXPECT_EQ(d.windows.trayIcon()->icon().name(), QStringLiteral("brimtile-tray-symbolic"));
+        }
     }
 }

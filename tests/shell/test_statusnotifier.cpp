@@ -19,20 +19,19 @@
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusVariant>
-#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 #include <QThread>
 #include <QWindow>
 
+#include "actions/privatebus.h"
 #include "shell/apptesting.h"
 #include "shell/dbusmenuentries.h"
 #include "shell/dbussignals.h"
-#include "shell/statusnotifierwatcher.h"
-#include "shell/x11tray.h"
+#include "platform/linux/statusnotifierwatcher.h"
+#include "support/x11tray.h"
 #include "support/testsupport.h"
 
 // x11close.cpp: asks a window to close as a window manager's close button
@@ -44,71 +43,13 @@ bool minimiseWindow(const QString &windowID);
 using brimtile::test::AppUnderTest;
 using brimtile::test::DBusSignals;
 using brimtile::test::MenuEntry;
+using brimtile::test::PrivateBus;
 using brimtile::test::readMenuEntries;
 using brimtile::test::readMenuEntry;
 using brimtile::test::StatusNotifierWatcher;
 using brimtile::test::waitUntil;
 
 namespace {
-
-// A message bus of the test's own, from a configuration that starts no
-// service on demand, so that nothing but the app and the test meet on it.
-class PrivateBus {
-public:
-    PrivateBus()
-    {
-        const QString config = m_dir.filePath(QStringLiteral("bus.conf"));
-        QFile file(config);
-        if (!file.open(QIODevice::WriteOnly))
-            return;
-        // (Plain literals: moc does not read raw strings.)
-        file.write(QStringLiteral("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
-                                  " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-                                  "<busconfig>\n"
-                                  "  <type>session</type>\n"
-                                  "  <listen>unix:dir=%1</listen>\n"
-                                  "  <auth>EXTERNAL</auth>\n"
-                                  "  <policy context=\"default\">\n"
-                                  "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
-                                  "    <allow eavesdrop=\"true\"/>\n"
-                                  "    <allow own=\"*\"/>\n"
-                                  "  </policy>\n"
-                                  "</busconfig>\n")
-                       .arg(m_dir.path())
-                       .toUtf8());
-        file.close();
-        m_daemon.start(QStringLiteral("dbus-daemon"),
-                       {QStringLiteral("--nofork"), QStringLiteral("--print-address=1"),
-                        QStringLiteral("--config-file=") + config});
-        if (!m_daemon.waitForStarted(5000))
-            return;
-        QByteArray line;
-        waitUntil(
-            [&] {
-                line += m_daemon.readAllStandardOutput();
-                return line.contains('\n') || m_daemon.state() == QProcess::NotRunning;
-            },
-            std::chrono::seconds(10));
-        m_address = QString::fromUtf8(line.trimmed());
-    }
-
-    ~PrivateBus()
-    {
-        QDBusConnection::disconnectFromBus(QStringLiteral("test-panel"));
-        if (m_daemon.state() != QProcess::NotRunning) {
-            m_daemon.terminate();
-            m_daemon.waitForFinished(5000);
-        }
-    }
-
-    QString address() const { return m_address; }
-    QDBusConnection connect() const { return QDBusConnection::connectToBus(m_address, QStringLiteral("test-panel")); }
-
-private:
-    QTemporaryDir m_dir;
-    QProcess m_daemon;
-    QString m_address;
-};
 
 // The desktop's screen saver, which keep-awake asks to hold off.
 class ScreenSaver : public QObject {
@@ -574,6 +515,11 @@ TEST(StatusNotifier, ItemRegistersAgainWhenThePanelsWatcherComesBack)
         EXPECT_NE(menu->find(QStringLiteral("Manter acordado")), nullptr);
         EXPECT_EQ(qtMadeItems(bus), QStringList());
     }
+    // One line each time the way in changed: none while a watcher that came
+    // back was asked.
+    const QByteArray log = app.errorOutput();
+    EXPECT_EQ(log.count("the way in: the main window"), 2) << log.constData();
+    EXPECT_EQ(log.count("the way in: the panel's tray item"), 3) << log.constData();
     // And the click still reaches the app.
     EXPECT_EQ(panel.clickToFront(std::chrono::seconds(30)), "");
     EXPECT_TRUE(app.isRunning());
@@ -625,8 +571,9 @@ TEST(StatusNotifier, WithOnlyAnX11SystemTrayTheItemDocksThereAndNoWindowShows)
 
 struct NoPanelCase {
     const char *name;
-    bool host;   // the watcher says a panel is there
-    bool refuse; // the watcher refuses the item
+    bool host;       // the watcher says a panel is there
+    bool refuse;     // the watcher refuses the item
+    bool panelReads; // its panel reads the item
 };
 
 void PrintTo(const NoPanelCase &c, std::ostream *out)
@@ -636,11 +583,12 @@ void PrintTo(const NoPanelCase &c, std::ostream *out)
 
 class StatusNotifierNoPanel : public testing::TestWithParam<NoPanelCase> {};
 
-// A watcher is on the bus but no panel shows the item (it has none, or it
-// refuses the item): a login start shows the main window, as on a desktop
-// without a tray, and Qt's tray icon is not made, neither on the bus nor in
-// the X11 system tray beside it. When a panel comes later the item is shown
-// there, still the only one.
+// A watcher is on the bus but no panel shows the item (it has none, it
+// refuses the item, or it says a panel is there that never reads the item):
+// a login start shows the main window once its wait is over, as on a
+// desktop without a tray, and Qt's tray icon is not made, neither on the bus
+// nor in the X11 system tray beside it. When a panel comes later the item is
+// shown there, still the only one.
 TEST_P(StatusNotifierNoPanel, LoginStartShowsTheWindowAndAPanelThatComesLaterShowsTheItem)
 {
     BRIMTILE_SKIP_WITHOUT_X11();
@@ -653,16 +601,18 @@ TEST_P(StatusNotifierNoPanel, LoginStartShowsTheWindowAndAPanelThatComesLaterSho
     StatusNotifierWatcher watcher;
     watcher.hostRegistered = c.host;
     watcher.refuse = c.refuse;
+    watcher.panelReads = c.panelReads;
     ASSERT_TRUE(watcher.exportOn(bus));
     AppUnderTest &app = desktop.app;
     ASSERT_TRUE(app.start()) << app.errorOutput().constData();
     const qint64 pid = app.processId();
     EXPECT_TRUE(waitUntil([&] { return windowShown(pid, QStringLiteral("Brimtile")); }, std::chrono::seconds(20)))
         << app.errorOutput().constData();
-    EXPECT_FALSE(app.errorOutput().contains("started at login: no window"));
-    EXPECT_EQ(watcher.refused, c.refuse ? 1 : 0);
+    EXPECT_TRUE(app.errorOutput().contains("a login start where no tray shows the app"));
+    EXPECT_EQ(watcher.refused > 0, c.refuse);
 
     watcher.refuse = false;
+    watcher.panelReads = true;
     watcher.setHostRegistered(true);
     EXPECT_TRUE(app.waitForLog("a panel shows the tray item")) << app.errorOutput().constData();
     EXPECT_EQ(watcher.items.size(), 1u);
@@ -672,11 +622,70 @@ TEST_P(StatusNotifierNoPanel, LoginStartShowsTheWindowAndAPanelThatComesLaterSho
 }
 
 const NoPanelCase noPanelCases[] = {
-    {"watcherWithoutAPanel", false, false},
-    {"watcherThatRefusesTheItem", true, true},
+    {"watcherWithoutAPanel", false, false, true},
+    {"watcherThatRefusesTheItem", true, true, true},
+    // KDE's kded5 when plasmashell never started.
+    {"watcherWhosePanelNeverReadsTheItem", true, false, false},
 };
 INSTANTIATE_TEST_SUITE_P(Table, StatusNotifierNoPanel, testing::ValuesIn(noPanelCases),
                          [](const auto &info) { return std::string(info.param.name); });
+
+// An X11 system tray that starts a second after the app (a login where the
+// panel starts with the autostarted apps): the icon docks there, drawn in
+// the colour the tray asks for, and the login start shows no window. The
+// tray leaves and another one comes: the icon docks in that one.
+TEST(StatusNotifier, AnX11TrayThatStartsAfterTheAppGetsTheIconAndALoginStartShowsNoWindow)
+{
+    BRIMTILE_SKIP_WITHOUT_X11();
+    DesktopApp desktop;
+    ASSERT_FALSE(desktop.bus.address().isEmpty()) << "no private message bus";
+    AppUnderTest &app = desktop.app;
+    ASSERT_TRUE(app.start()) << app.errorOutput().constData();
+    ASSERT_TRUE(app.waitForLog("the way in: the main window")) << app.errorOutput().constData();
+    brimtile::test::spin(std::chrono::seconds(1));
+    {
+        const std::uint32_t light = 0xdcdcdc;
+        X11SystemTray tray({light, true});
+        ASSERT_TRUE(tray.isOwner());
+        EXPECT_TRUE(waitUntil([&] { return tray.poll(), tray.alive() == 1; }, std::chrono::seconds(20)))
+            << app.errorOutput().constData();
+        EXPECT_TRUE(waitUntil([&] { return tray.poll(), tray.iconPixelsOf(light) > 20; }, std::chrono::seconds(10)))
+            << "the glyph is not drawn in the tray's colour: " << tray.iconPixelsOf(light);
+        EXPECT_EQ(tray.iconPixelsOf(0x000000), 0);
+        EXPECT_TRUE(app.waitForLog("started at login: no window")) << app.errorOutput().constData();
+    }
+    EXPECT_TRUE(app.waitForLog("the way in: the main window", 2)) << app.errorOutput().constData();
+    X11SystemTray again;
+    ASSERT_TRUE(again.isOwner());
+    EXPECT_TRUE(waitUntil([&] { return again.poll(), again.alive() == 1; }, std::chrono::seconds(20)))
+        << app.errorOutput().constData();
+    // Past the login start's wait: the window never showed.
+    brimtile::test::spin(std::chrono::seconds(2));
+    EXPECT_FALSE(windowShown(app.processId(), QStringLiteral("Brimtile")));
+    EXPECT_FALSE(app.errorOutput().contains("a login start where no tray shows the app"));
+}
+
+// A panel whose watcher comes a second and a half after a login start (it
+// owns the watcher itself, as XFCE's does): the item registers there and no
+// window shows.
+TEST(StatusNotifier, ALoginStartWaitsForAPanelThatComesASecondLate)
+{
+    BRIMTILE_SKIP_WITHOUT_X11();
+    DesktopApp desktop;
+    ASSERT_FALSE(desktop.bus.address().isEmpty()) << "no private message bus";
+    QDBusConnection bus = desktop.bus.connect();
+    StatusNotifierWatcher watcher;
+    ASSERT_TRUE(watcher.exportOn(bus, false));
+    AppUnderTest &app = desktop.app;
+    ASSERT_TRUE(app.start()) << app.errorOutput().constData();
+    ASSERT_TRUE(app.waitForLog("no panel's tray watcher on the bus")) << app.errorOutput().constData();
+    brimtile::test::spin(std::chrono::milliseconds(1500));
+    ASSERT_TRUE(bus.registerService(QStringLiteral("org.kde.StatusNotifierWatcher")));
+    EXPECT_TRUE(app.waitForLog("started at login: no window")) << app.errorOutput().constData();
+    EXPECT_EQ(watcher.items.size(), 1u);
+    brimtile::test::spin(std::chrono::seconds(2));
+    EXPECT_FALSE(windowShown(app.processId(), QStringLiteral("Brimtile")));
+}
 
 // A watcher that never answers the registration: a login start waits for it
 // only so long, then shows the main window.

@@ -9,6 +9,7 @@
 #include "mainwindow.h"
 #include "windowsection.h"
 #include "platform/fake/fakestatusitem.h"
+#include "platform/fake/fakesystemtray.h"
 #include "platform/fake/fakeuserdefaults.h"
 #include "shell/appwindows.h"
 
@@ -79,7 +80,7 @@ bool DeskDriver::open(const QString &section, std::string &error)
     if (!m_windows) {
         m_defaults = std::make_unique<FakeUserDefaults>();
         m_windows = std::make_unique<AppWindows>(m_core, *m_defaults, m_clock, m_session,
-                                                 std::make_unique<FakeStatusItem>(),
+                                                 std::make_unique<FakeStatusItem>(), std::make_unique<FakeSystemTray>(),
                                                  QString::fromLatin1(Translations::kInterfaceLanguage));
     }
     m_windows->showMainWindow(*chosen);

@@ -10,11 +10,6 @@ namespace brimtile {
 
 namespace {
 
-QColor glyphColor(PanelTone tone)
-{
-    return tone == PanelTone::Dark ? QColor(Qt::white) : QColor(Qt::black);
-}
-
 // An icon that has a theme name, so that a tray host may look it up, and
 // the pixmaps to draw where it does not.
 class NamedIconEngine final : public QIconEngine {
@@ -48,7 +43,17 @@ private:
 
 } // namespace
 
+QColor trayGlyphColor(PanelTone tone)
+{
+    return tone == PanelTone::Dark ? QColor(Qt::white) : QColor(Qt::black);
+}
+
 QImage trayGlyph(const QString &svgPath, QSize size, PanelTone tone)
+{
+    return trayGlyph(svgPath, size, trayGlyphColor(tone));
+}
+
+QImage trayGlyph(const QString &svgPath, QSize size, const QColor &color)
 {
     QImage image(size, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
@@ -60,7 +65,7 @@ QImage trayGlyph(const QString &svgPath, QSize size, PanelTone tone)
     renderer.render(&painter, QRectF(QPointF(0, 0), QSizeF(size)));
     // Keep the shape, take the colour of the tone.
     painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
-    painter.fillRect(image.rect(), glyphColor(tone));
+    painter.fillRect(image.rect(), color);
     return image;
 }
 
@@ -94,16 +99,17 @@ TrayIcons::TrayIcons(QString folder)
 {
 }
 
-QIcon TrayIcons::icon(PanelTone tone, bool keepAwake)
+QIcon TrayIcons::icon(const QColor &glyph, bool keepAwake)
 {
-    std::optional<QIcon> &slot = m_icons[tone == PanelTone::Dark ? 1 : 0][keepAwake ? 1 : 0];
-    if (!slot) {
+    const QPair<QRgb, bool> key(glyph.rgba(), keepAwake);
+    auto slot = m_icons.constFind(key);
+    if (slot == m_icons.cend()) {
         const QString name = keepAwake ? kTrayAwakeIconName : kTrayIconName;
         const QString svg = m_folder + QLatin1Char('/') + name + QStringLiteral(".svg");
         QIcon pixmaps;
         for (const int side : kSizes)
-            pixmaps.addPixmap(QPixmap::fromImage(trayGlyph(svg, QSize(side, side), tone)));
-        slot = QIcon(new NamedIconEngine(name, pixmaps));
+            pixmaps.addPixmap(QPixmap::fromImage(trayGlyph(svg, QSize(side, side), glyph)));
+        slot = m_icons.insert(key, QIcon(new NamedIconEngine(name, pixmaps)));
     }
     return *slot;
 }

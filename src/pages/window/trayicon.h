@@ -1,8 +1,8 @@
 #pragma once
 
-#include <optional>
-
 #include <QColor>
+#include <QHash>
+#include <QPair>
 #include <QIcon>
 #include <QImage>
 #include <QSize>
@@ -18,9 +18,14 @@ enum class PanelTone {
     Dark,
 };
 
+// The glyph's colour on a panel of that tone: black on a light one, white
+// on a dark one.
+QColor trayGlyphColor(PanelTone tone);
+
 // The tray glyph of an SVG file (drawn in any single colour; only its shape
-// counts), rendered at size in the colour that suits tone. A transparent
-// image of that size when the file cannot be read.
+// counts), rendered at size in color, or in the colour that suits tone. A
+// transparent image of that size when the file cannot be read.
+QImage trayGlyph(const QString &svgPath, QSize size, const QColor &color);
 QImage trayGlyph(const QString &svgPath, QSize size, PanelTone tone);
 
 // The tray icon's names in the icon theme: symbolic icons, which GNOME
@@ -47,22 +52,25 @@ PanelTone panelToneOf(const QColor &background);
 PanelTone trayPanelTone(const QStringList &desktopNames, bool schemeIsDark);
 
 // The tray item's icons, plain and with the keep-awake badge: named after
-// the symbolic icons above, for panels that look names up, and drawn for
-// each panel tone at the sizes tray hosts ask for, for those that take
-// pixmaps. Each is drawn the first time it is needed and then kept.
+// the symbolic icons above, for panels that look names up, and drawn in the
+// glyph colour of a panel (of its tone, or the one a tray asks for) at the
+// sizes tray hosts ask for, for those that take pixmaps. Each is drawn the
+// first time it is needed and then kept.
 class TrayIcons {
 public:
     static constexpr int kSizes[] = {16, 22, 24, 32, 48, 64};
 
     explicit TrayIcons(QString folder = trayIconFolder());
 
-    QIcon icon(PanelTone tone, bool keepAwake);
+    QIcon icon(const QColor &glyph, bool keepAwake);
+    QIcon icon(PanelTone tone, bool keepAwake) { return icon(trayGlyphColor(tone), keepAwake); }
     // The same icon as images, one for each of kSizes.
     QList<QImage> images(PanelTone tone, bool keepAwake);
 
 private:
     QString m_folder;
-    std::optional<QIcon> m_icons[2][2]; // [tone][keepAwake]
+    // By the glyph's colour and whether it has the badge.
+    QHash<QPair<QRgb, bool>, QIcon> m_icons;
 };
 
 } // namespace brimtile

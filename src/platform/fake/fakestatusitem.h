@@ -8,7 +8,7 @@
 namespace brimtile {
 
 // A panel a test plays: it says when the item is shown and clicks it; the
-// item keeps what it is given. Unsettled until the test answers.
+// item keeps what it is given. Asking until the test answers.
 class FakeStatusItem final : public StatusItem {
 public:
     void setIcon(const QString &name, const QList<QImage> &images) override
@@ -25,15 +25,8 @@ public:
     }
 
     // The panel's answers.
-    void answer(bool shown, bool servicePresent)
-    {
-        setServicePresent(servicePresent);
-        setShown(shown);
-        settle();
-    }
-    using StatusItem::setServicePresent;
-    using StatusItem::setShown;
-    using StatusItem::settle;
+    void answer(bool shown, bool servicePresent) { setState({false, servicePresent, shown}); }
+    using StatusItem::setState;
 
     QString iconName;
     QList<QImage> pixmaps;

@@ -11,6 +11,7 @@
 #include <QDBusServiceWatcher>
 #include <QDBusVariant>
 #include <QLoggingCategory>
+#include <QTimer>
 #include <QtEndian>
 
 #include "platform/linux/dbustraymenu.h"
@@ -121,12 +122,14 @@ public:
         connect(&item, &StatusNotifierItem::toolTipChanged, this, &StatusNotifierItemAdaptor::NewToolTip);
     }
 
-    QString category() const { return QStringLiteral("ApplicationStatus"); }
-    QString id() const { return m_item.identity().id; }
-    QString title() const { return m_item.identity().title; }
-    QString status() const { return QStringLiteral("Active"); }
+    // Every panel reads these to show the item: each read tells the item
+    // that a panel is there.
+    QString category() const { return read(), QStringLiteral("ApplicationStatus"); }
+    QString id() const { return read().identity().id; }
+    QString title() const { return read().identity().title; }
+    QString status() const { return read(), QStringLiteral("Active"); }
     int windowId() const { return 0; }
-    QString iconName() const { return m_item.iconName(); }
+    QString iconName() const { return read().iconName(); }
     QString iconThemePath() const { return m_item.iconThemePath(); }
     QString none() const { return {}; }
     StatusItemPixmaps noPixmaps() const { return {}; }
@@ -165,6 +168,12 @@ Q_SIGNALS:
     void NewMenu();
 
 private:
+    const StatusNotifierItem &read() const
+    {
+        m_item.noteRead();
+        return m_item;
+    }
+
     StatusNotifierItem &m_item;
 };
 
@@ -173,13 +182,24 @@ StatusNotifierItem::StatusNotifierItem(QDBusConnection bus, Identity identity, Q
     , m_bus(std::move(bus))
     , m_identity(std::move(identity))
     , m_menu(new DBusTrayMenu({}, this))
+    , m_readWait(new QTimer(this))
+    , m_retry(new QTimer(this))
 {
     registerTypes();
     new StatusNotifierItemAdaptor(*this);
     connect(m_menu, &DBusTrayMenu::triggered, this, &StatusItem::menuCommandTriggered);
+    m_readWait->setSingleShot(true);
+    m_readWait->setInterval(kReadWait);
+    connect(m_readWait, &QTimer::timeout, this, [this] {
+        qCInfo(lcTray) << "no panel read the tray item since it registered";
+        m_readWaitOver = true;
+        update();
+    });
+    m_retry->setSingleShot(true);
+    connect(m_retry, &QTimer::timeout, this, &StatusNotifierItem::registerWithWatcher);
     if (!m_bus.isConnected()) {
         qCInfo(lcTray) << "no session bus: the tray item stays off it";
-        settle();
+        setState({false, false, false});
         return;
     }
     m_exported = m_bus.registerObject(kPath, this, QDBusConnection::ExportAdaptors)
@@ -187,7 +207,7 @@ StatusNotifierItem::StatusNotifierItem(QDBusConnection bus, Identity identity, Q
     if (!m_exported) {
         qCWarning(lcTray) << "could not put the tray item on the session bus:" << m_bus.lastError().message();
         m_bus.unregisterObject(kPath);
-        settle();
+        setState({false, false, false});
         return;
     }
     m_watcher = new QDBusServiceWatcher(kWatcherService, m_bus, QDBusServiceWatcher::WatchForOwnerChange, this);
@@ -210,6 +230,8 @@ StatusNotifierItem::StatusNotifierItem(QDBusConnection bus, Identity identity, Q
                   SLOT(hostRegistered(QDBusMessage)));
     m_bus.connect(QString(), kWatcherPath, kWatcherService, QStringLiteral("StatusNotifierHostUnregistered"), this,
                   SLOT(hostUnregistered(QDBusMessage)));
+    m_bus.connect(QString(), kWatcherPath, kWatcherService, QStringLiteral("StatusNotifierItemUnregistered"), this,
+                  SLOT(itemUnregistered(QDBusMessage)));
     // Asked after the watch began: a watcher that comes meanwhile starts a
     // round of its own, and this answer is then too old to count.
     QDBusMessage request = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
@@ -253,7 +275,8 @@ void StatusNotifierItem::followWatcher(const QString &owner)
     m_watcherOwner = owner;
     m_hostRegistered.reset();
     m_taken.reset();
-    setServicePresent(!owner.isEmpty());
+    m_retry->stop();
+    m_retryDelay = kFirstRetry;
     update();
     if (owner.isEmpty())
         return;
@@ -275,7 +298,7 @@ void StatusNotifierItem::hostRegistered(const QDBusMessage &message)
     // A watcher that refused the item before there was a panel may take it
     // now.
     if (m_taken == false) {
-        m_taken.reset();
+        m_retry->stop();
         registerWithWatcher();
     }
     update();
@@ -286,6 +309,19 @@ void StatusNotifierItem::hostUnregistered(const QDBusMessage &message)
     // Other panels may still be there: the watcher says.
     if (fromWatcher(message))
         readHostRegistered();
+}
+
+void StatusNotifierItem::itemUnregistered(const QDBusMessage &message)
+{
+    // Watchers name an item by its connection, with its path or without.
+    const QString item = message.arguments().value(0).toString();
+    const QString self = m_bus.baseService();
+    if (!fromWatcher(message) || (item != self && item != self + kPath) || m_taken != true)
+        return;
+    qCWarning(lcTray) << "the panel's tray watcher dropped the tray item";
+    m_taken = false;
+    update();
+    registerLater();
 }
 
 void StatusNotifierItem::readHostRegistered()
@@ -312,28 +348,58 @@ void StatusNotifierItem::registerWithWatcher()
     QDBusMessage call = QDBusMessage::createMethodCall(m_watcherOwner, kWatcherPath, kWatcherService,
                                                        QStringLiteral("RegisterStatusNotifierItem"));
     call << m_bus.baseService();
+    // A panel reads the item once the watcher tells it of the item, which
+    // may be before this answer comes.
+    m_taken.reset();
+    m_read = false;
+    m_readWaitOver = false;
+    m_readWait->stop();
     ask(call, [this](const QDBusMessage &reply) {
         m_taken = reply.type() == QDBusMessage::ReplyMessage;
-        if (*m_taken)
+        if (*m_taken) {
             qCInfo(lcTray) << "the tray item is registered with the panel";
-        else
+            m_retryDelay = kFirstRetry;
+            if (!m_read)
+                m_readWait->start();
+        } else {
             qCWarning(lcTray) << "the panel's tray watcher did not take the tray item:" << reply.errorMessage();
+            registerLater();
+        }
         update();
     });
 }
 
+void StatusNotifierItem::registerLater()
+{
+    if (m_retry->isActive())
+        return;
+    qCInfo(lcTray) << "registering the tray item again in" << m_retryDelay.count() << "ms";
+    m_retry->start(m_retryDelay);
+    m_retryDelay = std::min(m_retryDelay * 2, kLastRetry);
+}
+
+void StatusNotifierItem::noteRead()
+{
+    if (m_read)
+        return;
+    qCInfo(lcTray) << "a panel read the tray item";
+    m_read = true;
+    m_readWait->stop();
+    update();
+}
+
 void StatusNotifierItem::update()
 {
-    const bool shown = isServicePresent() && m_hostRegistered == true && m_taken == true;
+    const bool present = !m_watcherOwner.isEmpty();
+    const bool shown = present && m_hostRegistered == true && m_taken == true && m_read;
+    // Known once the watcher is known to be gone, or has said no to either
+    // question, or said yes to both and a panel read the item or none did in
+    // time.
+    const bool known = !present || m_hostRegistered == false || m_taken == false
+        || (m_hostRegistered.has_value() && m_taken.has_value() && (m_read || m_readWaitOver));
     if (shown != isShown())
         qCInfo(lcTray) << (shown ? "a panel shows the tray item" : "no panel shows the tray item");
-    setShown(shown);
-    // Known once the watcher is known to be gone, or has said no to either
-    // question, or answered both.
-    const bool known = !isServicePresent() || m_hostRegistered == false || m_taken == false
-        || (m_hostRegistered.has_value() && m_taken.has_value());
-    if (known)
-        settle();
+    setState({!known, present, shown});
 }
 
 void StatusNotifierItem::setMenu(MenuBuild build)

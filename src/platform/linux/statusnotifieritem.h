@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <optional>
 
@@ -14,6 +15,7 @@
 #include "platform/statusitem.h"
 
 class QDBusServiceWatcher;
+class QTimer;
 
 namespace brimtile {
 
@@ -26,11 +28,16 @@ class DBusTrayMenu;
 // pixmaps for those that draw what they are given.
 //
 // It registers with the panel's StatusNotifierWatcher whenever one is on the
-// bus, again each time one comes back, and counts as shown only while that
-// watcher took it and says a panel (a StatusNotifierHost) is registered with
-// it. Every question to the bus is asked without waiting for the answer:
-// it settles once the bus said there is no watcher, or the watcher answered
-// enough to tell.
+// bus, again each time one comes back, and again (a little later each time)
+// after the watcher refused or dropped it. It counts as shown only while
+// that watcher holds it, says a panel (a StatusNotifierHost) is registered
+// with it, and a panel read the item since it registered: every panel reads
+// an item's properties to draw it, so a watcher whose panel never started
+// (KDE's kded5 without plasmashell says a host is there all the same) does
+// not count. Every question to the bus is asked without waiting for the
+// answer: it is asking until the bus said there is no watcher, or the
+// watcher answered enough to tell, or no panel read the item within
+// kReadWait of its registration.
 class StatusNotifierItem final : public StatusItem {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(StatusNotifierItem)
@@ -40,10 +47,17 @@ public:
     static inline const QString kInterface = QStringLiteral("org.kde.StatusNotifierItem");
     static inline const QString kWatcherService = QStringLiteral("org.kde.StatusNotifierWatcher");
     static inline const QString kWatcherPath = QStringLiteral("/StatusNotifierWatcher");
+    // How long a registered item waits for a panel to read it before it
+    // counts as not shown (until one does).
+    static constexpr std::chrono::milliseconds kReadWait{2000};
+    // The waits before the item registers again with a watcher that refused
+    // or dropped it: the first, doubled each time up to the last.
+    static constexpr std::chrono::milliseconds kFirstRetry{1000};
+    static constexpr std::chrono::milliseconds kLastRetry{32000};
 
     // Puts the item and its menu on bus and asks whether a watcher is there.
-    // On a bus that is not connected the item stays away and settles at
-    // once, not shown.
+    // On a bus that is not connected the item stays away and is known at
+    // once not to be shown.
     StatusNotifierItem(QDBusConnection bus, Identity identity, QObject *parent = nullptr);
     ~StatusNotifierItem() override;
 
@@ -57,7 +71,8 @@ public:
     QString toolTip() const { return m_toolTip; }
     const QList<QImage> &pixmaps() const { return m_pixmaps; }
     const Identity &identity() const { return m_identity; }
-    DBusTrayMenu &menu() { return *m_menu; }
+    // A panel read the item (any of its properties).
+    void noteRead();
 
     // ARGB32 pixels in network byte order, as the item's pixmaps carry them.
     static QByteArray networkOrderPixels(const QImage &image);
@@ -70,6 +85,7 @@ Q_SIGNALS:
 private Q_SLOTS:
     void hostRegistered(const QDBusMessage &message);
     void hostUnregistered(const QDBusMessage &message);
+    void itemUnregistered(const QDBusMessage &message);
 
 private:
     // The watcher on the bus now, by its unique name (empty: none): what the
@@ -82,8 +98,9 @@ private:
     void ask(const QDBusMessage &request, std::function<void(const QDBusMessage &)> answered);
     void readHostRegistered();
     void registerWithWatcher();
-    // Shown or not from what the watcher said so far; settles once that is
-    // known.
+    // The watcher refused or dropped the item: it registers again later.
+    void registerLater();
+    // Shown or not, or still asking, from what the watcher said so far.
     void update();
 
     QDBusConnection m_bus;
@@ -99,6 +116,13 @@ private:
     // whether it took the item; nothing until it answers.
     std::optional<bool> m_hostRegistered;
     std::optional<bool> m_taken;
+    // A panel read the item since it last registered; the wait for that is
+    // over.
+    bool m_read = false;
+    bool m_readWaitOver = false;
+    QTimer *m_readWait = nullptr;
+    QTimer *m_retry = nullptr;
+    std::chrono::milliseconds m_retryDelay = kFirstRetry;
     QString m_iconName;
     QList<QImage> m_pixmaps;
     QString m_toolTip;

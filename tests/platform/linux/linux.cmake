@@ -36,7 +36,7 @@ brimtile_test(test_datacontrolclipboard
 # The tray's status item against a stand-in for the panel's watcher on a
 # private session bus.
 brimtile_test(test_statusnotifieritem
-  SOURCES ../../actions/privatebus.cpp ../../shell/statusnotifierwatcher.h test_statusnotifieritem.cpp
+  SOURCES ../../actions/privatebus.cpp statusnotifierwatcher.h test_statusnotifieritem.cpp
   LIBS brimtile_platform_linux Qt6::Test)
 # (The private bus can start stand-in desktop services; this test starts none.)
 target_compile_definitions(test_statusnotifieritem PRIVATE
@@ -67,3 +67,19 @@ add_test(NAME SharedEnvironmentUnderAddressSanitizer COMMAND test_sharedenvironm
 set_tests_properties(SharedEnvironmentUnderAddressSanitizer PROPERTIES
   TIMEOUT 300
   ENVIRONMENT "ASAN_OPTIONS=halt_on_error=1:abort_on_error=0")
+
+# The X11 system tray followed on an Xvfb of the test's own (x11main.cpp),
+# with trays of the test's own.
+add_executable(test_xcbsystemtray
+  ${PROJECT_SOURCE_DIR}/tests/actions/x11main.cpp
+  ${PROJECT_SOURCE_DIR}/tests/support/testsupport.cpp
+  ${PROJECT_SOURCE_DIR}/tests/support/x11tray.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/test_xcbsystemtray.cpp)
+target_include_directories(test_xcbsystemtray PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
+target_link_libraries(test_xcbsystemtray PRIVATE brimtile_platform_linux Qt6::Widgets GTest::gtest
+                                                 PkgConfig::BRIMTILE_RUNNER_X11)
+target_compile_definitions(test_xcbsystemtray PRIVATE BRIMTILE_TESTS_DIR="${PROJECT_SOURCE_DIR}/tests")
+gtest_discover_tests(test_xcbsystemtray
+  DISCOVERY_MODE PRE_TEST
+  DISCOVERY_TIMEOUT 30
+  PROPERTIES TIMEOUT 60 LABELS x11 ENVIRONMENT "QT_QPA_PLATFORM=offscreen")

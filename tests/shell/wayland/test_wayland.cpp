@@ -35,7 +35,7 @@
 
 #include "shell/apptesting.h"
 #include "shell/dbusmenuentries.h"
-#include "shell/statusnotifierwatcher.h"
+#include "platform/linux/statusnotifierwatcher.h"
 #include "shell/wayland/waylanddesktop.h"
 #include "support/testsupport.h"
 
@@ -65,10 +65,7 @@ protected:
         s_watcher = std::make_unique<StatusNotifierWatcher>();
         QDBusConnection panel = QDBusConnection::connectToBus(
             s_desktop->environment().value(QStringLiteral("DBUS_SESSION_BUS_ADDRESS")), kPanel);
-        if (!panel.registerObject(QStringLiteral("/StatusNotifierWatcher"), s_watcher.get(),
-                                  QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals
-                                      | QDBusConnection::ExportAllProperties)
-            || !panel.registerService(QStringLiteral("org.kde.StatusNotifierWatcher")))
+        if (!s_watcher->exportOn(panel))
             s_desktop.fail(QStringLiteral("the panel could not take its name"));
     }
 

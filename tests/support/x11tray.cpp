@@ -6,7 +6,9 @@
 #include <set>
 #include <string>
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 namespace {
 
@@ -17,28 +19,45 @@ int ignoreErrors(Display *, XErrorEvent *)
     return 0;
 }
 
+constexpr int kIconSide = 32;
+
 } // namespace
 
 struct X11SystemTray::Connection {
     Display *display = nullptr;
     Window window = 0;
     Atom opcode = 0;
+    Atom colors = 0;
     bool owner = false;
+    bool embed = false;
     int docked = 0;
     std::set<Window> alive;
+    Window last = 0;
 };
 
 X11SystemTray::X11SystemTray()
+    : X11SystemTray(Options{})
+{
+}
+
+X11SystemTray::X11SystemTray(Options options)
     : m_x(std::make_unique<Connection>())
 {
     Display *display = XOpenDisplay(nullptr);
     if (!display)
         return;
     m_x->display = display;
+    m_x->embed = options.embed;
     XSetErrorHandler(ignoreErrors);
     const int screen = DefaultScreen(display);
     const Window root = RootWindow(display, screen);
-    m_x->window = XCreateSimpleWindow(display, root, 0, 0, 1, 1, 0, 0, 0);
+    // Big enough to hold one icon; on screen when it embeds.
+    m_x->window = XCreateSimpleWindow(display, root, 0, 0, kIconSide, kIconSide, 0, 0, 0x808080);
+    if (m_x->embed)
+        XMapWindow(display, m_x->window);
+    m_x->colors = XInternAtom(display, "_NET_SYSTEM_TRAY_COLORS", False);
+    if (options.foreground)
+        setForeground(*options.foreground);
     const Atom selection = XInternAtom(display, ("_NET_SYSTEM_TRAY_S" + std::to_string(screen)).c_str(), False);
     m_x->opcode = XInternAtom(display, "_NET_SYSTEM_TRAY_OPCODE", False);
     XSetSelectionOwner(display, selection, m_x->window, CurrentTime);
@@ -70,6 +89,23 @@ bool X11SystemTray::isOwner() const
     return m_x->owner;
 }
 
+void X11SystemTray::setForeground(std::uint32_t rgb)
+{
+    if (!m_x->display)
+        return;
+    // Normal, error, warning and success colours, 16 bits a channel.
+    long values[12] = {};
+    const auto channel = [](std::uint32_t value) { return static_cast<long>((value & 0xff) * 0x101); };
+    for (int i = 0; i < 12; i += 3) {
+        values[i] = channel(rgb >> 16);
+        values[i + 1] = channel(rgb >> 8);
+        values[i + 2] = channel(rgb);
+    }
+    XChangeProperty(m_x->display, m_x->window, m_x->colors, XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char *>(values), 12);
+    XSync(m_x->display, False);
+}
+
 void X11SystemTray::poll()
 {
     Display *display = m_x->display;
@@ -82,9 +118,19 @@ void X11SystemTray::poll()
             && event.xclient.data.l[1] == 0 /* SYSTEM_TRAY_REQUEST_DOCK */) {
             const auto icon = static_cast<Window>(event.xclient.data.l[2]);
             ++m_x->docked;
-            m_x->alive.insert(icon);
-            // Told when the icon's window goes.
+            // Told when the icon's window goes; one gone already (its app
+            // made it anew meanwhile) is not there to count.
             XSelectInput(display, icon, StructureNotifyMask);
+            XWindowAttributes attributes{};
+            if (!XGetWindowAttributes(display, icon, &attributes))
+                continue;
+            m_x->alive.insert(icon);
+            m_x->last = icon;
+            if (m_x->embed) {
+                XReparentWindow(display, icon, m_x->window, 0, 0);
+                XResizeWindow(display, icon, kIconSide, kIconSide);
+                XMapWindow(display, icon);
+            }
             XSync(display, False);
         } else if (event.type == DestroyNotify) {
             m_x->alive.erase(event.xdestroywindow.window);
@@ -100,4 +146,24 @@ int X11SystemTray::docked() const
 int X11SystemTray::alive() const
 {
     return static_cast<int>(m_x->alive.size());
+}
+
+int X11SystemTray::iconPixelsOf(std::uint32_t rgb)
+{
+    Display *display = m_x->display;
+    if (!display || !m_x->alive.count(m_x->last))
+        return -1;
+    XWindowAttributes attributes{};
+    if (!XGetWindowAttributes(display, m_x->last, &attributes) || attributes.map_state != IsViewable)
+        return -1;
+    XImage *image = XGetImage(display, m_x->last, 0, 0, attributes.width, attributes.height, AllPlanes, ZPixmap);
+    if (!image)
+        return -1;
+    int count = 0;
+    for (int y = 0; y < image->height; ++y) {
+        for (int x = 0; x < image->width; ++x)
+            count += (XGetPixel(image, x, y) & 0xffffff) == rgb;
+    }
+    XDestroyImage(image);
+    return count;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <vector>
 
 #include <QDBusConnection>
@@ -13,8 +14,11 @@
 namespace brimtile::test {
 
 // The panel's side of the tray protocol: items register here. By default a
-// panel (a host) is registered and every item is taken; a test can start it
-// without a panel, add one later, or have it refuse items.
+// panel (a host) is registered, every item is taken and the panel reads each
+// item it is told of (its properties), as real panels do; a test can start
+// it without a panel, add one later, have it refuse or drop items, or have a
+// panel that says it is there and reads nothing (a watcher whose panel never
+// started).
 class StatusNotifierWatcher : public QObject, protected QDBusContext {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.kde.StatusNotifierWatcher")
@@ -38,6 +42,7 @@ public:
     int protocolVersion() const { return 0; }
 
     // A panel comes (or goes): the property says so, and the signal tells.
+    // A panel that comes reads the items already there.
     void setHostRegistered(bool registered)
     {
         hostRegistered = registered;
@@ -45,6 +50,18 @@ public:
             Q_EMIT StatusNotifierHostRegistered();
         else
             Q_EMIT StatusNotifierHostUnregistered();
+        if (registered) {
+            for (const Item &item : items)
+                readItem(item);
+        }
+    }
+
+    // The watcher forgets an item and says so.
+    void dropItem(size_t index)
+    {
+        const Item item = items.at(index);
+        items.erase(items.begin() + qsizetype(index));
+        Q_EMIT StatusNotifierItemUnregistered(item.service + item.path);
     }
 
     std::vector<Item> items;
@@ -54,11 +71,15 @@ public:
     int refused = 0;
     // Leaves registrations unanswered (a watcher that hangs).
     bool silent = false;
+    // The panel reads the items it is told of; reads counts the answers.
+    bool panelReads = true;
+    int reads = 0;
 
     // Puts the watcher's object on bus; with takeName, also its well-known
     // name, as a panel's watcher that is up. False when bus refused either.
     bool exportOn(QDBusConnection &bus, bool takeName = true)
     {
+        m_bus = bus;
         return bus.registerObject(QStringLiteral("/StatusNotifierWatcher"), this,
                                   QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals
                                       | QDBusConnection::ExportAllProperties)
@@ -89,8 +110,28 @@ public Q_SLOTS:
         }
         items.push_back(item);
         Q_EMIT StatusNotifierItemRegistered(item.service + item.path);
+        readItem(item);
     }
     void RegisterStatusNotifierHost(const QString &) {}
+
+private:
+    // What a panel does when told of an item: reads its properties, without
+    // waiting for them.
+    void readItem(const Item &item)
+    {
+        if (!m_bus || !hostRegistered || !panelReads)
+            return;
+        QDBusMessage call = QDBusMessage::createMethodCall(item.service, item.path,
+                                                           QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                           QStringLiteral("GetAll"));
+        call << QStringLiteral("org.kde.StatusNotifierItem");
+        m_bus->callWithCallback(call, this, SLOT(itemRead(QDBusMessage)));
+    }
+
+    std::optional<QDBusConnection> m_bus;
+
+private Q_SLOTS:
+    void itemRead(const QDBusMessage &) { ++reads; }
 
 Q_SIGNALS:
     void StatusNotifierItemRegistered(const QString &item);
