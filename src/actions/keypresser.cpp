@@ -121,8 +121,8 @@ ActionFailure KeyPresser::notAllowed() const
 {
     if (access() == Access::Impossible)
         return ActionFailure::unavailable(m_remote ? impossibleMessage() : noPermissionMessage());
-    // Nobody said no: the desktop did not answer (its portal went away or
-    // did not start), or it failed on its side.
+    // Nobody said no: the desktop did not answer (in time, or its portal
+    // went away), or it failed on its side (its portal did not start, say).
     if (access() == Access::NotAsked) {
         switch (m_remote->lastEnd()) {
         case RemoteKeyboard::End::Unanswered:

@@ -38,11 +38,12 @@ public:
         // the desktop's own Closed ended it.
         Quietly,
         // The desktop did not answer: a call it left unanswered past its
-        // limit, a portal that left the bus, or one that did not start.
+        // limit, or a portal that left the bus.
         Unanswered,
-        // The desktop answered with a failure of its own that is not the
-        // user's no (a Response that ended "in some other way", an error
-        // that means nothing more).
+        // The desktop failed without the user's no: its portal's start
+        // failed at once, or it answered with a failure of its own (a
+        // Response that ended "in some other way", an error that means
+        // nothing more).
         Failed,
     };
     Q_ENUM(End)

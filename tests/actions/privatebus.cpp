@@ -7,7 +7,7 @@
 
 namespace brimtile::test {
 
-PrivateBus::PrivateBus(const QString &serviceDir)
+PrivateBus::PrivateBus(const QString &serviceDir, Activation activation)
 {
     const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
     if (daemon.isEmpty()) {
@@ -32,8 +32,11 @@ PrivateBus::PrivateBus(const QString &serviceDir)
         m_config.write("<servicedir>" + serviceDir.toHtmlEscaped().toUtf8() + "</servicedir>");
     m_config.write("</busconfig>\n");
     m_config.flush();
-    m_daemon.start(daemon, {QStringLiteral("--config-file=") + m_config.fileName(), QStringLiteral("--nofork"),
-                            QStringLiteral("--nosyslog"), QStringLiteral("--print-address=1")});
+    QStringList arguments{QStringLiteral("--config-file=") + m_config.fileName(), QStringLiteral("--nofork"),
+                          QStringLiteral("--nosyslog"), QStringLiteral("--print-address=1")};
+    if (activation == Activation::Systemd)
+        arguments << QStringLiteral("--systemd-activation");
+    m_daemon.start(daemon, arguments);
     if (!m_daemon.waitForStarted(5000)) {
         m_problem = QStringLiteral("dbus-daemon did not start");
         return;

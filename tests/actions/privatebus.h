@@ -15,7 +15,18 @@ namespace brimtile::test {
 // the fake desktop services on it. Everything is stopped with the object.
 class PrivateBus final {
 public:
-    explicit PrivateBus(const QString &serviceDir = {});
+    // How the bus starts a service of serviceDir.
+    enum class Activation {
+        // It runs the file's Exec itself.
+        Direct,
+        // It asks systemd for the file's SystemdService unit (the
+        // ActivationRequest signal to org.freedesktop.systemd1), as the
+        // session bus of a systemd user session does; systemd is whoever
+        // owns that name on this bus.
+        Systemd,
+    };
+
+    explicit PrivateBus(const QString &serviceDir = {}, Activation activation = Activation::Direct);
     ~PrivateBus();
     PrivateBus(const PrivateBus &) = delete;
     PrivateBus &operator=(const PrivateBus &) = delete;

@@ -5,8 +5,9 @@
 // and comes back, signals from whoever else is on the bus, the time limit of
 // asking, calls the portal leaves unanswered (and a portal process that is
 // stopped for its first answer), a desktop that fails its part of the asking,
-// a portal that the bus fails to start, and a desktop without the portal;
-// and how every answer of a bus or the portal to a call is read.
+// a portal that the bus fails to start (by itself, or through a systemd that
+// refuses the portal's unit), and a desktop without the portal; and how
+// every answer of a bus or the portal to a call is read.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -285,6 +286,46 @@ private:
     QDBusConnection m_bus;
 };
 
+// systemd's side of a session bus that starts services through it: owns
+// org.freedesktop.systemd1, takes the bus's ActivationRequest for a unit and
+// refuses it at once with ActivationFailure, as systemd does when it cannot
+// queue the unit's start job (errorMessage's %1 is the unit).
+class RefusingSystemd final : public QObject {
+    Q_OBJECT
+public:
+    explicit RefusingSystemd(QDBusConnection bus)
+        : m_bus(std::move(bus))
+    {
+    }
+
+    bool serve()
+    {
+        return m_bus.connect(QString(), QStringLiteral("/org/freedesktop/DBus"),
+                             QStringLiteral("org.freedesktop.systemd1.Activator"),
+                             QStringLiteral("ActivationRequest"), this, SLOT(onActivationRequest(QString)))
+               && m_bus.registerService(QStringLiteral("org.freedesktop.systemd1"));
+    }
+
+    QString errorName;
+    QString errorMessage;
+    // The units that the bus asked to start.
+    QStringList requests;
+
+public Q_SLOTS:
+    void onActivationRequest(const QString &unit)
+    {
+        requests << unit;
+        QDBusMessage failure = QDBusMessage::createTargetedSignal(
+            QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/systemd1"),
+            QStringLiteral("org.freedesktop.systemd1.Activator"), QStringLiteral("ActivationFailure"));
+        failure << unit << errorName << errorMessage.arg(unit);
+        m_bus.send(failure);
+    }
+
+private:
+    QDBusConnection m_bus;
+};
+
 const QStringList kShiftA{QStringLiteral("key 42 down"), QStringLiteral("key 30 down"), QStringLiteral("key 30 up"),
                           QStringLiteral("key 42 up")};
 const QStringList kPrime{QStringLiteral("key 42 down"), QStringLiteral("key 42 up")};
@@ -310,6 +351,22 @@ protected:
                                               QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllProperties));
         waitForFreePortalName();
         ASSERT_TRUE(portalBus->registerService(QStringLiteral("org.freedesktop.portal.Desktop")));
+    }
+
+    // A bus of its own in place of the fixture's, which starts the portal
+    // (and nothing else) from the .service file written into services; how
+    // says whether it runs the file's Exec or asks systemd. Returns the
+    // file's path.
+    QString busStartingThePortal(const QTemporaryDir &services, const QByteArray &serviceLines,
+                                 test::PrivateBus::Activation how = test::PrivateBus::Activation::Direct)
+    {
+        const QString serviceFile = services.filePath(QStringLiteral("org.freedesktop.portal.Desktop.service"));
+        test::writeFile(serviceFile, "[D-BUS Service]\nName=org.freedesktop.portal.Desktop\n" + serviceLines);
+        portalLeaves();
+        bus = std::make_unique<test::PrivateBus>(services.path(), how);
+        if (bus->problem().isEmpty())
+            observer = std::make_unique<QDBusConnection>(bus->connect());
+        return serviceFile;
     }
 
     // The portal leaves the bus (its process ended): its connection closes.
@@ -574,21 +631,18 @@ TEST_F(PortalKeys, OnlyTheUsersNoSticksAFailureOfTheDesktopIsAskedAgain)
 }
 
 // The portal is installed (the bus starts it on demand, from a .service
-// file) but its start fails this time; later it starts. The first press is
-// answered as one the desktop did not answer, not as a desktop without the
-// portal; the next press, of the same app, asks the portal that came up, and
-// its keys arrive.
+// file) but its process fails at once this time; later it starts. The first
+// press is answered at once (the calls' limit never runs out on the test's
+// clock) as a desktop that failed to open its keyboard control, not as one
+// that did not answer in time nor as a desktop without the portal; the next
+// press, of the same app, asks the portal that came up, and its keys arrive.
 TEST_F(PortalKeys, APortalThatFailsToStartIsAskedAgainByTheNextPress)
 {
     QTemporaryDir services;
     ASSERT_TRUE(services.isValid());
-    const QString serviceFile = services.filePath(QStringLiteral("org.freedesktop.portal.Desktop.service"));
-    test::writeFile(serviceFile, "[D-BUS Service]\nName=org.freedesktop.portal.Desktop\nExec=/bin/false\n");
-    portalLeaves();
-    bus = std::make_unique<test::PrivateBus>(services.path());
+    const QString serviceFile = busStartingThePortal(services, "Exec=/bin/false\n");
     if (!bus->problem().isEmpty())
         BRIMTILE_SKIP() << "no private session bus: " << bus->problem().toStdString();
-    observer = std::make_unique<QDBusConnection>(bus->connect());
     // The portal the bus starts is no child of the test: ended by its id.
     const std::unique_ptr<void, std::function<void(void *)>> endPortal(this, [this](void *) {
         const QDBusReply<uint> pid =
@@ -600,7 +654,7 @@ TEST_F(PortalKeys, APortalThatFailsToStartIsAskedAgainByTheNextPress)
     makePresser();
     const auto failed = pressLater(0, kModifierShift);
     ASSERT_TRUE(test::waitUntil([&] { return failed->has_value(); }, std::chrono::seconds(5)));
-    EXPECT_EQ(**failed, ActionFailure::unavailable(KeyPresser::noAnswerMessage()));
+    EXPECT_EQ(**failed, ActionFailure::failed(KeyPresser::desktopFailedMessage()));
     EXPECT_EQ(presser->access(), KeyPresser::Access::NotAsked);
     EXPECT_TRUE(presser->canAsk());
 
@@ -632,6 +686,64 @@ TEST_F(PortalKeys, APortalThatFailsToStartIsAskedAgainByTheNextPress)
         return lines.size() >= expected.size();
     });
     EXPECT_EQ(lines, expected);
+}
+
+// The session bus asks systemd to start the portal's unit (dbus-daemon on
+// a systemd user session), and systemd refuses at once: dbus-daemon hands
+// systemd's error to the app as it is. A unit that is missing or masked is a
+// desktop without the portal: the tap says that shortcuts cannot be pressed
+// here, and nothing is asked again. A refusal that passes (a stop of the unit
+// under way) failed this time: the tap says that the desktop could not open
+// its keyboard control, and the next tap asks systemd again.
+TEST_F(PortalKeys, APortalUnitThatSystemdRefusesIsMissingOnlyUntilTheSystemChanges)
+{
+    struct Case {
+        const char *errorName;
+        const char *errorMessage; // systemd 252's words; %1 is the unit
+        bool missing;
+    };
+    const Case cases[] = {
+        {"org.freedesktop.systemd1.NoSuchUnit", "Unit %1 not found.", true},
+        {"org.freedesktop.systemd1.UnitMasked", "Unit %1 is masked.", true},
+        {"org.freedesktop.systemd1.TransactionIsDestructive",
+         "Transaction for %1/start is destructive (%1 has 'stop' job queued, but 'start' is included in transaction).",
+         false},
+    };
+    QTemporaryDir services;
+    ASSERT_TRUE(services.isValid());
+    busStartingThePortal(services, "Exec=/bin/false\nSystemdService=xdg-desktop-portal.service\n",
+                         test::PrivateBus::Activation::Systemd);
+    if (!bus->problem().isEmpty())
+        BRIMTILE_SKIP() << "no private session bus: " << bus->problem().toStdString();
+    RefusingSystemd systemd(bus->connect());
+    ASSERT_TRUE(systemd.serve());
+    const ActionResult failed = ActionFailure::failed(KeyPresser::desktopFailedMessage());
+    const ActionResult impossible = ActionFailure::unavailable(KeyPresser::impossibleMessage());
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.errorName);
+        systemd.errorName = QString::fromLatin1(c.errorName);
+        systemd.errorMessage = QString::fromLatin1(c.errorMessage);
+        systemd.requests.clear();
+        makePresser();
+        const auto first = pressLater(0, kModifierShift);
+        ASSERT_TRUE(test::waitUntil([&] { return first->has_value(); }));
+        // systemd records a request before it refuses: none comes later.
+        const qsizetype asked = systemd.requests.size();
+        EXPECT_GE(asked, 1);
+        EXPECT_EQ(systemd.requests.value(0), QStringLiteral("xdg-desktop-portal.service"));
+        EXPECT_EQ(**first, c.missing ? impossible : failed);
+        EXPECT_EQ(presser->access(), c.missing ? KeyPresser::Access::Impossible : KeyPresser::Access::NotAsked);
+        EXPECT_EQ(presser->canAsk(), !c.missing);
+
+        const auto next = pressLater(11, 0);
+        ASSERT_TRUE(test::waitUntil([&] { return next->has_value(); }));
+        EXPECT_EQ(**next, c.missing ? impossible : failed);
+        if (!c.missing) {
+            EXPECT_EQ(systemd.requests.size(), asked + 1) << "the next tap did not ask systemd again";
+        }
+        presser.reset();
+        keyboard.reset();
+    }
 }
 
 TEST_F(PortalKeys, AskingStopsAtItsTimeLimitAndAsksAgainLater)
@@ -958,9 +1070,12 @@ TEST_F(PortalKeys, APortalStoppedForItsFirstAnswerCostsOneMoreAskAndNothingElse)
 }
 
 // The answers a call for the portal gets, as the buses word them
-// (dbus-daemon 1.14; dbus-broker 33 of Debian 12 and the later wording) and
-// as the portal does: what each says of the portal. A start that failed is
-// no missing portal; only the user's no is a refusal.
+// (dbus-daemon 1.14 and the systemd 252 errors it hands on; dbus-broker 33 of
+// Debian 12 and the later wording) and as the portal does: what each says of
+// the portal. Only a timeout is a portal that did not answer; a start that
+// failed at once is a failure, asked again; a unit that systemd will not
+// start until the system changes is a missing portal; only the user's no is
+// a refusal.
 TEST(PortalKeysErrors, EachAnswerOfTheBusOrThePortalIsReadForWhatItSays)
 {
     using Failure = PortalRemoteKeyboard::Failure;
@@ -982,29 +1097,82 @@ TEST(PortalKeysErrors, EachAnswerOfTheBusOrThePortalIsReadForWhatItSays)
         {"org.freedesktop.DBus.Error.Spawn.ServiceNotFound", "Bus name not found in system service directory", false,
          true, Failure::Missing},
         {"org.freedesktop.DBus.Error.Spawn.ChildExited", "Process org.freedesktop.portal.Desktop exited with status 1",
-         false, true, Failure::Unanswered},
+         false, true, Failure::Failed},
         {"org.freedesktop.DBus.Error.Spawn.ChildSignaled", "Process org.freedesktop.portal.Desktop received signal 6",
-         false, true, Failure::Unanswered},
+         false, true, Failure::Failed},
         {"org.freedesktop.DBus.Error.Spawn.ExecFailed",
          "Failed to execute program /usr/libexec/xdg-desktop-portal: No such file or directory", false, true,
-         Failure::Unanswered},
+         Failure::Failed},
         {"org.freedesktop.DBus.Error.TimedOut",
          "Failed to activate service 'org.freedesktop.portal.Desktop': timed out (service_start_timeout=120000ms)",
          false, true, Failure::Unanswered},
         {"org.freedesktop.DBus.Error.NoReply", "Did not receive a reply.", true, false, Failure::Unanswered},
+        {"org.freedesktop.DBus.Error.Timeout", "Connection timed out", true, false, Failure::Unanswered},
+        // dbus-daemon handing on systemd's refusal to start the unit: the
+        // unit is not there, masked, broken, or starts only as a dependency
+        // (missing, whether a portal answered before or not); D-Bus going
+        // down, or a stop of the unit under way, passes.
+        {"org.freedesktop.systemd1.NoSuchUnit", "Unit xdg-desktop-portal.service not found.", false, true,
+         Failure::Missing},
+        {"org.freedesktop.systemd1.NoSuchUnit", "Unit xdg-desktop-portal.service not found.", true, false,
+         Failure::Missing},
+        {"org.freedesktop.systemd1.UnitMasked", "Unit xdg-desktop-portal.service is masked.", false, true,
+         Failure::Missing},
+        {"org.freedesktop.systemd1.UnitMasked", "Unit xdg-desktop-portal.service is masked.", true, false,
+         Failure::Missing},
+        {"org.freedesktop.systemd1.LoadFailed",
+         "Unit xdg-desktop-portal.service failed to load properly, please adjust/correct and reload service manager: "
+         "Invalid argument",
+         false, true, Failure::Missing},
+        {"org.freedesktop.systemd1.BadUnitSetting", "Unit xdg-desktop-portal.service has a bad unit file setting.",
+         false, true, Failure::Missing},
+        {"org.freedesktop.systemd1.OnlyByDependency",
+         "Operation refused, xdg-desktop-portal.service may be requested by dependency only (it is configured to "
+         "refuse manual start/stop).",
+         false, true, Failure::Missing},
+        {"org.freedesktop.systemd1.ShuttingDown", "Refusing activation, D-Bus is shutting down.", true, true,
+         Failure::Failed},
+        {"org.freedesktop.systemd1.TransactionIsDestructive",
+         "Transaction for xdg-desktop-portal.service/start is destructive (xdg-desktop-portal.service has 'stop' job "
+         "queued, but 'start' is included in transaction).",
+         true, true, Failure::Failed},
         // dbus-broker 33: a start that failed, for a call and for StartServiceByName.
         {"org.freedesktop.DBus.Error.NameHasNoOwner", "Could not activate remote peer: startup job failed.", false,
-         true, Failure::Unanswered},
+         true, Failure::Failed},
         {"org.freedesktop.DBus.Error.NameHasNoOwner", "Could not activate remote peer: unit failed.", false, true,
-         Failure::Unanswered},
+         Failure::Failed},
         {"org.freedesktop.DBus.Error.NameHasNoOwner", "Could not activate remote peer: startup job skipped.", false,
-         true, Failure::Unanswered},
+         true, Failure::Failed},
         {"org.freedesktop.DBus.Error.ServiceUnknown", "Could not activate remote peer: startup job failed.", false,
-         true, Failure::Unanswered},
+         true, Failure::Failed},
+        {"org.freedesktop.DBus.Error.NameHasNoOwner",
+         "Could not activate remote peer: activation request failed: a concurrent deactivation request is already in "
+         "progress.",
+         true, true, Failure::Failed},
+        {"org.freedesktop.DBus.Error.NameHasNoOwner",
+         "Could not activate remote peer: activation request cancelled: bus name was released.", true, false,
+         Failure::Failed},
+        // dbus-broker 33: systemd would not start the unit.
+        {"org.freedesktop.DBus.Error.NameHasNoOwner",
+         "Could not activate remote peer: activation request failed: unknown unit.", false, true, Failure::Missing},
+        {"org.freedesktop.DBus.Error.NameHasNoOwner",
+         "Could not activate remote peer: activation request failed: unit is masked.", true, true, Failure::Missing},
+        {"org.freedesktop.DBus.Error.NameHasNoOwner",
+         "Could not activate remote peer: activation request failed: unit is invalid.", false, true,
+         Failure::Missing},
+        {"org.freedesktop.DBus.Error.ServiceUnknown",
+         "Could not activate remote peer: activation request failed: unknown unit.", false, true, Failure::Missing},
         // Later dbus-broker names the peer.
         {"org.freedesktop.DBus.Error.NameHasNoOwner",
          "Could not activate remote peer 'org.freedesktop.portal.Desktop': startup job failed", false, true,
-         Failure::Unanswered},
+         Failure::Failed},
+        {"org.freedesktop.DBus.Error.NameHasNoOwner",
+         "Could not activate remote peer 'org.freedesktop.portal.Desktop': activation request failed: unit is masked",
+         false, true, Failure::Missing},
+        {"org.freedesktop.DBus.Error.NameHasNoOwner",
+         "Could not activate remote peer 'org.freedesktop.portal.Desktop': startup job skipped (hint: a Condition*= "
+         "might not have been met)",
+         false, true, Failure::Failed},
         // dbus-broker: a name nobody owns and nothing starts.
         {"org.freedesktop.DBus.Error.NameHasNoOwner", "Destination does not exist", false, true, Failure::Missing},
         {"org.freedesktop.DBus.Error.NameHasNoOwner", "Destination does not exist", true, false, Failure::Unanswered},

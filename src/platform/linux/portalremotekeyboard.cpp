@@ -1,5 +1,7 @@
 #include "platform/linux/portalremotekeyboard.h"
 
+#include <algorithm>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -36,6 +38,32 @@ const QString kNameHasNoOwner = QStringLiteral("org.freedesktop.DBus.Error.NameH
 const QString kSpawnError = QStringLiteral("org.freedesktop.DBus.Error.Spawn.");
 const QString kSpawnServiceNotFound = QStringLiteral("org.freedesktop.DBus.Error.Spawn.ServiceNotFound");
 const QString kNotAllowed = QStringLiteral("org.freedesktop.portal.Error.NotAllowed");
+const QLatin1String kBrokerActivationFailed("Could not activate remote peer");
+
+// systemd's refusals to start the portal's unit, which dbus-daemon hands to
+// the caller as they are: no such unit (not installed, or an alias that is
+// not enabled), a masked unit, a unit file that does not load or has a bad
+// setting, a unit that starts only as another's dependency. Each holds until
+// someone changes the system, so no tap would start the portal: missing.
+// systemd's other refusals (D-Bus shutting down, a stop of the unit under
+// way) pass, and a unit that starts and then fails is never told to
+// dbus-daemon (the call waits out its limit).
+const QStringList kUnitCannotStart{
+    QStringLiteral("org.freedesktop.systemd1.NoSuchUnit"),
+    QStringLiteral("org.freedesktop.systemd1.UnitMasked"),
+    QStringLiteral("org.freedesktop.systemd1.LoadFailed"),
+    QStringLiteral("org.freedesktop.systemd1.BadUnitSetting"),
+    QStringLiteral("org.freedesktop.systemd1.OnlyByDependency"),
+};
+// dbus-broker's words for the same refusals after "Could not activate remote
+// peer": NoSuchUnit, UnitMasked, and every other refusal of its start request
+// but a stop of the unit under way ("unit is invalid", which dbus-broker
+// itself logs as a configuration error).
+const QLatin1String kBrokerUnitCannotStart[] = {
+    QLatin1String("activation request failed: unknown unit"),
+    QLatin1String("activation request failed: unit is masked"),
+    QLatin1String("activation request failed: unit is invalid"),
+};
 
 // The Response of a request that the user cancelled.
 constexpr uint kCancelled = 1;
@@ -63,13 +91,18 @@ QDBusMessage deviceTypesCall()
 PortalRemoteKeyboard::Failure PortalRemoteKeyboard::classify(const QDBusError &error, bool portalSeen, bool property)
 {
     const QString name = error.name();
+    const QString message = error.message();
     // dbus-broker could not start the portal it knows of: it answers a call
     // with NameHasNoOwner (StartServiceByName with ServiceUnknown) and says
-    // why after "Could not activate remote peer" (a failed or skipped
-    // startup job, a failed unit...). Installed, but not up this time.
+    // why after "Could not activate remote peer". A unit that systemd will
+    // not start is missing; a start that failed (its job failed or was
+    // skipped, the unit failed, a stop was under way) failed this time.
     if ((name == kNameHasNoOwner || error.type() == QDBusError::ServiceUnknown)
-        && error.message().startsWith(QLatin1String("Could not activate remote peer")))
-        return Failure::Unanswered;
+        && message.startsWith(kBrokerActivationFailed)) {
+        const bool cannotStart = std::any_of(std::cbegin(kBrokerUnitCannotStart), std::cend(kBrokerUnitCannotStart),
+                                             [&](QLatin1String why) { return message.contains(why); });
+        return cannotStart ? Failure::Missing : Failure::Failed;
+    }
     switch (error.type()) {
     case QDBusError::NoReply:
     case QDBusError::Timeout:
@@ -95,11 +128,13 @@ PortalRemoteKeyboard::Failure PortalRemoteKeyboard::classify(const QDBusError &e
     if (name == kNameHasNoOwner)
         return portalSeen ? Failure::Unanswered : Failure::Missing;
     // dbus-daemon: nothing to start; any other Spawn error is a portal that
-    // is installed but did not come up this time (it failed or was slow).
-    if (name == kSpawnServiceNotFound)
+    // is installed but whose process failed at once this time (it could not
+    // run, or ended before it took the name). One that takes too long to
+    // come up is TimedOut, above.
+    if (name == kSpawnServiceNotFound || kUnitCannotStart.contains(name))
         return Failure::Missing;
     if (name.startsWith(kSpawnError))
-        return Failure::Unanswered;
+        return Failure::Failed;
     if (name == kNotAllowed)
         return Failure::Refused;
     return Failure::Failed;

@@ -42,14 +42,15 @@ class UserDefaults;
 // would wait 25 s): one left unanswered ends the attempt as though nothing
 // had been asked (Idle, End::Unanswered), closing the session it had made,
 // so that the next start asks again. The errors of every call, the first one
-// included, are read alike (see classify): a portal that does not answer,
-// has left the bus or failed to start this time is no refusal (Idle,
-// End::Unanswered); only a bus with no portal to start, or a portal without
-// the remote desktop, is Unsupported; only the user's no (a Response of 1,
-// the portal's NotAllowed) is Refused; any other failure (a Response of 2,
-// an error that means nothing more) ends as Idle, End::Failed, and the next
-// start asks again. The user's decision on the consent dialog is not a
-// call's reply and has no limit here.
+// included, are read alike (see classify): a portal that does not answer in
+// time or has left the bus is no refusal (Idle, End::Unanswered); only a bus
+// with no portal to start (no service for it, or a systemd unit that will not
+// start until the system is changed), or a portal without the remote
+// desktop, is Unsupported; only the user's no (a Response of 1, the portal's
+// NotAllowed) is Refused; any other failure (a portal that the bus failed to
+// start this time, a Response of 2, an error that means nothing more) ends as
+// Idle, End::Failed, and the next start asks again. The user's decision on
+// the consent dialog is not a call's reply and has no limit here.
 class PortalRemoteKeyboard final : public RemoteKeyboard {
     Q_OBJECT
 public:
@@ -62,14 +63,16 @@ public:
     // What an error answer of a portal call says, the bus's own errors for
     // the portal included.
     enum class Failure {
-        // The portal did not answer, is not on the bus any more, or did not
-        // start this time (its activation failed): no refusal.
+        // The portal did not answer in time, or is not on the bus any more:
+        // no refusal.
         Unanswered,
-        // No portal here to start, or one without the remote desktop.
+        // No portal here to start (no service for it, or a systemd unit that
+        // is missing, masked or broken), or one without the remote desktop.
         Missing,
         // The user said no.
         Refused,
-        // Anything else: the desktop failed, and may not the next time.
+        // Anything else: the desktop failed (its portal's start failed at
+        // once, or it answered with a failure), and may not the next time.
         Failed,
     };
     Q_ENUM(Failure)
