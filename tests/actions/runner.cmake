@@ -22,13 +22,6 @@ add_dependencies(test_runner brimtile_fake_desktop_services)
 # Key injection and the clipboard on a real X server: the test starts its
 # own Xvfb; where there is none the tests skip, or fail under the test
 # command.
-add_executable(test_runner_x11 ${CMAKE_CURRENT_LIST_DIR}/x11main.cpp ${CMAKE_CURRENT_LIST_DIR}/test_x11.cpp
-                               ${PROJECT_SOURCE_DIR}/tests/support/testsupport.cpp)
-target_include_directories(test_runner_x11 PRIVATE ${PROJECT_SOURCE_DIR}/tests)
-target_link_libraries(test_runner_x11 PRIVATE brimtile_actions brimtile_platform_linux Qt6::Widgets GTest::gtest
-                                              PkgConfig::BRIMTILE_RUNNER_X11)
-target_compile_definitions(test_runner_x11 PRIVATE BRIMTILE_TESTS_DIR="${PROJECT_SOURCE_DIR}/tests")
-gtest_discover_tests(test_runner_x11
-  DISCOVERY_MODE PRE_TEST
-  DISCOVERY_TIMEOUT 30
-  PROPERTIES TIMEOUT 120 LABELS x11 ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+brimtile_x11_test(test_runner_x11
+  SOURCES test_x11.cpp
+  LIBS brimtile_actions brimtile_platform_linux)

@@ -50,26 +50,13 @@ target_compile_definitions(test_pages PRIVATE
 # people to look at; and the main window as a screen reader sees it over the
 # accessibility bus. Without Xvfb the tests skip, or fail under the test
 # command.
-add_executable(test_pages_x11
-  ${PROJECT_SOURCE_DIR}/tests/actions/x11main.cpp
-  ${PROJECT_SOURCE_DIR}/tests/support/testsupport.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/test_screenshots.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/buttons/test_buttonshots.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/window/test_accessibility.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/pagesdeck.cpp
-  ${PROJECT_SOURCE_DIR}/tests/http/netsupport.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/quickcontrols.h
-  ${CMAKE_CURRENT_LIST_DIR}/claudecode/test_claudescreenshots.cpp)
-target_include_directories(test_pages_x11 PRIVATE ${PROJECT_SOURCE_DIR}/tests)
-target_link_libraries(test_pages_x11 PRIVATE brimtile_core brimtile_pages brimtile_pagesplugin brimtile_platform_fake
-                                             Qt6::Widgets Qt6::Test GTest::gtest nlohmann_json::nlohmann_json)
+brimtile_x11_test(test_pages_x11
+  SOURCES test_screenshots.cpp buttons/test_buttonshots.cpp window/test_accessibility.cpp pagesdeck.cpp
+          ../http/netsupport.cpp quickcontrols.h claudecode/test_claudescreenshots.cpp
+  LIBS brimtile_core brimtile_pages brimtile_pagesplugin brimtile_platform_fake Qt6::Test nlohmann_json::nlohmann_json
+  TIMEOUT 180)
 target_compile_definitions(test_pages_x11 PRIVATE
-  BRIMTILE_TESTS_DIR="${PROJECT_SOURCE_DIR}/tests"
   BRIMTILE_ICON_FOLDER="${PROJECT_SOURCE_DIR}/resources/web/icons/material"
   BRIMTILE_SHOTS_DIR="${PROJECT_BINARY_DIR}/screenshots"
   BRIMTILE_APP_EXECUTABLE="$<TARGET_FILE:brimtile>")
 add_dependencies(test_pages_x11 brimtile)
-gtest_discover_tests(test_pages_x11
-  DISCOVERY_MODE PRE_TEST
-  DISCOVERY_TIMEOUT 30
-  PROPERTIES TIMEOUT 180 LABELS x11 ENVIRONMENT "QT_QPA_PLATFORM=offscreen")

@@ -7,33 +7,17 @@ add_test(NAME Install.DesktopEntryIconAndResources
 # program on a private Xvfb (x11main.cpp) and a private message bus on which
 # the test plays the panel and the screen saver. Without Xvfb its tests skip,
 # or fail under the test command.
-add_executable(test_shell_x11
-  ${PROJECT_SOURCE_DIR}/tests/actions/x11main.cpp
-  ${PROJECT_SOURCE_DIR}/tests/actions/privatebus.cpp
-  ${PROJECT_SOURCE_DIR}/tests/support/testsupport.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/apptesting.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/dbussignals.h
-  ${CMAKE_CURRENT_LIST_DIR}/dbusmenuentries.h
-  ${PROJECT_SOURCE_DIR}/tests/platform/linux/statusnotifierwatcher.h
-  ${CMAKE_CURRENT_LIST_DIR}/test_statusnotifier.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/x11close.cpp
-  ${PROJECT_SOURCE_DIR}/tests/support/x11tray.cpp)
-set_target_properties(test_shell_x11 PROPERTIES AUTOMOC ON)
-target_include_directories(test_shell_x11 PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
-target_link_libraries(test_shell_x11 PRIVATE brimtile_base brimtile_pairing brimtile_platform_fake Qt6::Widgets Qt6::DBus
-                                             Qt6::Network GTest::gtest nlohmann_json::nlohmann_json
-                                             PkgConfig::BRIMTILE_RUNNER_X11)
+brimtile_x11_test(test_shell_x11
+  SOURCES ../actions/privatebus.cpp apptesting.cpp dbussignals.h dbusmenuentries.h
+          ../platform/linux/statusnotifierwatcher.h test_statusnotifier.cpp x11close.cpp ../support/x11tray.cpp
+  LIBS brimtile_base brimtile_pairing brimtile_platform_fake Qt6::DBus Qt6::Network nlohmann_json::nlohmann_json
+  ENV AVAHI_COMPAT_NOWARN=1 DBUS_SESSION_BUS_ADDRESS=disabled:
+  TIMEOUT 180)
 # (The private bus can start stand-in desktop services; this test starts none.)
 target_compile_definitions(test_shell_x11 PRIVATE
-  BRIMTILE_TESTS_DIR="${PROJECT_SOURCE_DIR}/tests"
   BRIMTILE_FAKE_DESKTOP_SERVICES="$<TARGET_FILE:brimtile_fake_desktop_services>"
   BRIMTILE_APP_EXECUTABLE="$<TARGET_FILE:brimtile>")
 add_dependencies(test_shell_x11 brimtile)
-gtest_discover_tests(test_shell_x11
-  DISCOVERY_MODE PRE_TEST
-  DISCOVERY_TIMEOUT 30
-  PROPERTIES TIMEOUT 180 LABELS x11
-  ENVIRONMENT "QT_QPA_PLATFORM=offscreen;AVAHI_COMPAT_NOWARN=1;DBUS_SESSION_BUS_ADDRESS=disabled:")
 
 # The real brimtile on Wayland desktops of the test's own. GNOME: mutter
 # headless with Xwayland, the real desktop portal and its GNOME backend, a

@@ -57,6 +57,33 @@ function(brimtile_test name)
     PROPERTIES ${_props})
 endfunction()
 
+# brimtile_x11_test(<name> SOURCES <files...> [LIBS <targets...>] [ENV <VAR=value...>]
+#                   [TIMEOUT <seconds>])
+# A test program on an X server of its own: tests/actions/x11main.cpp starts
+# a private Xvfb and runs the cases in a QApplication on the xcb platform;
+# without Xvfb they skip, or fail under the test command. Sources are
+# relative to the calling file's folder; the cases are labelled x11.
+function(brimtile_x11_test name)
+  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS;ENV" ${ARGN})
+  set(_srcs ${PROJECT_SOURCE_DIR}/tests/actions/x11main.cpp ${PROJECT_SOURCE_DIR}/tests/support/testsupport.cpp)
+  foreach(s IN LISTS ARG_SOURCES)
+    list(APPEND _srcs ${CMAKE_CURRENT_LIST_DIR}/${s})
+  endforeach()
+  add_executable(${name} ${_srcs})
+  set_target_properties(${name} PROPERTIES AUTOMOC ON)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} Qt6::Widgets GTest::gtest PkgConfig::BRIMTILE_RUNNER_X11)
+  target_compile_definitions(${name} PRIVATE BRIMTILE_TESTS_DIR="${PROJECT_SOURCE_DIR}/tests")
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 120)
+  endif()
+  set(_env QT_QPA_PLATFORM=offscreen ${ARG_ENV})
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 30
+    PROPERTIES TIMEOUT ${ARG_TIMEOUT} LABELS x11 ENVIRONMENT "${_env}")
+endfunction()
+
 # brimtile_test_cannot_run(<name> <what is missing> [LABELS <labels...>])
 # Registers, in place of a test whose programs are not installed here, one
 # that says what is missing and skips, or fails under the test command

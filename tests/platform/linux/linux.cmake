@@ -70,16 +70,7 @@ set_tests_properties(SharedEnvironmentUnderAddressSanitizer PROPERTIES
 
 # The X11 system tray followed on an Xvfb of the test's own (x11main.cpp),
 # with trays of the test's own.
-add_executable(test_xcbsystemtray
-  ${PROJECT_SOURCE_DIR}/tests/actions/x11main.cpp
-  ${PROJECT_SOURCE_DIR}/tests/support/testsupport.cpp
-  ${PROJECT_SOURCE_DIR}/tests/support/x11tray.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/test_xcbsystemtray.cpp)
-target_include_directories(test_xcbsystemtray PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
-target_link_libraries(test_xcbsystemtray PRIVATE brimtile_platform_linux Qt6::Widgets GTest::gtest
-                                                 PkgConfig::BRIMTILE_RUNNER_X11)
-target_compile_definitions(test_xcbsystemtray PRIVATE BRIMTILE_TESTS_DIR="${PROJECT_SOURCE_DIR}/tests")
-gtest_discover_tests(test_xcbsystemtray
-  DISCOVERY_MODE PRE_TEST
-  DISCOVERY_TIMEOUT 30
-  PROPERTIES TIMEOUT 60 LABELS x11 ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+brimtile_x11_test(test_xcbsystemtray
+  SOURCES ../../support/x11tray.cpp test_xcbsystemtray.cpp
+  LIBS brimtile_platform_linux
+  TIMEOUT 60)
