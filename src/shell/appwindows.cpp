@@ -128,7 +128,9 @@ AppWindows::AppWindows(AppCore &core, UserDefaults &defaults, Clock &clock, Desk
 
 AppWindows::~AppWindows()
 {
-    // The tray items go before the menus they point at.
+    // The tray items go before the menus they point at, and the placement
+    // before what it reads.
+    m_placement.reset();
     m_tray.reset();
     m_statusItem.reset();
 }
