@@ -46,8 +46,13 @@ public:
     // to be found in.
     virtual QString waylandDisplaySocket() const = 0;
 
-    // The environment of the programs the app starts, on whichever thread:
-    // the app's own at start, without any activation token.
+    // The app's environment at start, without any activation token, for any
+    // thread: what the programs that the desktop services and the Claude
+    // Code poller start get (gio and the apps it launches, systemctl,
+    // wl-copy and wl-paste, `claude agents`). jq (Claude Code's settings)
+    // and gsettings (the desktop's motion setting) inherit the process's own
+    // environment instead, started on the main thread, where it holds no
+    // token at that moment either.
     virtual const Environment &childEnvironment() const = 0;
 
     // The token the next window that asks for the focus will spend, or
