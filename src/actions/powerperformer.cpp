@@ -80,6 +80,7 @@ void PowerPerformer::perform(PowerAction action, ActionDone done)
     auto *process = new QProcess;
     process->setProgram(line.program);
     process->setArguments(line.arguments);
+    process->setProcessEnvironment(m_commands.environment().processEnvironment());
     process->setStandardOutputFile(QProcess::nullDevice());
     process->setInputChannelMode(QProcess::ForwardedInputChannel);
     process->start();

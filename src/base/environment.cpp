@@ -49,6 +49,14 @@ QByteArrayList Environment::entries() const
     return entries;
 }
 
+QProcessEnvironment Environment::processEnvironment() const
+{
+    QProcessEnvironment environment;
+    for (auto variable = m_variables.cbegin(); variable != m_variables.cend(); ++variable)
+        environment.insert(variable.key(), variable.value());
+    return environment;
+}
+
 QStringList Environment::pathCandidates(const QString &name) const
 {
     return brimtile::pathCandidates(value(QStringLiteral("PATH")), name);

@@ -4,13 +4,15 @@
 
 #include <QByteArrayList>
 #include <QMap>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 
 namespace brimtile {
 
 // A fixed copy of environment variables: what the programs the app starts
-// get, and what the app looks its session up in from any thread. The process's
+// get (most of them: see DesktopSession::childEnvironment()), and what the
+// app looks its session up in from any thread. The process's
 // own environment changes on the main thread while the app runs (an
 // activation token comes and goes there), and a read of it on another thread
 // at that moment may walk freed memory: so it is read once, on the main
@@ -40,6 +42,8 @@ public:
     // Every variable as NAME=value in the local encoding, as a program's
     // environment is handed over.
     QByteArrayList entries() const;
+    // The same, as QProcess takes a program's environment.
+    QProcessEnvironment processEnvironment() const;
 
     // Where this environment's PATH would find a program called name: name
     // in each absolute folder of PATH, in order (relative folders are

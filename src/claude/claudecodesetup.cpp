@@ -718,8 +718,9 @@ std::optional<QByteArray> ClaudeCodeSetup::runJQ(const QString &program, const Q
     ChildRun::Options options;
     options.timeout = kJQTimeout;
     options.maxOutput = 64 * 1024 * 1024;
-    // jq runs here, on the main thread, where the process's environment may
-    // be read.
+    // jq runs here, on the main thread, with the process's environment as it
+    // is now (the main thread may read it): an activation token is in it only
+    // while a window asks for the focus, on this same thread, never now.
     const ChildRun run = ChildRun::run(*m_jq, arguments, Environment::inherited(), options);
     if (!run.succeeded())
         return std::nullopt;

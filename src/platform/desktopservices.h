@@ -50,7 +50,7 @@ struct DesktopServices {
     // The desktop's light or dark preference, which the windows and the
     // tray icon follow; empty: the windows follow Qt's palette.
     std::shared_ptr<ColorScheme> colorScheme;
-    PowerCommands power{QString()};
+    PowerCommands power{QString(), Environment()};
     // A desktop-file id to its file, nothing when not installed.
     std::function<std::optional<QString>(const QString &)> findApp;
     // A file bookmark to the item's path, nothing when it is gone.
@@ -64,7 +64,9 @@ struct DesktopServices {
 // for shortcuts on a Wayland session), MPRIS, the idle inhibitor and the
 // Settings portal's colour scheme on the session bus, PulseAudio, i2c-dev,
 // systemctl, the XDG application folders, path bookmarks and glibc's
-// malloc_trim, picked for session (a Wayland one or not). Shortcut
+// malloc_trim, picked for session (a Wayland one or not). The programs they
+// start (gio, systemctl, wl-copy and wl-paste) get the session's
+// childEnvironment(). Shortcut
 // permissions that the desktop hands back are kept in defaults; clock times
 // the waits for the desktop's answers; session holds what the environment
 // says. All three must outlive the services.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -8,6 +9,8 @@
 #include <QStringList>
 
 #include "base/environment.h"
+
+class QObject;
 
 namespace brimtile {
 
@@ -21,7 +24,11 @@ namespace brimtile {
 // All but the token is read from the environment the session was made with,
 // once, and may be asked from any thread. The token is the main thread's, and
 // the session holds it: it reaches the window system only at the moment a
-// window asks for the focus.
+// window asks for the focus, through the process's environment (Qt's Wayland
+// platform reads it there). The session keeps that moment apart from the
+// libraries that read the environment themselves on other threads
+// (readProcessEnvironment()): the main thread never waits for them, a window
+// that asks meanwhile asks a moment later.
 class DesktopSession {
 public:
     virtual ~DesktopSession() = default;
@@ -39,8 +46,13 @@ public:
     // to be found in.
     virtual QString waylandDisplaySocket() const = 0;
 
-    // The environment of the programs the app starts, on whichever thread:
-    // the app's own at start, without any activation token.
+    // The app's environment at start, without any activation token, for any
+    // thread: what the programs that the desktop services and the Claude
+    // Code poller start get (gio and the apps it launches, systemctl,
+    // wl-copy and wl-paste, `claude agents`). jq (Claude Code's settings)
+    // and gsettings (the desktop's motion setting) inherit the process's own
+    // environment instead, started on the main thread, where it holds no
+    // token at that moment either.
     virtual const Environment &childEnvironment() const = 0;
 
     // The token the next window that asks for the focus will spend, or
@@ -50,23 +62,38 @@ public:
     // the one held, so that no later window spends a token that was not
     // meant for it.
     virtual void setActivationToken(const QByteArray &token) = 0;
-    // Runs ask, a window's request for the focus, with the token held handed
-    // to the window system for it (Qt's Wayland platform reads it from the
-    // process's environment then). The token is spent, used or not. Main
-    // thread only.
-    virtual void spendActivationToken(const std::function<void()> &ask) = 0;
+    // Runs ask, window's request for the focus, with the token held handed to
+    // the window system for it (Qt's Wayland platform reads it from the
+    // process's environment then); the token is taken for this request now,
+    // and spent, used or not. Main thread only, and it never waits: while
+    // another thread reads the environment (readProcessEnvironment()) the
+    // request waits its turn and is asked from the event loop as soon as none
+    // does, after the requests made before it. One that has waited
+    // kTokenWait (or the session's own limit) is asked without its token, and
+    // the log says so; so are later ones, at once, until the environment has
+    // been found free again. A request without a token never needs the
+    // environment, but still keeps its turn. Once window is gone its request
+    // is dropped, token and all, and ask never runs.
+    virtual void spendActivationToken(QObject *window, std::function<void()> ask) = 0;
 
-    // Runs read while the session leaves the process's environment as it
-    // is: for a library that reads the environment itself (getenv) on a
-    // thread other than the main one. read should be short: a token spent
-    // meanwhile waits for it.
+    // Runs read while the main thread leaves the process's environment as it
+    // is: for a library that reads the environment itself (getenv, environ)
+    // on a thread other than the main one, from its first read to its last.
+    // Such reads may overlap one another; a window that asks for the focus
+    // meanwhile waits for all of them to end (see spendActivationToken()).
     virtual void readProcessEnvironment(const std::function<void()> &read) const = 0;
+
+    // How long a window's request for the focus waits for the environment
+    // at most, unless the session is made with a limit of its own.
+    static constexpr std::chrono::milliseconds kTokenWait{3000};
 };
 
 // This process's session, as environment (Environment::inherited(), taken
 // on the main thread at start) tells it. The launcher's token, if any, is
 // taken out of the process's environment into the session. Call it on the
-// main thread, before any other thread reads the environment.
-std::unique_ptr<DesktopSession> makeDesktopSession(Environment environment);
+// main thread, before any other thread reads the environment. A window's
+// request for the focus waits at most tokenWait for the environment.
+std::unique_ptr<DesktopSession> makeDesktopSession(Environment environment,
+                                                   std::chrono::milliseconds tokenWait = DesktopSession::kTokenWait);
 
 } // namespace brimtile

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QTimer>
 
+#include "actions/launchatlogin.h"
 #include "base/environment.h"
 #include "platform/desktopsession.h"
 #include "shell/appdelegate.h"
@@ -38,6 +39,17 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
         && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The environment is read here, once, before any other thread runs: the
+    // session and the programs the app starts from any thread work from this
+    // copy, which has neither the activation token (the session takes it
+    // out of the process's environment now) nor the login start's marker
+    // (which is this start's only, and taken out below).
+    const std::unique_ptr<DesktopSession> session = makeDesktopSession(
+        Environment::inherited().without(QString::fromLatin1(LaunchAtLogin::kLoginStartVariable)));
+    // Keeps the DNS-SD compatibility library from printing its warning on
+    // stderr; set now, while no other thread can be reading the environment.
+    if (qEnvironmentVariableIsEmpty("AVAHI_COMPAT_NOWARN"))
+        qputenv("AVAHI_COMPAT_NOWARN", "1");
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Brimtile"));
     QApplication::setApplicationDisplayName(QStringLiteral("Brimtile"));
@@ -53,11 +65,8 @@ int main(int argc, char **argv)
         QCoreApplication::quit();
     });
 
-    // Taken out of the environment first: the start's own marker.
+    // The start's own marker, taken out of the environment.
     const AppDelegate::StartInfo start = AppDelegate::StartInfo::fromEnvironment();
-    // The environment is read here, on the main thread, once: the session
-    // and the programs the app starts from any thread work from this copy.
-    const std::unique_ptr<DesktopSession> session = makeDesktopSession(Environment::inherited());
     SingleInstance instance(SingleInstance::defaultSocketPath());
     switch (instance.claim(session->activationToken())) {
     case SingleInstance::Role::HandedOver:

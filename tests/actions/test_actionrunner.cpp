@@ -78,7 +78,8 @@ struct Rig {
     QString systemctl() const { return path("systemctl"); }
     QString log() const { return path("calls.log"); }
 
-    explicit Rig(std::shared_ptr<Launcher> useLauncher = nullptr)
+    // systemctl runs with programs.
+    explicit Rig(std::shared_ptr<Launcher> useLauncher = nullptr, Environment programs = Environment::inherited())
     {
         if (useLauncher)
             launcherInUse = std::move(useLauncher);
@@ -91,7 +92,7 @@ struct Rig {
         backends.audio = audio;
         backends.displays = displays;
         backends.inhibitor = inhibitor;
-        backends.power = PowerCommands(systemctl());
+        backends.power = PowerCommands(systemctl(), std::move(programs));
         backends.findApp = [this](const QString &) { return installedApp; };
         backends.resolveFile = [](const QByteArray &bookmark) -> std::optional<QString> {
             const auto resolved = FileBookmark::resolve(bookmark);
@@ -588,7 +589,7 @@ TEST(RunnerGio, ExitStatusDecidesAndErrorsKeepGiosText)
         QTemporaryDir scripts;
         const QString log = scripts.filePath(QStringLiteral("gio.log"));
         const QString gio = writeScript(scripts.filePath(QStringLiteral("gio")), fakeCommand(log, c.exitCode, c.errorText));
-        Rig rig(std::make_shared<GioLauncher>(gio));
+        Rig rig(std::make_shared<GioLauncher>(Environment::inherited(), gio));
         const Kind kind = c.kind(rig);
         EXPECT_EQ(test::describe(rig.run(kind)), c.expected) << c.name;
         EXPECT_EQ(QString::fromUtf8(test::readFile(log)).trimmed(), c.expectedCall(rig)) << c.name;
@@ -601,7 +602,7 @@ TEST(RunnerGio, ALauncherThatHangsIsStoppedAndReportedAsAFailure)
     const QString pidFile = scripts.filePath(QStringLiteral("pid"));
     const QString gio = writeScript(scripts.filePath(QStringLiteral("gio")),
                                     "echo $$ > '" + pidFile.toUtf8() + "'\nexec sleep 30\n");
-    GioLauncher launcher(gio, 200ms);
+    GioLauncher launcher(Environment::inherited(), gio, 200ms);
     std::optional<Launcher::Outcome> outcome;
     launcher.open(QUrl(QStringLiteral("https://example.com")), [&](Launcher::Outcome o) { outcome = o; });
     ASSERT_TRUE(test::waitUntil([&] { return outcome.has_value(); }));
@@ -642,7 +643,7 @@ TEST(RunnerGio, TheRealGioReportsWhatItCannotOpen)
         BRIMTILE_SKIP() << GioLauncher::kDefaultProgram << " is not installed (Debian package libglib2.0-bin)";
     QTemporaryDir dir;
     const QString missing = dir.filePath(QStringLiteral("missing.txt"));
-    GioLauncher launcher;
+    GioLauncher launcher(Environment::inherited());
     std::optional<Launcher::Outcome> opened, launched;
     launcher.open(QUrl::fromLocalFile(missing), [&](Launcher::Outcome o) { opened = o; });
     launcher.launchDesktopFile(dir.filePath(QStringLiteral("missing.desktop")), [&](Launcher::Outcome o) { launched = o; });
@@ -656,12 +657,42 @@ TEST(RunnerGio, TheRealGioReportsWhatItCannotOpen)
 
 TEST(RunnerGio, AMissingLauncherIsAFailureNotASuccess)
 {
-    Rig rig(std::make_shared<GioLauncher>(QStringLiteral("/nonexistent/gio")));
+    Rig rig(std::make_shared<GioLauncher>(Environment::inherited(), QStringLiteral("/nonexistent/gio")));
     rig.installedApp = QStringLiteral("/x.desktop");
     const ActionResult result = rig.run(Kind::openApp(QStringLiteral("x")));
     ASSERT_TRUE(result);
     EXPECT_EQ(result->kind, ActionFailure::Kind::Failed);
     EXPECT_FALSE(result->message.isEmpty());
+}
+
+// The programs a tap starts get the environment they were given (the
+// session's, in the app), not the process's as it is at that moment: a
+// variable changed since, and an activation token the process holds then,
+// reach neither.
+TEST(RunnerPrograms, GetTheEnvironmentTheyWereGivenAndNoToken)
+{
+    const Environment given = Environment::inherited().with(QStringLiteral("BRIMTILE_TEST_MARK"), QStringLiteral("given"));
+    QTemporaryDir scripts;
+    const QString log = scripts.filePath(QStringLiteral("programs.log"));
+    const QByteArray tells = "echo \"$1 $BRIMTILE_TEST_MARK ${XDG_ACTIVATION_TOKEN:-(no token)}\" >> '" + log.toUtf8()
+                             + "'\n";
+    const QString gio = writeScript(scripts.filePath(QStringLiteral("gio")), tells);
+    Rig rig(std::make_shared<GioLauncher>(given, gio), given);
+    writeScript(rig.systemctl(), tells);
+    const test::ScopedEnv changed("BRIMTILE_TEST_MARK", "changed since");
+    const test::ScopedEnv token(Environment::kActivationTokenVariable, "panel-token");
+    struct Case {
+        const char *name;
+        Kind kind;
+    };
+    const Case cases[] = {
+        {"gio", Kind::openURL(QStringLiteral("https://example.com/"))},
+        {"systemctl", Kind::power(PowerAction(PowerAction::sleep).rawValue())},
+    };
+    for (const Case &c : cases)
+        EXPECT_FALSE(rig.run(c.kind)) << c.name;
+    EXPECT_EQ(QString::fromUtf8(test::readFile(log)).trimmed().split(u'\n'),
+              (QStringList{QStringLiteral("open given (no token)"), QStringLiteral("suspend given (no token)")}));
 }
 
 TEST(RunnerGio, AppsAreFoundOnlyInsideTheApplicationFolders)

@@ -60,8 +60,8 @@ bool waitUntil(const std::function<bool()> &pred, std::chrono::milliseconds time
 // Runs the Qt event loop for the given time.
 void spin(std::chrono::milliseconds duration);
 
-// Sets an environment variable for the life of the object, then puts back
-// what was there (or unsets it).
+// Sets an environment variable (or, without a value, unsets it) for the life
+// of the object, then puts back what was there (or unsets it).
 class ScopedEnv final {
 public:
     ScopedEnv(const char *name, const QByteArray &value)
@@ -70,6 +70,13 @@ public:
         , m_old(qgetenv(name))
     {
         qputenv(name, value);
+    }
+    explicit ScopedEnv(const char *name)
+        : m_name(name)
+        , m_had(qEnvironmentVariableIsSet(name))
+        , m_old(qgetenv(name))
+    {
+        qunsetenv(name);
     }
     ~ScopedEnv()
     {

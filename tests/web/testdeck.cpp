@@ -221,7 +221,7 @@ public:
         desktop.audio = std::make_shared<FakeAudioOutput>();
         desktop.displays = std::make_shared<FakeDdcDisplays>();
         desktop.inhibitor = std::make_shared<FakeIdleInhibitor>();
-        desktop.power = PowerCommands(QStringLiteral("/bin/true")); // never the real commands
+        desktop.power = PowerCommands(QStringLiteral("/bin/true"), Environment::inherited()); // never the real commands
         desktop.findApp = [](const QString &id) -> std::optional<QString> {
             return QStringLiteral("/usr/share/applications/%1.desktop").arg(id);
         };

@@ -76,6 +76,9 @@ void readDesktopMotion(Appearance &appearance)
     const auto gsettings = findProgram(QStringLiteral("gsettings"));
     if (!gsettings)
         return;
+    // gsettings inherits the process's environment, on the main thread: an
+    // activation token is in it only while a window asks for the focus, on
+    // this same thread, never now.
     auto *process = new QProcess(&appearance);
     QPointer<Appearance> target(&appearance);
     QObject::connect(process, &QProcess::finished, process, [process, target](int code, QProcess::ExitStatus status) {

@@ -12,12 +12,19 @@ namespace brimtile {
 
 namespace {
 
+// With the session, the request may be asked a moment later (see
+// DesktopSession::spendActivationToken()): by then the window may have been
+// hidden again, and then asks nothing.
 void askForTheFocus(QWindow &window, DesktopSession *session)
 {
-    if (session)
-        session->spendActivationToken([&window] { window.requestActivate(); });
-    else
+    if (!session) {
         window.requestActivate();
+        return;
+    }
+    session->spendActivationToken(&window, [&window] {
+        if (window.isVisible())
+            window.requestActivate();
+    });
 }
 
 // Asks for the focus at the window's first expose: the compositor can

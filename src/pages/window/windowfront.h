@@ -14,7 +14,9 @@ class DesktopSession;
 // panel gave before a click on the tray item), which the request spends, and
 // the compositor lets the window in front;
 // without one the compositor may refuse, and GNOME then shows its own
-// notice that the app is ready. A shown window is never hidden and shown
+// notice that the app is ready. The session may have the request asked a
+// moment later (while another thread reads the process's environment); a
+// window hidden or gone by then asks nothing. A shown window is never hidden and shown
 // again to force it forward. Without a session (not owned), Qt asks with
 // whatever token it finds itself.
 void bringToFront(QWindow &window, DesktopSession *session);

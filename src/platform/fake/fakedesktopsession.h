@@ -17,8 +17,8 @@ public:
     const Environment &childEnvironment() const override { return environment; }
     QByteArray activationToken() const override { return token; }
     void setActivationToken(const QByteArray &given) override { token = given; }
-    // The request runs; the token it was given is kept in spent.
-    void spendActivationToken(const std::function<void()> &ask) override
+    // The request runs at once; the token it was given is kept in spent.
+    void spendActivationToken(QObject *, std::function<void()> ask) override
     {
         spent.append(std::exchange(token, {}));
         ask();

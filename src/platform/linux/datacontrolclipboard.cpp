@@ -68,7 +68,10 @@ bool pauseBriefly(const QDeadlineTimer &deadline, int stopFd)
 // A connection to the compositor listening on socket, made within the
 // deadline: a compositor that no longer accepts, whose queue of connections
 // is full, would hold a plain connect() forever. Nothing when there is none.
-wl_display *connectWithin(const QString &socket, const QDeadlineTimer &deadline, int stopFd, bool *timedOut)
+// libwayland reads the process's environment as it takes the socket up
+// (WAYLAND_DEBUG): that runs inside session's readProcessEnvironment().
+wl_display *connectWithin(const QString &socket, const QDeadlineTimer &deadline, int stopFd,
+                          const DesktopSession &session, bool *timedOut)
 {
     if (socket.isEmpty())
         return nullptr;
@@ -95,7 +98,10 @@ wl_display *connectWithin(const QString &socket, const QDeadlineTimer &deadline,
         return nullptr;
     }
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    return wl_display_connect_to_fd(fd); // it owns the socket, also when it fails
+    wl_display *display = nullptr;
+    // It owns the socket, also when it fails.
+    session.readProcessEnvironment([&] { display = wl_display_connect_to_fd(fd); });
+    return display;
 }
 
 // How reading the compositor's answer ended.
@@ -219,6 +225,7 @@ struct DataControlClipboard::Shared {
 
 DataControlClipboard::DataControlClipboard(const DesktopSession &session, QObject *parent)
     : QObject(parent)
+    , m_session(session)
     , m_socket(session.waylandDisplaySocket())
     , m_worker(std::make_unique<QThreadPool>())
     , m_shared(std::make_shared<Shared>(session.childEnvironment()))
@@ -275,8 +282,8 @@ void DataControlClipboard::setTextFromBackground(const QString &text, Done done)
     }
     // The thread touches nothing of this object but the queued call, which
     // Qt drops should the object be gone; the destructor waits for the thread.
-    m_asker = std::thread([this, socket = m_socket, stop = m_stopAsking] {
-        const Offer offer = ask(socket, kAskLimit, stop);
+    m_asker = std::thread([this, &session = m_session, socket = m_socket, stop = m_stopAsking] {
+        const Offer offer = ask(socket, kAskLimit, stop, session);
         QMetaObject::invokeMethod(this, [this, offer] { answered(offer); }, Qt::QueuedConnection);
     });
 }
@@ -327,11 +334,11 @@ void DataControlClipboard::copy(QByteArray utf8, Done done)
 }
 
 DataControlClipboard::Offer DataControlClipboard::ask(const QString &socket, std::chrono::milliseconds limit,
-                                                     int stopFd)
+                                                     int stopFd, const DesktopSession &session)
 {
     const QDeadlineTimer deadline(limit);
     bool timedOut = false;
-    wl_display *display = connectWithin(socket, deadline, stopFd, &timedOut);
+    wl_display *display = connectWithin(socket, deadline, stopFd, session, &timedOut);
     if (!display)
         return timedOut ? Offer::NoAnswer : Offer::NotOffered;
     Answer answer;

@@ -29,8 +29,10 @@ class DesktopSession;
 //
 // The compositor is the session's (DesktopSession::waylandDisplaySocket(),
 // reached on a connection of the clipboard's own), and the programs are
-// found and run with the session's childEnvironment(): nothing here reads the
-// process's environment. Whether the compositor offers the protocol is asked
+// found and run with the session's childEnvironment(). The one read of the
+// process's environment here is libwayland's, as it takes the connection up
+// (WAYLAND_DEBUG): it runs inside the session's readProcessEnvironment().
+// Whether the compositor offers the protocol is asked
 // once, at the first copy from the background, on a thread of its own and
 // within kAskLimit; a compositor that has not answered by then, or that
 // closed the connection first, counts as one where copies fail, for the rest
@@ -47,7 +49,7 @@ public:
     static constexpr std::chrono::milliseconds kAskLimit{2000};
     static constexpr std::chrono::milliseconds kCopyLimit{5000};
 
-    // Takes what it needs of session at once.
+    // session must outlive the clipboard.
     explicit DataControlClipboard(const DesktopSession &session, QObject *parent = nullptr);
     ~DataControlClipboard() override;
 
@@ -65,7 +67,8 @@ private:
     };
     // Asks the one listening on socket, on the calling thread: the answer, or
     // NoAnswer once limit has passed or stopFd has turned readable.
-    static Offer ask(const QString &socket, std::chrono::milliseconds limit, int stopFd);
+    static Offer ask(const QString &socket, std::chrono::milliseconds limit, int stopFd,
+                     const DesktopSession &session);
 
     struct Shared;
     struct Waiting {
@@ -77,6 +80,7 @@ private:
     void copy(QByteArray utf8, Done done);
 
     QtClipboard m_focused;
+    const DesktopSession &m_session;
     const QString m_socket;
     std::unique_ptr<QThreadPool> m_worker;
     std::shared_ptr<Shared> m_shared;

@@ -23,7 +23,7 @@ DesktopServices makeDesktopServices(UserDefaults &defaults, Clock &clock, const 
 {
     const bool wayland = session.isWayland();
     DesktopServices services;
-    services.launcher = std::make_shared<GioLauncher>();
+    services.launcher = std::make_shared<GioLauncher>(session.childEnvironment());
     // A deck's copy button runs while another app has the focus: on Wayland
     // only the compositor's data-control protocol reaches that app.
     if (wayland)
@@ -47,7 +47,7 @@ DesktopServices makeDesktopServices(UserDefaults &defaults, Clock &clock, const 
     services.inhibitor = std::make_shared<DBusIdleInhibitor>(QDBusConnection::sessionBus(),
                                                              QDBusConnection::systemBus());
     services.colorScheme = std::make_shared<PortalColorScheme>(QDBusConnection::sessionBus());
-    services.power = PowerCommands::system();
+    services.power = PowerCommands::system(session.childEnvironment());
     services.findApp = [](const QString &id) { return findDesktopFile(id); };
     services.resolveFile = [](const QByteArray &bookmark) -> std::optional<QString> {
         const auto resolved = FileBookmark::resolve(bookmark);

@@ -17,13 +17,6 @@ namespace brimtile {
 namespace {
 // The name avahi-daemon owns on the system bus while it runs.
 const char kAvahiService[] = "org.freedesktop.Avahi";
-
-// Keeps the compatibility library from printing its warning on stderr.
-void quietCompatWarning()
-{
-    if (qEnvironmentVariableIsEmpty("AVAHI_COMPAT_NOWARN"))
-        qputenv("AVAHI_COMPAT_NOWARN", "1");
-}
 } // namespace
 
 DnsSdPublisher::DnsSdPublisher(Clock &clock, std::chrono::milliseconds retryInterval, QObject *parent)
@@ -31,7 +24,6 @@ DnsSdPublisher::DnsSdPublisher(Clock &clock, std::chrono::milliseconds retryInte
     , m_clock(clock)
     , m_retryInterval(retryInterval)
 {
-    quietCompatWarning();
     // Watching only adds a match rule on the bus; nothing here waits for the
     // daemon. Without a system bus there is nothing to watch and the timer
     // alone brings the service back.

@@ -20,7 +20,9 @@ class Clock;
 // running DNS-SD daemon the service is not announced. The service registers
 // again as soon as the daemon appears on the system bus (at its start or
 // restart); a registration that fails, or that the daemon drops, is also
-// tried again every retryInterval.
+// tried again every retryInterval. The compatibility library warns on stderr
+// at each registration unless AVAHI_COMPAT_NOWARN is set: the app sets it at
+// start.
 class DnsSdPublisher final : public QObject, public ServicePublisher {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(DnsSdPublisher)

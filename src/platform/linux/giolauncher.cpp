@@ -38,8 +38,10 @@ QString GioLauncher::timedOutMessage()
     return Translations::localized(QStringLiteral("O programa de abertura não respondeu a tempo."));
 }
 
-GioLauncher::GioLauncher(QString program, std::chrono::milliseconds timeout, QObject *parent)
+GioLauncher::GioLauncher(Environment environment, QString program, std::chrono::milliseconds timeout,
+                         QObject *parent)
     : QObject(parent)
+    , m_environment(std::move(environment))
     , m_program(std::move(program))
     , m_timeout(timeout)
 {
@@ -61,6 +63,7 @@ void GioLauncher::run(const QStringList &arguments, Done done)
     auto *process = new QProcess(this);
     process->setProgram(m_program);
     process->setArguments(arguments);
+    process->setProcessEnvironment(m_environment.processEnvironment());
     process->setStandardOutputFile(QProcess::nullDevice());
     process->setStandardInputFile(QProcess::nullDevice());
     auto callback = std::make_shared<Done>(std::move(done));

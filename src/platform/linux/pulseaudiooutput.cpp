@@ -12,52 +12,32 @@ namespace brimtile {
 
 namespace {
 
-// One blocking libpulse connection, driven by its own main loop.
+// One blocking libpulse connection, driven by its own main loop on the
+// calling thread (libpulse runs no thread of its own for it).
 class Connection final {
 public:
-    // libpulse reads the environment while it makes the context and starts
-    // connecting (the client configuration, the server's address, the
-    // cookie): that runs inside readEnvironment, when given.
+    // libpulse reads the environment from the context's making to the
+    // connection's end: the client configuration and the server's address
+    // as it makes the context (and, in a remote session, the X display's
+    // properties: it connects to $DISPLAY then), the cookie once the socket
+    // is connected, and the variables it describes the client by (it walks
+    // the environment itself) when the server has taken the cookie. The
+    // whole connection, ready or failed, runs inside readEnvironment, when
+    // given; a connection that did not become ready is ended there too.
     Connection(std::chrono::milliseconds timeout, const PulseAudioOutput::EnvironmentRead &readEnvironment)
         : m_timeout(timeout)
     {
-        bool connecting = false;
-        const auto start = [&] {
-            m_loop = pa_mainloop_new();
-            if (!m_loop)
-                return;
-            m_context = pa_context_new(pa_mainloop_get_api(m_loop), "Brimtile");
-            connecting = m_context && pa_context_connect(m_context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) >= 0;
+        const auto connect = [this] {
+            if (!start())
+                release();
         };
         if (readEnvironment)
-            readEnvironment(start);
+            readEnvironment(connect);
         else
-            start();
-        if (!connecting)
-            return;
-        QDeadlineTimer deadline(m_timeout);
-        for (;;) {
-            const pa_context_state_t state = pa_context_get_state(m_context);
-            if (state == PA_CONTEXT_READY) {
-                m_ready = true;
-                return;
-            }
-            if (!PA_CONTEXT_IS_GOOD(state) || deadline.hasExpired())
-                return;
-            if (!iterate())
-                return;
-        }
+            connect();
     }
 
-    ~Connection()
-    {
-        if (m_context) {
-            pa_context_disconnect(m_context);
-            pa_context_unref(m_context);
-        }
-        if (m_loop)
-            pa_mainloop_free(m_loop);
-    }
+    ~Connection() { release(); }
 
     Connection(const Connection &) = delete;
     Connection &operator=(const Connection &) = delete;
@@ -86,6 +66,41 @@ public:
     }
 
 private:
+    // Makes the context and connects it: true once it is ready.
+    bool start()
+    {
+        m_loop = pa_mainloop_new();
+        if (!m_loop)
+            return false;
+        m_context = pa_context_new(pa_mainloop_get_api(m_loop), "Brimtile");
+        if (!m_context || pa_context_connect(m_context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
+            return false;
+        QDeadlineTimer deadline(m_timeout);
+        for (;;) {
+            const pa_context_state_t state = pa_context_get_state(m_context);
+            if (state == PA_CONTEXT_READY) {
+                m_ready = true;
+                return true;
+            }
+            if (!PA_CONTEXT_IS_GOOD(state) || deadline.hasExpired() || !iterate())
+                return false;
+        }
+    }
+
+    void release()
+    {
+        if (m_context) {
+            pa_context_disconnect(m_context);
+            pa_context_unref(m_context);
+            m_context = nullptr;
+        }
+        if (m_loop) {
+            pa_mainloop_free(m_loop);
+            m_loop = nullptr;
+        }
+        m_ready = false;
+    }
+
     bool iterate()
     {
         // Wakes at least every 50 ms so that the deadline is honoured.

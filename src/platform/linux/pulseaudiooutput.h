@@ -13,9 +13,12 @@ namespace brimtile {
 // The server is never started on demand.
 class PulseAudioOutput final : public AudioOutput {
 public:
-    // Runs a step in which libpulse reads the process's environment itself
-    // (where the server is, its cookie), so that nothing changes the
-    // environment meanwhile (DesktopSession::readProcessEnvironment()).
+    // Runs the making of a connection, from the context to the connection
+    // ready or failed: libpulse reads the process's environment itself
+    // throughout (where the server is, its cookie, the client's description),
+    // on the thread that asks for the output, so that nothing changes the
+    // environment meanwhile (DesktopSession::readProcessEnvironment()). Once
+    // ready, the connection reads it no more.
     using EnvironmentRead = std::function<void(const std::function<void()> &)>;
 
     explicit PulseAudioOutput(std::chrono::milliseconds timeout = std::chrono::seconds(2),

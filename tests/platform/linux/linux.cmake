@@ -47,6 +47,16 @@ brimtile_test(test_desktopsession
   SOURCES test_desktopsession.cpp
   LIBS brimtile_platform_linux)
 
+# The libraries that read the process's environment themselves on threads of
+# their own (libpulse, libwayland), with getenv interposed, against a stand-in
+# sound server, a compositor that hangs up and an X display that hangs. The
+# interposer lives in the test program, which hands it to the libraries.
+brimtile_test(test_environmentreads
+  SOURCES test_environmentreads.cpp
+  LIBS brimtile_platform_linux)
+target_link_options(test_environmentreads PRIVATE
+  -Wl,--export-dynamic-symbol=getenv -Wl,--export-dynamic-symbol=secure_getenv)
+
 # Programs started on a worker while the main thread sets and drops activation
 # tokens; then the same test again, built with AddressSanitizer over the few
 # sources it runs (the child runner, the environment, the session), which

@@ -3,15 +3,20 @@
 // window system, as the clipboard's copies, a volume change and a panel's
 // clicks do. Also built with AddressSanitizer (see linux.cmake), which
 // catches a read of the process's environment on the worker while the main
-// thread changes it.
+// thread changes it. A window whose token has to wait for the worker's read
+// asks from the event loop a moment later: every one asks in the end.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <thread>
 
 #include <unistd.h>
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 
 #include "base/childprocess.h"
 #include "base/environment.h"
@@ -25,8 +30,21 @@ namespace {
 constexpr int kRuns = 300;
 constexpr int kTokens = 5000;
 
+// The AddressSanitizer build runs without the tests' own main, which makes
+// the application object.
+std::unique_ptr<QCoreApplication> applicationIfNone()
+{
+    static int argc = 1;
+    static char name[] = "test_sharedenvironment";
+    static char *argv[] = {name, nullptr};
+    if (QCoreApplication::instance())
+        return nullptr;
+    return std::make_unique<QCoreApplication>(argc, argv);
+}
+
 TEST(SharedEnvironment, ChildrenStartOnAWorkerWhileTheMainThreadSpendsTokens)
 {
+    const auto application = applicationIfNone();
     const auto session = makeDesktopSession(Environment::inherited());
     std::atomic<bool> stop{false};
     std::atomic<int> runs{0};
@@ -55,20 +73,33 @@ TEST(SharedEnvironment, ChildrenStartOnAWorkerWhileTheMainThreadSpendsTokens)
             ++runs;
         }
     });
+    QObject window;
     int tokens = 0;
+    int spent = 0;
+    int asked = 0;
     while (runs < kRuns || tokens < kTokens) {
         // As a click on the tray item: the panel's token is handed over, then
         // spent by the window it brings forward, or dropped. While a window
         // asks, the process's table of variables grows by one and is moved.
         session->setActivationToken("panel-token-" + QByteArray::number(tokens));
-        if (tokens % 2)
+        if (tokens % 2) {
             session->setActivationToken({});
-        else
-            session->spendActivationToken([] { qunsetenv(Environment::kActivationTokenVariable); });
+        } else {
+            session->spendActivationToken(&window, [&asked] {
+                ++asked;
+                qunsetenv(Environment::kActivationTokenVariable);
+            });
+            ++spent;
+        }
         ++tokens;
+        QCoreApplication::processEvents();
     }
     stop = true;
     worker.join();
+    const QDeadlineTimer drained(std::chrono::seconds(5));
+    while (asked < spent && !drained.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    EXPECT_EQ(asked, spent) << "a window's request was lost";
     EXPECT_GE(runs.load(), kRuns);
     EXPECT_EQ(failed.load(), 0) << "of " << runs.load() << " runs";
     EXPECT_EQ(sawToken.load(), 0) << "a program got a token meant for the app's window";
