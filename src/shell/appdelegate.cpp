@@ -49,13 +49,17 @@ AppDelegate::StartInfo AppDelegate::StartInfo::fromEnvironment()
     // The marker is for this start only: apps that deck buttons open, and a
     // Brimtile started again from one of them, must not inherit it.
     qunsetenv(LaunchAtLogin::kLoginStartVariable);
-    const QString platform = QGuiApplication::platformName();
-    info.hasDisplay = !platform.isEmpty() && platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
     bool ok = false;
     const uint first = qEnvironmentVariable("BRIMTILE_FIRST_PORT").toUInt(&ok);
     if (ok && first >= 1 && first <= 65535 - kPortSpan)
         info.firstPort = static_cast<quint16>(first);
     return info;
+}
+
+bool AppDelegate::StartInfo::platformHasDisplay()
+{
+    const QString platform = QGuiApplication::platformName();
+    return !platform.isEmpty() && platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
 }
 
 AppDelegate::AppDelegate(StartInfo start, DesktopSession &session, QObject *parent)

@@ -40,9 +40,15 @@ public:
         // the standard 7272.
         std::optional<quint16> firstPort;
 
-        // From the environment: the autostart marker, the Qt platform and
-        // BRIMTILE_FIRST_PORT (a test hook; ignored unless 1...65515).
+        // From the environment: the autostart marker, which it takes out of
+        // the environment, and BRIMTILE_FIRST_PORT (a test hook; ignored
+        // unless 1...65515). Called before the application object exists,
+        // while no other thread reads the environment; hasDisplay is then
+        // set from platformHasDisplay().
         static StartInfo fromEnvironment();
+        // Whether Qt's platform is a real window system (not offscreen);
+        // once the application object exists.
+        static bool platformHasDisplay();
     };
 
     // How long the launch task waits for the listener.

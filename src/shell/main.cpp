@@ -43,9 +43,11 @@ int main(int argc, char **argv)
     // session and the programs the app starts from any thread work from this
     // copy, which has neither the activation token (the session takes it
     // out of the process's environment now) nor the login start's marker
-    // (which is this start's only, and taken out below).
+    // (which is this start's only, and taken out of the process's
+    // environment now too).
     const std::unique_ptr<DesktopSession> session = makeDesktopSession(
         Environment::inherited().without(QString::fromLatin1(LaunchAtLogin::kLoginStartVariable)));
+    AppDelegate::StartInfo start = AppDelegate::StartInfo::fromEnvironment();
     // Keeps the DNS-SD compatibility library from printing its warning on
     // stderr; set now, while no other thread can be reading the environment.
     if (qEnvironmentVariableIsEmpty("AVAHI_COMPAT_NOWARN"))
@@ -65,8 +67,7 @@ int main(int argc, char **argv)
         QCoreApplication::quit();
     });
 
-    // The start's own marker, taken out of the environment.
-    const AppDelegate::StartInfo start = AppDelegate::StartInfo::fromEnvironment();
+    start.hasDisplay = AppDelegate::StartInfo::platformHasDisplay();
     SingleInstance instance(SingleInstance::defaultSocketPath());
     switch (instance.claim(session->activationToken())) {
     case SingleInstance::Role::HandedOver:
