@@ -332,12 +332,10 @@ private:
     DBusTrayMenu &m_menu;
 };
 
-DBusTrayMenu::DBusTrayMenu(Build build, QObject *parent)
+DBusTrayMenu::DBusTrayMenu(QObject *parent)
     : QObject(parent)
-    , m_build(std::move(build))
 {
     registerTypes();
-    m_entries = this->build();
     new DBusMenuAdaptor(*this);
 }
 

@@ -172,7 +172,7 @@ StatusNotifierItem::StatusNotifierItem(QDBusConnection bus, Identity identity, Q
     : StatusItem(parent)
     , m_bus(std::move(bus))
     , m_identity(std::move(identity))
-    , m_menu(new DBusTrayMenu({}, this))
+    , m_menu(new DBusTrayMenu(this))
 {
     registerTypes();
     new StatusNotifierItemAdaptor(*this);

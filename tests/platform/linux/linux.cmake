@@ -42,6 +42,12 @@ brimtile_test(test_statusnotifieritem
 target_compile_definitions(test_statusnotifieritem PRIVATE
   BRIMTILE_FAKE_DESKTOP_SERVICES="$<TARGET_FILE:brimtile_fake_desktop_services>")
 
+# The tray menu over com.canonical.dbusmenu, served to panels on peer
+# connections of the test's own.
+brimtile_test(test_dbustraymenu
+  SOURCES ../../shell/dbusmenuentries.h ../../shell/dbussignals.h test_dbustraymenu.cpp
+  LIBS brimtile_platform_linux Qt6::Test)
+
 # The session read from the environment taken at the app's start.
 brimtile_test(test_desktopsession
   SOURCES test_desktopsession.cpp

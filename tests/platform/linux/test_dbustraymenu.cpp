@@ -1,0 +1,334 @@
+// The tray menu as panels read it over com.canonical.dbusmenu, on
+// connections of the test's own to the menu (peer connections, no bus): the
+// entries' properties, the rebuild when a panel is about to open the menu
+// and what panels are told then, and the panels' clicks.
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCall>
+#include <QDBusServer>
+#include <QDBusVariant>
+#include <QDir>
+#include <QSet>
+#include <QSignalSpy>
+
+#include "platform/linux/dbustraymenu.h"
+#include "shell/dbusmenuentries.h"
+#include "shell/dbussignals.h"
+#include "support/testsupport.h"
+
+using namespace brimtile;
+using brimtile::test::MenuEntry;
+using brimtile::test::readMenuEntries;
+using brimtile::test::readMenuEntry;
+using brimtile::test::waitUntil;
+
+namespace {
+
+const QString kPath = QStringLiteral("/Menu");
+
+// The commands of the menus here.
+enum Command { CopyLink = 1, KeepAwake, CheckForUpdates, Quit };
+
+StatusMenuEntry entry(const char *title, int command, bool enabled = true)
+{
+    StatusMenuEntry item;
+    item.title = QString::fromUtf8(title);
+    item.command = command;
+    item.enabled = enabled;
+    return item;
+}
+
+StatusMenuEntry separator()
+{
+    StatusMenuEntry item;
+    item.separator = true;
+    return item;
+}
+
+// The menu served to panels, each on the other end of a peer connection of
+// its own.
+struct Served {
+    QList<StatusMenuEntry> items;
+    DBusTrayMenu menu;
+    QDBusServer server{QStringLiteral("unix:tmpdir=") + QDir::tempPath()};
+    // The first panel, and the signals it heard.
+    std::optional<QDBusConnection> panel;
+    test::DBusSignals heard;
+
+    explicit Served(QList<StatusMenuEntry> start)
+        : items(std::move(start))
+    {
+        menu.setBuild([this] { return items; });
+        menu.refresh();
+        QObject::connect(&server, &QDBusServer::newConnection, &menu, [this](const QDBusConnection &connection) {
+            QDBusConnection menuSide = connection;
+            if (menuSide.registerObject(kPath, &menu, QDBusConnection::ExportAdaptors))
+                ++m_served;
+        });
+        panel = connectPanel();
+        for (const char *signal : {"LayoutUpdated", "ItemsPropertiesUpdated"})
+            panel->connect(QString(), kPath, DBusTrayMenu::kInterface, QLatin1String(signal), &heard,
+                           SLOT(seen(QDBusMessage)));
+    }
+
+    ~Served()
+    {
+        for (const QString &name : std::as_const(m_panels))
+            QDBusConnection::disconnectFromPeer(name);
+    }
+
+    // A panel's connection to the menu, once the menu is served on it.
+    QDBusConnection connectPanel()
+    {
+        const QString name = QStringLiteral("panel%1").arg(m_panels.size());
+        const int served = m_served;
+        QDBusConnection connection = QDBusConnection::connectToPeer(server.address(), name);
+        m_panels << name;
+        EXPECT_TRUE(waitUntil([&] { return m_served > served; })) << "the menu is not served to " << name.toStdString();
+        return connection;
+    }
+
+    // The answer to a call, waited for with the event loop running (the
+    // menu answers from this thread).
+    QDBusMessage call(const QString &method, const QVariantList &arguments)
+    {
+        QDBusMessage message = QDBusMessage::createMethodCall(QString(), kPath, DBusTrayMenu::kInterface, method);
+        message.setArguments(arguments);
+        QDBusPendingCall pending = panel->asyncCall(message);
+        waitUntil([&] { return pending.isFinished(); });
+        return pending.reply();
+    }
+
+    // The revision and the whole layout.
+    std::pair<uint, MenuEntry> layout()
+    {
+        const QDBusMessage reply = call(QStringLiteral("GetLayout"), {0, -1, QStringList()});
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() != 2) {
+            ADD_FAILURE() << "GetLayout: " << reply.errorName().toStdString() << " " << reply.errorMessage().toStdString();
+            return {0, {}};
+        }
+        return {reply.arguments().at(0).toUInt(), readMenuEntry(reply.arguments().at(1).value<QDBusArgument>(), true)};
+    }
+
+    // AboutToShow(0): its answer, or none for an error.
+    std::optional<bool> aboutToShow()
+    {
+        const QDBusMessage reply = call(QStringLiteral("AboutToShow"), {0});
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() != 1)
+            return std::nullopt;
+        return reply.arguments().constFirst().toBool();
+    }
+
+    QDBusMessage click(int id)
+    {
+        return call(QStringLiteral("Event"), {id, QStringLiteral("clicked"), QVariant::fromValue(QDBusVariant(0)), 0u});
+    }
+
+    int idOf(const QString &label)
+    {
+        for (const MenuEntry &child : layout().second.children) {
+            if (child.properties.value(QStringLiteral("label")) == label)
+                return child.id;
+        }
+        return -1;
+    }
+
+private:
+    QStringList m_panels;
+    int m_served = 0;
+};
+
+QList<StatusMenuEntry> usualMenu(bool keepAwake)
+{
+    StatusMenuEntry awake = entry("Manter acordado", KeepAwake);
+    awake.checkable = true;
+    awake.checked = keepAwake;
+    StatusMenuEntry quit = entry("Sair do Brimtile", Quit);
+    quit.shortcut = QStringLiteral("Ctrl+Q");
+    return {entry("Deck em mesa_1.local:7272", 0, false), entry("Copiar o link do deck", CopyLink), awake, separator(),
+            entry("Procurar atualizações", CheckForUpdates, false), quit};
+}
+
+} // namespace
+
+TEST(DBusTrayMenu, EntriesCarryTheirLabelsFlagsTogglesSeparatorsAndShortcuts)
+{
+    Served served(usualMenu(true));
+    const auto [revision, root] = served.layout();
+    EXPECT_GT(revision, 0u);
+    EXPECT_EQ(root.id, 0);
+    EXPECT_EQ(root.properties.value(QStringLiteral("children-display")), QStringLiteral("submenu"));
+    struct Want {
+        const char *label; // empty for the separator
+        bool enabled;
+        int toggleState;   // -1: not a toggle
+        QList<QStringList> shortcut;
+    };
+    const Want want[] = {
+        {"Deck em mesa__1.local:7272", false, -1, {}}, // an underscore is no access key
+        {"Copiar o link do deck", true, -1, {}},
+        {"Manter acordado", true, 1, {}},
+        {"", true, -1, {}},
+        {"Procurar atualizações", false, -1, {}},
+        {"Sair do Brimtile", true, -1, {{QStringLiteral("Control"), QStringLiteral("Q")}}},
+    };
+    ASSERT_EQ(root.children.size(), qsizetype(std::size(want)));
+    QList<int> ids;
+    for (size_t i = 0; i < std::size(want); ++i) {
+        SCOPED_TRACE(i);
+        const QVariantMap &p = root.children.at(qsizetype(i)).properties;
+        ids.append(root.children.at(qsizetype(i)).id);
+        const bool isSeparator = *want[i].label == 0;
+        EXPECT_EQ(p.value(QStringLiteral("type")).toString() == QLatin1String("separator"), isSeparator);
+        if (isSeparator)
+            continue;
+        EXPECT_EQ(p.value(QStringLiteral("label")).toString(), QString::fromUtf8(want[i].label));
+        EXPECT_EQ(p.value(QStringLiteral("enabled")).toBool(), want[i].enabled);
+        EXPECT_EQ(p.value(QStringLiteral("toggle-type")).toString(),
+                  want[i].toggleState < 0 ? QString() : QStringLiteral("checkmark"));
+        EXPECT_EQ(p.value(QStringLiteral("toggle-state"), -1).toInt(), want[i].toggleState);
+        QList<QStringList> keys;
+        if (p.contains(QStringLiteral("shortcut"))) {
+            const auto argument = p.value(QStringLiteral("shortcut")).value<QDBusArgument>();
+            argument >> keys;
+        }
+        EXPECT_EQ(keys, want[i].shortcut);
+    }
+    EXPECT_EQ(QSet<int>(ids.begin(), ids.end()).size(), ids.size()) << "ids are unique";
+    EXPECT_FALSE(ids.contains(0));
+
+    // The same entries, asked for by id and property.
+    const QDBusMessage group =
+        served.call(QStringLiteral("GetGroupProperties"), {QVariant::fromValue(QList<int>{ids.at(2)}),
+                                                          QStringList{QStringLiteral("toggle-state")}});
+    ASSERT_EQ(group.type(), QDBusMessage::ReplyMessage) << group.errorMessage().toStdString();
+    const QList<MenuEntry> read = readMenuEntries(group.arguments().value(0));
+    ASSERT_EQ(read.size(), 1);
+    EXPECT_EQ(read.front().properties, (QVariantMap{{QStringLiteral("toggle-state"), 1}}));
+    const QDBusMessage label = served.call(QStringLiteral("GetProperty"), {ids.at(1), QStringLiteral("label")});
+    EXPECT_EQ(label.arguments().value(0).value<QDBusVariant>().variant(), QStringLiteral("Copiar o link do deck"));
+    EXPECT_EQ(served.call(QStringLiteral("GetProperty"), {999, QStringLiteral("label")}).type(), QDBusMessage::ErrorMessage);
+}
+
+// Shortcut text as dbusmenu names its keys: per chord, the modifiers in
+// dbusmenu's order, then the key.
+TEST(DBusTrayMenu, ShortcutsAreNamedAsDbusmenuNamesKeys)
+{
+    const struct {
+        const char *portable;
+        QList<QStringList> keys;
+    } cases[] = {
+        {"Ctrl+Q", {{"Control", "Q"}}},
+        {"Ctrl+,", {{"Control", ","}}},
+        {"Ctrl+Shift++", {{"Control", "Shift", "+"}}},
+        {"Shift+Alt+Meta+Ctrl+F5", {{"Control", "Super", "Alt", "Shift", "F5"}}},
+        {"Ctrl+K, Ctrl+S", {{"Control", "K"}, {"Control", "S"}}},
+        {"Del", {{"Del"}}},
+        {"", {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.portable);
+        EXPECT_EQ(DBusTrayMenu::shortcutKeys(QString::fromUtf8(c.portable)), c.keys);
+    }
+}
+
+// A panel about to open the menu has it built anew: a changed entry is told
+// as its new properties, a changed set of entries as a new layout, and an
+// unchanged menu as nothing.
+TEST(DBusTrayMenu, AboutToShowRebuildsTheMenuAndTellsPanelsWhatChanged)
+{
+    Served served(usualMenu(false));
+    const auto [first, before] = served.layout();
+    const int awakeId = served.idOf(QStringLiteral("Manter acordado"));
+    const int quitId = served.idOf(QStringLiteral("Sair do Brimtile"));
+
+    EXPECT_EQ(served.aboutToShow(), false) << "nothing changed";
+    test::spin(std::chrono::milliseconds(100));
+    EXPECT_TRUE(served.heard.messages.isEmpty());
+
+    // Keep-awake went on: that entry's new state, same layout.
+    served.items = usualMenu(true);
+    EXPECT_EQ(served.aboutToShow(), true);
+    ASSERT_TRUE(waitUntil([&] { return !served.heard.messages.isEmpty(); }));
+    QDBusMessage told = served.heard.messages.takeFirst();
+    EXPECT_EQ(told.member(), QStringLiteral("ItemsPropertiesUpdated"));
+    const QList<MenuEntry> updated = readMenuEntries(told.arguments().value(0));
+    ASSERT_EQ(updated.size(), 1);
+    EXPECT_EQ(updated.front().id, awakeId);
+    EXPECT_EQ(updated.front().properties.value(QStringLiteral("toggle-state")).toInt(), 1);
+    EXPECT_EQ(served.layout().first, first);
+
+    // The deck stopped: the status line says so and the copy command is gone.
+    // The status line keeps its id, and its new label is told as such
+    // before the new layout.
+    QList<StatusMenuEntry> starting = usualMenu(true);
+    starting[0].title = QStringLiteral("Iniciando…");
+    starting.removeAt(1);
+    const int statusId = before.children.front().id;
+    const int copyId = served.idOf(QStringLiteral("Copiar o link do deck"));
+    served.items = starting;
+    EXPECT_EQ(served.aboutToShow(), true);
+    ASSERT_TRUE(waitUntil([&] { return served.heard.messages.size() >= 2; }));
+    told = served.heard.messages.takeFirst();
+    EXPECT_EQ(told.member(), QStringLiteral("ItemsPropertiesUpdated"));
+    const QList<MenuEntry> relabelled = readMenuEntries(told.arguments().value(0));
+    ASSERT_EQ(relabelled.size(), 1);
+    EXPECT_EQ(relabelled.front().id, statusId);
+    EXPECT_EQ(relabelled.front().properties.value(QStringLiteral("label")), QStringLiteral("Iniciando…"));
+    told = served.heard.messages.takeFirst();
+    EXPECT_EQ(told.member(), QStringLiteral("LayoutUpdated"));
+    const auto [second, after] = served.layout();
+    EXPECT_GT(second, first);
+    EXPECT_EQ(told.arguments().value(0).toUInt(), second);
+    EXPECT_EQ(told.arguments().value(1).toInt(), 0);
+    ASSERT_EQ(after.children.size(), before.children.size() - 1);
+    EXPECT_EQ(after.children.front().properties.value(QStringLiteral("label")), QStringLiteral("Iniciando…"));
+    // The entries that stayed keep their ids.
+    EXPECT_EQ(after.children.front().id, statusId);
+    EXPECT_EQ(served.idOf(QStringLiteral("Manter acordado")), awakeId);
+    EXPECT_EQ(served.idOf(QStringLiteral("Sair do Brimtile")), quitId);
+    // A click on the command the panel read before is refused, not run on
+    // whatever took its place.
+    QSignalSpy triggered(&served.menu, &DBusTrayMenu::triggered);
+    EXPECT_EQ(served.click(copyId).type(), QDBusMessage::ErrorMessage);
+    test::spin(std::chrono::milliseconds(100));
+    EXPECT_EQ(triggered.count(), 0);
+}
+
+TEST(DBusTrayMenu, ClicksRunEnabledCommandsOnly)
+{
+    Served served(usualMenu(false));
+    QSignalSpy triggered(&served.menu, &DBusTrayMenu::triggered);
+    const struct {
+        const char *label;
+        std::optional<int> runs;
+    } cases[] = {
+        {"Copiar o link do deck", CopyLink},
+        {"Manter acordado", KeepAwake},
+        {"Sair do Brimtile", Quit},
+        {"Procurar atualizações", std::nullopt}, // disabled
+        {"Deck em mesa__1.local:7272", std::nullopt},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        triggered.clear();
+        const int id = served.idOf(QString::fromUtf8(c.label));
+        ASSERT_GT(id, 0);
+        EXPECT_EQ(served.click(id).type(), QDBusMessage::ReplyMessage);
+        test::spin(std::chrono::milliseconds(50));
+        ASSERT_EQ(triggered.count(), c.runs ? 1 : 0);
+        if (c.runs) {
+            EXPECT_EQ(triggered.front().front().toInt(), *c.runs);
+        }
+    }
+    // A group of events: the unknown ids come back.
+    const QDBusMessage reply = served.call(QStringLiteral("AboutToShowGroup"), {QVariant::fromValue(QList<int>{0, 555})});
+    ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+    EXPECT_EQ(qdbus_cast<QList<int>>(reply.arguments().value(1)), QList<int>{555});
+}
