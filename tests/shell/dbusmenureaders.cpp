@@ -7,6 +7,7 @@
 #include <QDBusArgument>
 #include <QDBusPendingCallWatcher>
 #include <QSet>
+#include <QTimer>
 
 #include "support/testsupport.h"
 
@@ -39,6 +40,22 @@ void takeAll(QVariantMap &into, const QVariantMap &properties)
 {
     for (auto it = properties.begin(); it != properties.end(); ++it)
         into.insert(it.key(), it.value());
+}
+
+// What libdbusmenu-qt's importer sets only when it makes an entry: it never
+// changes them for an entry it has.
+bool madeOnce(const QString &name)
+{
+    return name == QLatin1String("type") || name == QLatin1String("toggle-type")
+        || name == QLatin1String("children-display");
+}
+
+void takeChangeable(QVariantMap &into, const QVariantMap &properties)
+{
+    for (auto it = properties.begin(); it != properties.end(); ++it) {
+        if (!madeOnce(it.key()))
+            into.insert(it.key(), it.value());
+    }
 }
 
 } // namespace
@@ -204,6 +221,89 @@ void AppIndicatorPanel::merge(int id, const QVariantMap &properties)
 {
     if (m_entries.contains(id))
         takeAll(m_entries[id].properties, properties);
+}
+
+ImporterPanel::ImporterPanel(QDBusConnection bus, QString service, QString path)
+    : MenuReader(std::move(bus), std::move(service), std::move(path))
+{
+    refresh(0);
+}
+
+QStringList ImporterPanel::view() const
+{
+    QStringList lines;
+    for (const int id : m_order)
+        lines << describe(id, m_actions.value(id));
+    return lines;
+}
+
+void ImporterPanel::open()
+{
+    watch(call(QStringLiteral("AboutToShow"), {0}), [this](const QDBusMessage &reply) {
+        if (reply.arguments().value(0).toBool() || m_order.isEmpty()) {
+            m_refreshedByAboutToShow.insert(0);
+            refresh(0);
+        }
+    });
+}
+
+void ImporterPanel::signalled(const QDBusMessage &message)
+{
+    if (message.member() == QLatin1String("LayoutUpdated")) {
+        const int parent = message.arguments().value(1).toInt();
+        if (m_refreshedByAboutToShow.remove(parent))
+            return;
+        if (m_pendingLayouts.isEmpty())
+            QTimer::singleShot(0, this, &ImporterPanel::readPending);
+        m_pendingLayouts.insert(parent);
+        return;
+    }
+    for (const MenuEntry &entry : readMenuEntries(message.arguments().value(0))) {
+        if (m_actions.contains(entry.id))
+            takeChangeable(m_actions[entry.id], entry.properties);
+    }
+    // A property taken away goes back to its default, but the check mark
+    // stays as it was.
+    for (const auto &[id, names] : removedProperties(message.arguments().value(1))) {
+        if (!m_actions.contains(id))
+            continue;
+        for (const QString &name : names) {
+            if (!madeOnce(name) && name != QLatin1String("toggle-state"))
+                m_actions[id].remove(name);
+        }
+    }
+}
+
+void ImporterPanel::readPending()
+{
+    const QSet<int> parents = std::exchange(m_pendingLayouts, {});
+    for (const int parent : parents)
+        refresh(parent);
+}
+
+void ImporterPanel::refresh(int parent)
+{
+    watch(call(QStringLiteral("GetLayout"), {parent, 1, QStringList()}), [this, parent](const QDBusMessage &reply) {
+        // The menu is flat: only the top one has entries.
+        if (parent != 0)
+            return;
+        const MenuEntry root = readMenuEntry(reply.arguments().value(1).value<QDBusArgument>(), true);
+        QList<int> order;
+        for (const MenuEntry &child : root.children)
+            order << child.id;
+        for (const int id : std::as_const(m_order)) {
+            if (!order.contains(id))
+                m_actions.remove(id);
+        }
+        for (const MenuEntry &child : root.children) {
+            const auto known = m_actions.find(child.id);
+            if (known == m_actions.end())
+                m_actions.insert(child.id, child.properties);
+            else
+                takeChangeable(*known, child.properties);
+        }
+        m_order = order;
+    });
 }
 
 QStringList wholeMenu(QDBusConnection &bus, const QString &service, const QString &path)

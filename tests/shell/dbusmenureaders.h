@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
@@ -97,6 +98,41 @@ private:
     QHash<int, Known> m_entries;
     bool m_readingLayout = false;
     bool m_layoutWanted = false;
+};
+
+// Plasma's (and LXQt's) reader, libdbusmenu-qt's DBusMenuImporter: it reads
+// the layout whole (GetLayout(0, 1, [])) when it starts, and on
+// LayoutUpdated after the event loop turns, once for all that came meanwhile.
+// For an entry it knows it takes every property the layout gives except
+// "type", "toggle-type" and "children-display", and keeps those it is not
+// given; new entries it takes whole; entries gone from the layout it drops.
+// ItemsPropertiesUpdated changes the entries it knows (a removed
+// "toggle-state" leaves the check mark as it was). When AboutToShow answers
+// true (or its menu is empty) it reads the layout again and marks the menu
+// as read: the next LayoutUpdated for it is dropped unread.
+class ImporterPanel final : public MenuReader {
+    Q_OBJECT
+public:
+    ImporterPanel(QDBusConnection bus, QString service, QString path);
+
+    // Its menu's entries in order, each with the properties it was made
+    // with and those changed since.
+    QStringList view() const override;
+    void open() override;
+
+protected:
+    void signalled(const QDBusMessage &message) override;
+    // A LayoutUpdated heard, whose read waits for the event loop to turn.
+    bool putOff() const override { return !m_pendingLayouts.isEmpty(); }
+
+private:
+    void refresh(int parent);
+    void readPending();
+
+    QList<int> m_order;
+    QHash<int, QVariantMap> m_actions;
+    QSet<int> m_refreshedByAboutToShow;
+    QSet<int> m_pendingLayouts;
 };
 
 // The whole menu, every property of every entry, in one read, as the lines

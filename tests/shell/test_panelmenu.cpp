@@ -1,6 +1,6 @@
 // The app's tray menu over com.canonical.dbusmenu, on a private session bus,
-// through a real deck server's states, as panels read it: a panel that keeps
-// what it read of the entries it knows (GNOME's AppIndicator extension).
+// through a real deck server's states, as panels read it: GNOME's, which
+// keeps what it read of the entries it knows, and Plasma's.
 
 #include <gtest/gtest.h>
 
@@ -21,6 +21,8 @@
 
 using namespace brimtile;
 using brimtile::test::AppIndicatorPanel;
+using brimtile::test::ImporterPanel;
+using brimtile::test::MenuReader;
 using brimtile::test::waitUntil;
 using brimtile::test::wholeMenu;
 
@@ -31,10 +33,11 @@ const QString kPath = QStringLiteral("/Menu");
 } // namespace
 
 // The app's tray menu, on a private session bus, follows the deck server
-// through its states while a panel that keeps what it read of known entries
-// (as GNOME's does) watches it: after every change, and after every opening,
-// that panel's menu is the whole menu as the app gives it.
-TEST(PanelMenu, APanelThatKeepsKnownEntriesSeesTheMenuAsItIsThroughEveryServerState)
+// through its states while two panels watch it, one that keeps what it read
+// of known entries (as GNOME's does) and one that reads it as Plasma's does:
+// after every change, and after every opening, each panel's menu is the
+// whole menu as the app gives it.
+TEST(PanelMenu, PanelsSeeTheMenuAsItIsThroughEveryServerState)
 {
     test::PrivateBus bus;
     if (!bus.problem().isEmpty())
@@ -57,18 +60,22 @@ TEST(PanelMenu, APanelThatKeepsKnownEntriesSeesTheMenuAsItIsThroughEveryServerSt
     QDBusConnection app = bus.connect();
     ASSERT_TRUE(app.registerObject(kPath, &menu, QDBusConnection::ExportAdaptors));
     QDBusConnection panelBus = bus.connect();
-    AppIndicatorPanel panel(panelBus, app.baseService(), kPath);
+    AppIndicatorPanel gnome(panelBus, app.baseService(), kPath);
+    ImporterPanel plasma(bus.connect(), app.baseService(), kPath);
 
     const auto status = [&] { return wholeMenu(panelBus, app.baseService(), kPath).value(0).toStdString(); };
     const auto sameMenu = [&](const char *state) {
         SCOPED_TRACE(state);
-        ASSERT_TRUE(panel.settle());
-        const QStringList whole = wholeMenu(panelBus, app.baseService(), kPath);
-        EXPECT_EQ(panel.view().join(QLatin1Char('\n')).toStdString(), whole.join(QLatin1Char('\n')).toStdString());
-        // Opened, the menu reads the same.
-        panel.open();
-        ASSERT_TRUE(panel.settle());
-        EXPECT_EQ(panel.view().join(QLatin1Char('\n')).toStdString(), whole.join(QLatin1Char('\n')).toStdString());
+        for (MenuReader *panel : {static_cast<MenuReader *>(&gnome), static_cast<MenuReader *>(&plasma)}) {
+            SCOPED_TRACE(panel == &gnome ? "GNOME's panel" : "Plasma's panel");
+            ASSERT_TRUE(panel->settle());
+            const QStringList whole = wholeMenu(panelBus, app.baseService(), kPath);
+            EXPECT_EQ(panel->view().join(QLatin1Char('\n')).toStdString(), whole.join(QLatin1Char('\n')).toStdString());
+            // Opened, the menu reads the same.
+            panel->open();
+            ASSERT_TRUE(panel->settle());
+            EXPECT_EQ(panel->view().join(QLatin1Char('\n')).toStdString(), whole.join(QLatin1Char('\n')).toStdString());
+        }
     };
     const auto keepAwake = [&](bool on) {
         deck.core->keepAwake().setActive(on);

@@ -278,29 +278,35 @@ public Q_SLOTS:
         return errors;
     }
 
+    // The menu is built anew (the status line may have changed since it was
+    // last built) and panels are told what changed, by the same signals as
+    // any change, before the answer goes. So the answer asks for no more
+    // reading: false, whatever changed, as Qt's own dbusmenu answers. A true
+    // would be worse than useless: Plasma's and LXQt's reader (libdbusmenu-qt's
+    // DBusMenuImporter) then reads the menu again and drops the next
+    // LayoutUpdated it gets as already read, and that one is the next real
+    // change. GNOME's AppIndicator extension and libdbusmenu-gtk (XFCE's
+    // panel) follow the signals too; a true only has them read the layout
+    // once more.
     bool AboutToShow(int id)
     {
-        if (id != 0) {
-            if (!m_menu.entry(id))
-                unknown(id);
-            return false;
-        }
-        // The status line may have changed since the menu was last built.
-        return m_menu.refresh();
+        if (id == 0)
+            m_menu.refresh();
+        else if (!m_menu.entry(id))
+            unknown(id);
+        return false;
     }
 
+    // As AboutToShow: no entry needs reading again once the signals went.
     QList<int> AboutToShowGroup(const QList<int> &ids, QList<int> &idErrors)
     {
-        QList<int> updates;
         for (const int id : ids) {
-            if (id == 0) {
-                if (m_menu.refresh())
-                    updates.append(0);
-            } else if (!m_menu.entry(id)) {
+            if (id == 0)
+                m_menu.refresh();
+            else if (!m_menu.entry(id))
                 idErrors.append(id);
-            }
         }
-        return updates;
+        return {};
     }
 
 Q_SIGNALS:

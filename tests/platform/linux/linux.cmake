@@ -43,9 +43,11 @@ target_compile_definitions(test_statusnotifieritem PRIVATE
   BRIMTILE_FAKE_DESKTOP_SERVICES="$<TARGET_FILE:brimtile_fake_desktop_services>")
 
 # The tray menu over com.canonical.dbusmenu, served to panels on peer
-# connections of the test's own.
+# connections of the test's own, some of them reading it as GNOME's and
+# Plasma's panels do.
 brimtile_test(test_dbustraymenu
-  SOURCES ../../shell/dbusmenuentries.h ../../shell/dbussignals.h test_dbustraymenu.cpp
+  SOURCES ../../shell/dbusmenuentries.h ../../shell/dbusmenureaders.h ../../shell/dbusmenureaders.cpp
+          ../../shell/dbussignals.h test_dbustraymenu.cpp
   LIBS brimtile_platform_linux Qt6::Test)
 
 # The session read from the environment taken at the app's start.

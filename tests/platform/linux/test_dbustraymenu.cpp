@@ -1,7 +1,8 @@
 // The tray menu as panels read it over com.canonical.dbusmenu, on
 // connections of the test's own to the menu (peer connections, no bus): the
 // entries' properties, the rebuild when a panel is about to open the menu
-// and what panels are told then, and the panels' clicks.
+// and what panels are told then, the panels' clicks, and the menu as
+// GNOME's and Plasma's readers keep it through a run of changes.
 
 #include <gtest/gtest.h>
 
@@ -19,6 +20,7 @@
 
 #include "platform/linux/dbustraymenu.h"
 #include "shell/dbusmenuentries.h"
+#include "shell/dbusmenureaders.h"
 #include "shell/dbussignals.h"
 #include "support/testsupport.h"
 
@@ -33,7 +35,7 @@ namespace {
 const QString kPath = QStringLiteral("/Menu");
 
 // The commands of the menus here.
-enum Command { CopyLink = 1, KeepAwake, CheckForUpdates, Quit };
+enum Command { CopyLink = 1, KeepAwake, CheckForUpdates, Quit, ShowSettings };
 
 StatusMenuEntry entry(const char *title, int command, bool enabled = true)
 {
@@ -240,7 +242,8 @@ TEST(DBusTrayMenu, ShortcutsAreNamedAsDbusmenuNamesKeys)
 
 // A panel about to open the menu has it built anew: a changed entry is told
 // as its new properties, a changed set of entries as a new layout, and an
-// unchanged menu as nothing.
+// unchanged menu as nothing. The panel is told before the answer, which
+// then asks it for nothing more: it is false whatever changed.
 TEST(DBusTrayMenu, AboutToShowRebuildsTheMenuAndTellsPanelsWhatChanged)
 {
     Served served(usualMenu(false));
@@ -254,7 +257,7 @@ TEST(DBusTrayMenu, AboutToShowRebuildsTheMenuAndTellsPanelsWhatChanged)
 
     // Keep-awake went on: that entry's new state, same layout.
     served.items = usualMenu(true);
-    EXPECT_EQ(served.aboutToShow(), true);
+    EXPECT_EQ(served.aboutToShow(), false);
     ASSERT_TRUE(waitUntil([&] { return !served.heard.messages.isEmpty(); }));
     QDBusMessage told = served.heard.messages.takeFirst();
     EXPECT_EQ(told.member(), QStringLiteral("ItemsPropertiesUpdated"));
@@ -273,7 +276,7 @@ TEST(DBusTrayMenu, AboutToShowRebuildsTheMenuAndTellsPanelsWhatChanged)
     const int statusId = before.children.front().id;
     const int copyId = served.idOf(QStringLiteral("Copiar o link do deck"));
     served.items = starting;
-    EXPECT_EQ(served.aboutToShow(), true);
+    EXPECT_EQ(served.aboutToShow(), false);
     ASSERT_TRUE(waitUntil([&] { return served.heard.messages.size() >= 2; }));
     told = served.heard.messages.takeFirst();
     EXPECT_EQ(told.member(), QStringLiteral("ItemsPropertiesUpdated"));
@@ -299,6 +302,21 @@ TEST(DBusTrayMenu, AboutToShowRebuildsTheMenuAndTellsPanelsWhatChanged)
     EXPECT_EQ(served.click(copyId).type(), QDBusMessage::ErrorMessage);
     test::spin(std::chrono::milliseconds(100));
     EXPECT_EQ(triggered.count(), 0);
+
+    // The same through AboutToShowGroup: keep-awake went off; told, and no
+    // id to read again.
+    served.heard.messages.clear();
+    served.items[1].checked = false;
+    const QDBusMessage group = served.call(QStringLiteral("AboutToShowGroup"), {QVariant::fromValue(QList<int>{0})});
+    ASSERT_EQ(group.type(), QDBusMessage::ReplyMessage) << group.errorMessage().toStdString();
+    EXPECT_EQ(qdbus_cast<QList<int>>(group.arguments().value(0)), QList<int>());
+    ASSERT_TRUE(waitUntil([&] { return !served.heard.messages.isEmpty(); }));
+    told = served.heard.messages.takeFirst();
+    EXPECT_EQ(told.member(), QStringLiteral("ItemsPropertiesUpdated"));
+    const QList<MenuEntry> unchecked = readMenuEntries(told.arguments().value(0));
+    ASSERT_EQ(unchecked.size(), 1);
+    EXPECT_EQ(unchecked.front().id, awakeId);
+    EXPECT_EQ(unchecked.front().properties.value(QStringLiteral("toggle-state")).toInt(), 0);
 }
 
 TEST(DBusTrayMenu, ClicksRunEnabledCommandsOnly)
@@ -332,3 +350,107 @@ TEST(DBusTrayMenu, ClicksRunEnabledCommandsOnly)
     ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
     EXPECT_EQ(qdbus_cast<QList<int>>(reply.arguments().value(1)), QList<int>{555});
 }
+
+namespace {
+
+enum class Deck { Starting, PortsBusy, Running };
+
+// The menu as the app lists it for a state of the deck.
+QList<StatusMenuEntry> deckMenu(Deck deck, bool keepAwake)
+{
+    QList<StatusMenuEntry> items;
+    switch (deck) {
+    case Deck::Starting:
+        items << entry("Iniciando…", 0, false);
+        break;
+    case Deck::PortsBusy:
+        items << entry("As portas 7272–7292 estão ocupadas", 0, false);
+        break;
+    case Deck::Running:
+        items << entry("Deck em mesa.local:7272", 0, false) << entry("Copiar o link do deck", CopyLink);
+        break;
+    }
+    StatusMenuEntry awake = entry("Manter acordado", KeepAwake);
+    awake.checkable = true;
+    awake.checked = keepAwake;
+    StatusMenuEntry settings = entry("Ajustes…", ShowSettings);
+    settings.shortcut = QStringLiteral("Ctrl+,");
+    StatusMenuEntry quit = entry("Sair do Brimtile", Quit);
+    quit.shortcut = QStringLiteral("Ctrl+Q");
+    items << awake << separator() << settings << quit;
+    return items;
+}
+
+// Which panel opens the menu after each change.
+struct Opener {
+    const char *name;
+    bool plasma;
+};
+
+void PrintTo(const Opener &opener, std::ostream *out)
+{
+    *out << opener.name;
+}
+
+class DBusTrayMenuReaders : public testing::TestWithParam<Opener> {};
+
+} // namespace
+
+// GNOME's panel and Plasma's, each reading the menu by its own reader's
+// rules, both watch the menu through the deck's changes: some the app tells
+// at once (as it does when the deck's state changes), others the menu finds
+// when one of the panels opens it, which it does after every change. After
+// each change, and after each opening, both panels hold the whole menu as
+// it is. (Plasma's reader drops the LayoutUpdated that follows an
+// AboutToShow that answered true.)
+TEST_P(DBusTrayMenuReaders, BothPanelsSeeEveryChangeWithTheMenuOpenedInBetween)
+{
+    Served served(deckMenu(Deck::Starting, false));
+    test::AppIndicatorPanel gnome(served.connectPanel(), QString(), kPath);
+    test::ImporterPanel plasma(served.connectPanel(), QString(), kPath);
+    test::MenuReader &opener = GetParam().plasma ? static_cast<test::MenuReader &>(plasma) : gnome;
+    test::MenuReader &other = GetParam().plasma ? static_cast<test::MenuReader &>(gnome) : plasma;
+    const auto bothHoldTheMenu = [&](const char *when) {
+        SCOPED_TRACE(when);
+        // The opener first: once its AboutToShow is answered, whatever the
+        // menu found then has gone to both panels (each on a connection of
+        // its own, whose messages the menu reads in no set order).
+        for (test::MenuReader *panel : {&opener, &other}) {
+            SCOPED_TRACE(panel == &gnome ? "GNOME's panel" : "Plasma's panel");
+            ASSERT_TRUE(panel->settle());
+        }
+        const std::string whole = test::wholeMenu(*served.panel, QString(), kPath).join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(gnome.view().join(QLatin1Char('\n')).toStdString(), whole) << "GNOME's panel";
+        EXPECT_EQ(plasma.view().join(QLatin1Char('\n')).toStdString(), whole) << "Plasma's panel";
+    };
+    bothHoldTheMenu("at the start");
+
+    const struct {
+        const char *what;
+        Deck deck;
+        bool keepAwake;
+        bool told; // at once; otherwise found when the menu opens
+    } changes[] = {
+        {"the deck comes up", Deck::Running, false, true},
+        {"keep-awake goes on", Deck::Running, true, false},
+        {"the deck stops", Deck::Starting, true, true},
+        {"the ports are busy", Deck::PortsBusy, true, false},
+        {"the deck comes up on a retry", Deck::Running, true, false},
+        {"keep-awake goes off", Deck::Running, false, true},
+        {"the deck stops again", Deck::Starting, false, true},
+    };
+    for (const auto &change : changes) {
+        SCOPED_TRACE(change.what);
+        served.items = deckMenu(change.deck, change.keepAwake);
+        if (change.told) {
+            served.menu.refresh();
+            bothHoldTheMenu("told");
+        }
+        opener.open();
+        bothHoldTheMenu("opened");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Openers, DBusTrayMenuReaders,
+                         testing::Values(Opener{"GNOMEOpens", false}, Opener{"PlasmaOpens", true}),
+                         [](const testing::TestParamInfo<Opener> &info) { return std::string(info.param.name); });
