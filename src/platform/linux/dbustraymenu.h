@@ -59,7 +59,9 @@ public:
     static QVariantMap rootProperties();
     // A portable key sequence ("Ctrl+Q", "Ctrl+,") as dbusmenu names its
     // keys: per chord, the modifiers ("Control", "Super", "Alt", "Shift")
-    // then the key. Nothing for text that names no keys.
+    // then the key by its X keysym name, as GTK's readers want it ("Q",
+    // "comma", "Delete"; see dbustraymenu.cpp for what each panel's reader
+    // shows). Nothing for text that names no keys.
     static QList<QStringList> shortcutKeys(const QString &portable);
 
     const Entry *entry(int id) const;

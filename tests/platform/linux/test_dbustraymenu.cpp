@@ -15,6 +15,10 @@
 #include <QDBusServer>
 #include <QDBusVariant>
 #include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QKeySequence>
+#include <QProcess>
 #include <QSet>
 #include <QSignalSpy>
 
@@ -218,25 +222,100 @@ TEST(DBusTrayMenu, EntriesCarryTheirLabelsFlagsTogglesSeparatorsAndShortcuts)
     EXPECT_EQ(served.call(QStringLiteral("GetProperty"), {999, QStringLiteral("label")}).type(), QDBusMessage::ErrorMessage);
 }
 
-// Shortcut text as dbusmenu names its keys: per chord, the modifiers in
-// dbusmenu's order, then the key.
-TEST(DBusTrayMenu, ShortcutsAreNamedAsDbusmenuNamesKeys)
+namespace {
+
+// Shortcuts, the names the menu sends for them, and what the panels' readers
+// show of those: GTK's (libdbusmenu-gtk: XFCE's panel, Cinnamon's status
+// icons, waybar) and Qt's (libdbusmenu-qt: Plasma's and LXQt's panels).
+// Empty: the entry shows no shortcut.
+const struct ShortcutCase {
+    const char *portable;
+    QList<QStringList> keys;
+    const char *gtk;
+    const char *qt;
+} kShortcuts[] = {
+    {"Ctrl+Q", {{"Control", "Q"}}, "Ctrl+Q", "Ctrl+Q"},
+    {"Ctrl+7", {{"Control", "7"}}, "Ctrl+7", "Ctrl+7"},
+    {"Ctrl+,", {{"Control", "comma"}}, "Ctrl+,", ""},
+    {"Ctrl+/", {{"Control", "slash"}}, "Ctrl+/", ""},
+    {"Ctrl+Shift++", {{"Control", "Shift", "plus"}}, "Shift+Ctrl++", "Ctrl+Shift++"},
+    {"Ctrl+-", {{"Control", "minus"}}, "Ctrl+-", "Ctrl+-"},
+    {"Shift+Alt+Meta+Ctrl+F5", {{"Control", "Super", "Alt", "Shift", "F5"}}, "Shift+Ctrl+Alt+Super+F5", "Meta+Ctrl+Alt+Shift+F5"},
+    {"Alt+Space", {{"Alt", "space"}}, "Alt+Space", "Alt+Space"},
+    {"Del", {{"Delete"}}, "Delete", "Del"},
+    {"Esc", {{"Escape"}}, "Escape", "Esc"},
+    {"Ctrl+PgUp", {{"Control", "Page_Up"}}, "Ctrl+Page Up", ""},
+    {"Ctrl+K, Ctrl+S", {{"Control", "K"}, {"Control", "S"}}, "", "Ctrl+K, Ctrl+S"},
+    {"Ctrl+Nonsense", {}, "", ""},
+    {"", {}, "", ""},
+};
+
+// What Qt's readers show for a shortcut (libdbusmenu-qt's
+// DBusMenuShortcut::toKeySequence, then the QMenu's text): in every name
+// "Super", "Control", "plus" and "minus" become "Meta", "Ctrl", "+" and "-"
+// wherever they stand; the names are joined by "+", the chords by ", ", and
+// the whole read by QKeySequence::fromString.
+QString shownByQtReaders(const QList<QStringList> &chords)
 {
-    const struct {
-        const char *portable;
-        QList<QStringList> keys;
-    } cases[] = {
-        {"Ctrl+Q", {{"Control", "Q"}}},
-        {"Ctrl+,", {{"Control", ","}}},
-        {"Ctrl+Shift++", {{"Control", "Shift", "+"}}},
-        {"Shift+Alt+Meta+Ctrl+F5", {{"Control", "Super", "Alt", "Shift", "F5"}}},
-        {"Ctrl+K, Ctrl+S", {{"Control", "K"}, {"Control", "S"}}},
-        {"Del", {{"Del"}}},
-        {"", {}},
+    static const std::pair<QString, QString> kTokens[] = {
+        {QStringLiteral("Super"), QStringLiteral("Meta")},
+        {QStringLiteral("Control"), QStringLiteral("Ctrl")},
+        {QStringLiteral("plus"), QStringLiteral("+")},
+        {QStringLiteral("minus"), QStringLiteral("-")},
     };
-    for (const auto &c : cases) {
+    QStringList written;
+    for (QStringList names : chords) {
+        for (const auto &[from, to] : kTokens)
+            names.replaceInStrings(from, to);
+        written << names.join(QLatin1Char('+'));
+    }
+    return QKeySequence::fromString(written.join(QStringLiteral(", "))).toString(QKeySequence::NativeText);
+}
+
+} // namespace
+
+// Per chord, the modifiers in dbusmenu's order, then the key by its X name.
+TEST(DBusTrayMenu, ShortcutsNameTheirKeysAsGtkReadsThem)
+{
+    const auto text = [](const QList<QStringList> &chords) {
+        QStringList written;
+        for (const QStringList &chord : chords)
+            written << QLatin1Char('[') + chord.join(QLatin1Char(' ')) + QLatin1Char(']');
+        return written.join(QLatin1Char(' ')).toStdString();
+    };
+    for (const ShortcutCase &c : kShortcuts) {
         SCOPED_TRACE(c.portable);
-        EXPECT_EQ(DBusTrayMenu::shortcutKeys(QString::fromUtf8(c.portable)), c.keys);
+        EXPECT_EQ(text(DBusTrayMenu::shortcutKeys(QString::fromUtf8(c.portable))), text(c.keys));
+    }
+}
+
+// What each reader makes of the names sent: GTK's, asked through GTK
+// itself (python3-gi), and Qt's, by its rule over Qt's own QKeySequence.
+TEST(DBusTrayMenu, ShortcutsShowOnGtkAndQtReadersAsMeasured)
+{
+    QJsonArray shortcuts;
+    for (const ShortcutCase &c : kShortcuts) {
+        QJsonArray chords;
+        for (const QStringList &chord : DBusTrayMenu::shortcutKeys(QString::fromUtf8(c.portable)))
+            chords.append(QJsonArray::fromStringList(chord));
+        shortcuts.append(chords);
+    }
+    QProcess gtk;
+    gtk.start(QStringLiteral("/usr/bin/python3"), {test::testsDir() + QStringLiteral("/platform/linux/gtkshortcuts.py"),
+                                                   QString::fromUtf8(QJsonDocument(shortcuts).toJson(QJsonDocument::Compact))});
+    if (!gtk.waitForFinished(30000) || gtk.exitStatus() != QProcess::NormalExit || gtk.exitCode() != 0) {
+        gtk.kill();
+        BRIMTILE_SKIP() << "GTK 3 cannot be run through python3-gi here (Debian packages python3-gi, gir1.2-gtk-3.0): "
+                        << gtk.readAllStandardError().toStdString();
+    }
+    const QStringList shownByGtk = QString::fromUtf8(gtk.readAllStandardOutput()).split(QLatin1Char('\n'));
+    ASSERT_GE(shownByGtk.size(), qsizetype(std::size(kShortcuts)));
+    for (size_t i = 0; i < std::size(kShortcuts); ++i) {
+        const ShortcutCase &c = kShortcuts[i];
+        SCOPED_TRACE(c.portable);
+        EXPECT_EQ(shownByGtk.at(qsizetype(i)).toStdString(), c.gtk) << "GTK's readers";
+        EXPECT_EQ(shownByQtReaders(DBusTrayMenu::shortcutKeys(QString::fromUtf8(c.portable))).toStdString(), c.qt)
+            << "Qt's readers";
     }
 }
 
