@@ -20,17 +20,6 @@
 #include "updatesmodel.h"
 
 using namespace brimtile;
-using brimtile::test::AppIndicatorPanel;
-using brimtile::test::ImporterPanel;
-using brimtile::test::MenuReader;
-using brimtile::test::waitUntil;
-using brimtile::test::wholeMenu;
-
-namespace {
-
-const QString kPath = QStringLiteral("/Menu");
-
-} // namespace
 
 // The app's tray menu, on a private session bus, follows the deck server
 // through its states while two panels watch it, one that keeps what it read
@@ -39,6 +28,7 @@ const QString kPath = QStringLiteral("/Menu");
 // whole menu as the app gives it.
 TEST(PanelMenu, PanelsSeeTheMenuAsItIsThroughEveryServerState)
 {
+    const QString path = QStringLiteral("/Menu");
     test::PrivateBus bus;
     if (!bus.problem().isEmpty())
         BRIMTILE_SKIP() << bus.problem().toStdString();
@@ -58,18 +48,18 @@ TEST(PanelMenu, PanelsSeeTheMenuAsItIsThroughEveryServerState)
     QObject::connect(&tray, &TrayMenu::keepAwakeChanged, &menu, &DBusTrayMenu::refresh);
 
     QDBusConnection app = bus.connect();
-    ASSERT_TRUE(app.registerObject(kPath, &menu, QDBusConnection::ExportAdaptors));
+    ASSERT_TRUE(app.registerObject(path, &menu, QDBusConnection::ExportAdaptors));
     QDBusConnection panelBus = bus.connect();
-    AppIndicatorPanel gnome(panelBus, app.baseService(), kPath);
-    ImporterPanel plasma(bus.connect(), app.baseService(), kPath);
+    test::AppIndicatorPanel gnome(panelBus, app.baseService(), path);
+    test::ImporterPanel plasma(bus.connect(), app.baseService(), path);
 
-    const auto status = [&] { return wholeMenu(panelBus, app.baseService(), kPath).value(0).toStdString(); };
+    const auto status = [&] { return test::wholeMenu(panelBus, app.baseService(), path).value(0).toStdString(); };
     const auto sameMenu = [&](const char *state) {
         SCOPED_TRACE(state);
-        for (MenuReader *panel : {static_cast<MenuReader *>(&gnome), static_cast<MenuReader *>(&plasma)}) {
+        for (test::MenuReader *panel : {static_cast<test::MenuReader *>(&gnome), static_cast<test::MenuReader *>(&plasma)}) {
             SCOPED_TRACE(panel == &gnome ? "GNOME's panel" : "Plasma's panel");
             ASSERT_TRUE(panel->settle());
-            const QStringList whole = wholeMenu(panelBus, app.baseService(), kPath);
+            const QStringList whole = test::wholeMenu(panelBus, app.baseService(), path);
             EXPECT_EQ(panel->view().join(QLatin1Char('\n')).toStdString(), whole.join(QLatin1Char('\n')).toStdString());
             // Opened, the menu reads the same.
             panel->open();
@@ -79,21 +69,21 @@ TEST(PanelMenu, PanelsSeeTheMenuAsItIsThroughEveryServerState)
     };
     const auto keepAwake = [&](bool on) {
         deck.core->keepAwake().setActive(on);
-        ASSERT_TRUE(waitUntil([&] { return deck.core->keepAwake().isActive() == on; }));
+        ASSERT_TRUE(test::waitUntil([&] { return deck.core->keepAwake().isActive() == on; }));
     };
 
     sameMenu("starting");
     EXPECT_NE(status().find("Iniciando"), std::string::npos) << status();
 
     deck.core->start();
-    ASSERT_TRUE(waitUntil([&] { return deck.core->server().status().kind == ServerStatus::Kind::Failed; }));
+    ASSERT_TRUE(test::waitUntil([&] { return deck.core->server().status().kind == ServerStatus::Kind::Failed; }));
     sameMenu("ports busy");
     EXPECT_NE(status().find("ocupadas"), std::string::npos) << status();
 
     // "Tentar de novo" once the port is free.
     busy.reset();
     deck.core->server().start();
-    ASSERT_TRUE(waitUntil([&] { return deck.core->server().status().isRunning(); }));
+    ASSERT_TRUE(test::waitUntil([&] { return deck.core->server().status().isRunning(); }));
     sameMenu("running");
     EXPECT_NE(status().find("Deck em mesa.local"), std::string::npos) << status();
 
@@ -105,7 +95,7 @@ TEST(PanelMenu, PanelsSeeTheMenuAsItIsThroughEveryServerState)
     ASSERT_TRUE(listener);
     listener->close();
     Q_EMIT listener->acceptError(QAbstractSocket::NetworkError);
-    ASSERT_TRUE(waitUntil([&] { return !deck.core->server().status().isRunning(); }));
+    ASSERT_TRUE(test::waitUntil([&] { return !deck.core->server().status().isRunning(); }));
     sameMenu("stopped again");
     EXPECT_EQ(status().find("Deck em"), std::string::npos) << status();
 
@@ -113,6 +103,6 @@ TEST(PanelMenu, PanelsSeeTheMenuAsItIsThroughEveryServerState)
     sameMenu("keep-awake off");
 
     deck.core->server().start();
-    ASSERT_TRUE(waitUntil([&] { return deck.core->server().status().isRunning(); }));
+    ASSERT_TRUE(test::waitUntil([&] { return deck.core->server().status().isRunning(); }));
     sameMenu("running again");
 }
