@@ -1,5 +1,5 @@
-// The tray menu as panels read it over com.canonical.dbusmenu, on
-// connections of the test's own to the menu (peer connections, no bus): the
+// The tray menu as panels read it over com.canonical.dbusmenu, on a private
+// session bus: the
 // entries' properties, the rebuild when a panel is about to open the menu
 // and what panels are told then, the panels' clicks, and the menu as
 // GNOME's and Plasma's readers keep it through a run of changes.
@@ -12,9 +12,7 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCall>
-#include <QDBusServer>
 #include <QDBusVariant>
-#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QKeySequence>
@@ -22,6 +20,7 @@
 #include <QSet>
 #include <QSignalSpy>
 
+#include "actions/privatebus.h"
 #include "platform/linux/dbustraymenu.h"
 #include "shell/dbusmenuentries.h"
 #include "shell/dbusmenureaders.h"
@@ -57,14 +56,15 @@ StatusMenuEntry separator()
     return item;
 }
 
-// The menu served to panels, each on the other end of a peer connection of
-// its own.
+// The menu on a private session bus, read by panels on connections of their
+// own.
 struct Served {
+    test::PrivateBus bus;
     QList<StatusMenuEntry> items;
     DBusTrayMenu menu;
-    QDBusServer server{QStringLiteral("unix:tmpdir=") + QDir::tempPath()};
+    QDBusConnection app = bus.connect();
     // The first panel, and the signals it heard.
-    std::optional<QDBusConnection> panel;
+    QDBusConnection panel = bus.connect();
     test::DBusSignals heard;
 
     explicit Served(QList<StatusMenuEntry> start)
@@ -72,41 +72,30 @@ struct Served {
     {
         menu.setBuild([this] { return items; });
         menu.refresh();
-        QObject::connect(&server, &QDBusServer::newConnection, &menu, [this](const QDBusConnection &connection) {
-            QDBusConnection menuSide = connection;
-            if (menuSide.registerObject(kPath, &menu, QDBusConnection::ExportAdaptors))
-                ++m_served;
-        });
-        panel = connectPanel();
+        if (!bus.problem().isEmpty())
+            return;
+        EXPECT_TRUE(app.registerObject(kPath, &menu, QDBusConnection::ExportAdaptors))
+            << app.lastError().message().toStdString();
         for (const char *signal : {"LayoutUpdated", "ItemsPropertiesUpdated"})
-            panel->connect(QString(), kPath, DBusTrayMenu::kInterface, QLatin1String(signal), &heard,
-                           SLOT(seen(QDBusMessage)));
+            panel.connect(service(), kPath, DBusTrayMenu::kInterface, QLatin1String(signal), &heard,
+                          SLOT(seen(QDBusMessage)));
     }
 
-    ~Served()
-    {
-        for (const QString &name : std::as_const(m_panels))
-            QDBusConnection::disconnectFromPeer(name);
-    }
+    ~Served() { app.unregisterObject(kPath); }
 
-    // A panel's connection to the menu, once the menu is served on it.
-    QDBusConnection connectPanel()
-    {
-        const QString name = QStringLiteral("panel%1").arg(m_panels.size());
-        const int served = m_served;
-        QDBusConnection connection = QDBusConnection::connectToPeer(server.address(), name);
-        m_panels << name;
-        EXPECT_TRUE(waitUntil([&] { return m_served > served; })) << "the menu is not served to " << name.toStdString();
-        return connection;
-    }
+    // The menu's name on the bus.
+    QString service() const { return app.baseService(); }
+
+    // Another panel's connection to the bus.
+    QDBusConnection connectPanel() { return bus.connect(); }
 
     // The answer to a call, waited for with the event loop running (the
     // menu answers from this thread).
     QDBusMessage call(const QString &method, const QVariantList &arguments)
     {
-        QDBusMessage message = QDBusMessage::createMethodCall(QString(), kPath, DBusTrayMenu::kInterface, method);
+        QDBusMessage message = QDBusMessage::createMethodCall(service(), kPath, DBusTrayMenu::kInterface, method);
         message.setArguments(arguments);
-        QDBusPendingCall pending = panel->asyncCall(message);
+        QDBusPendingCall pending = panel.asyncCall(message);
         waitUntil([&] { return pending.isFinished(); });
         return pending.reply();
     }
@@ -145,9 +134,6 @@ struct Served {
         return -1;
     }
 
-private:
-    QStringList m_panels;
-    int m_served = 0;
 };
 
 QList<StatusMenuEntry> usualMenu(bool keepAwake)
@@ -161,11 +147,16 @@ QList<StatusMenuEntry> usualMenu(bool keepAwake)
             entry("Procurar atualizações", CheckForUpdates, false), quit};
 }
 
+#define NEEDS_BUS(served)                                                                                              \
+    if (!(served).bus.problem().isEmpty())                                                                             \
+    BRIMTILE_SKIP() << (served).bus.problem().toStdString()
+
 } // namespace
 
 TEST(DBusTrayMenu, EntriesCarryTheirLabelsFlagsTogglesSeparatorsAndShortcuts)
 {
     Served served(usualMenu(true));
+    NEEDS_BUS(served);
     const auto [revision, root] = served.layout();
     EXPECT_GT(revision, 0u);
     EXPECT_EQ(root.id, 0);
@@ -326,6 +317,7 @@ TEST(DBusTrayMenu, ShortcutsShowOnGtkAndQtReadersAsMeasured)
 TEST(DBusTrayMenu, AboutToShowRebuildsTheMenuAndTellsPanelsWhatChanged)
 {
     Served served(usualMenu(false));
+    NEEDS_BUS(served);
     const auto [first, before] = served.layout();
     const int awakeId = served.idOf(QStringLiteral("Manter acordado"));
     const int quitId = served.idOf(QStringLiteral("Sair do Brimtile"));
@@ -401,6 +393,7 @@ TEST(DBusTrayMenu, AboutToShowRebuildsTheMenuAndTellsPanelsWhatChanged)
 TEST(DBusTrayMenu, ClicksRunEnabledCommandsOnly)
 {
     Served served(usualMenu(false));
+    NEEDS_BUS(served);
     QSignalSpy triggered(&served.menu, &DBusTrayMenu::triggered);
     const struct {
         const char *label;
@@ -485,20 +478,21 @@ class DBusTrayMenuReaders : public testing::TestWithParam<Opener> {};
 TEST_P(DBusTrayMenuReaders, BothPanelsSeeEveryChangeWithTheMenuOpenedInBetween)
 {
     Served served(deckMenu(Deck::Starting, false));
-    test::AppIndicatorPanel gnome(served.connectPanel(), QString(), kPath);
-    test::ImporterPanel plasma(served.connectPanel(), QString(), kPath);
+    NEEDS_BUS(served);
+    test::AppIndicatorPanel gnome(served.connectPanel(), served.service(), kPath);
+    test::ImporterPanel plasma(served.connectPanel(), served.service(), kPath);
     test::MenuReader &opener = GetParam().plasma ? static_cast<test::MenuReader &>(plasma) : gnome;
     test::MenuReader &other = GetParam().plasma ? static_cast<test::MenuReader &>(gnome) : plasma;
     const auto bothHoldTheMenu = [&](const char *when) {
         SCOPED_TRACE(when);
         // The opener first: once its AboutToShow is answered, whatever the
         // menu found then has gone to both panels (each on a connection of
-        // its own, whose messages the menu reads in no set order).
+        // its own, whose calls reach the menu in no set order).
         for (test::MenuReader *panel : {&opener, &other}) {
             SCOPED_TRACE(panel == &gnome ? "GNOME's panel" : "Plasma's panel");
             ASSERT_TRUE(panel->settle());
         }
-        const std::string whole = test::wholeMenu(*served.panel, QString(), kPath).join(QLatin1Char('\n')).toStdString();
+        const std::string whole = test::wholeMenu(served.panel, served.service(), kPath).join(QLatin1Char('\n')).toStdString();
         EXPECT_EQ(gnome.view().join(QLatin1Char('\n')).toStdString(), whole) << "GNOME's panel";
         EXPECT_EQ(plasma.view().join(QLatin1Char('\n')).toStdString(), whole) << "Plasma's panel";
     };
