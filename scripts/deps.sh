@@ -19,7 +19,7 @@ PACKAGES=(
   at-spi2-core python3-pyatspi desktop-file-utils systemd
   qt6-wayland libwayland-dev mutter xwayland xdg-desktop-portal xdg-desktop-portal-gnome
   sway wl-clipboard gnome-shell gnome-shell-extension-appindicator
-  python3-gi python3-dbus gir1.2-atspi-2.0
+  python3-gi python3-dbus gir1.2-atspi-2.0 gir1.2-gtk-3.0
   dpkg-dev lintian
   clang libclang-rt-14-dev
   chromium

@@ -24,14 +24,15 @@ brimtile_test(test_appwindows
   GUI)
 target_compile_definitions(test_appwindows PRIVATE BRIMTILE_ZBARIMG="${BRIMTILE_ZBARIMG}")
 
-# The tray menu over com.canonical.dbusmenu, on a peer connection of the
-# test's own, then over a real deck server on a private session bus.
-brimtile_test(test_dbustraymenu
-  SOURCES test_dbustraymenu.cpp dbusmenuentries.h dbussignals.h ../actions/privatebus.cpp ../pages/pagesdeck.cpp ../http/netsupport.cpp
-  LIBS brimtile_shell brimtile_platform_fake Qt6::Test
+# The app's tray menu over com.canonical.dbusmenu, over a real deck server
+# on a private session bus, as panels' readers read it.
+brimtile_test(test_panelmenu
+  SOURCES test_panelmenu.cpp dbusmenuentries.h dbusmenureaders.h dbusmenureaders.cpp ../actions/privatebus.cpp
+          ../pages/pagesdeck.cpp ../http/netsupport.cpp
+  LIBS brimtile_shell brimtile_platform_fake
   GUI)
 # (The private bus can start stand-in desktop services; this test starts none.)
-target_compile_definitions(test_dbustraymenu PRIVATE
+target_compile_definitions(test_panelmenu PRIVATE
   BRIMTILE_FAKE_DESKTOP_SERVICES="$<TARGET_FILE:brimtile_fake_desktop_services>")
 
 # Where the app shows itself, over a fake panel's item, a fake X11 tray and

@@ -174,6 +174,96 @@ QVariantMap only(const QVariantMap &properties, const QStringList &names)
 constexpr int kSeparatorIds = 1000;
 constexpr int kCommandIds = 2000;
 
+// Keys by the names the panels' readers take them by. GTK's readers
+// (libdbusmenu-gtk: XFCE's panel, Cinnamon's status icons, waybar) look a
+// key up by its X keysym name (gtk_accelerator_parse, then
+// gdk_keyval_from_name): "comma", "Delete", "Page_Up", never "," or "Del".
+// Qt's readers (libdbusmenu-qt's importer: Plasma's and LXQt's panels) turn
+// "plus" and "minus" into "+" and "-" and read the rest with
+// QKeySequence::fromString, which takes Qt's key names in any case, and a
+// printable key only as its character. Measured against GTK 3.24, and Qt
+// 5.15 and 6.4 (alike):
+// - both show letters, digits, F1 to F35, "plus", "minus", "space" and the
+//   named keys below (from Escape on) but Page_Up, Page_Down and KP_Enter;
+// - for the other printable keys ("comma", "period", "slash"…) and
+//   Page_Up, Page_Down and KP_Enter, GTK's readers show the key and Qt's
+//   show no shortcut on the entry; the character (",") would show on Qt's
+//   and on no GTK one. The X name goes: GTK's readers are the more;
+// - a sequence of several chords shows on Qt's only: GTK's take one chord.
+// GNOME's AppIndicator extension shows no shortcut at all.
+struct KeyName {
+    int key;
+    const char *name;
+};
+constexpr KeyName kKeyNames[] = {
+    {Qt::Key_Space, "space"},
+    {Qt::Key_Exclam, "exclam"},
+    {Qt::Key_QuoteDbl, "quotedbl"},
+    {Qt::Key_NumberSign, "numbersign"},
+    {Qt::Key_Dollar, "dollar"},
+    {Qt::Key_Percent, "percent"},
+    {Qt::Key_Ampersand, "ampersand"},
+    {Qt::Key_Apostrophe, "apostrophe"},
+    {Qt::Key_ParenLeft, "parenleft"},
+    {Qt::Key_ParenRight, "parenright"},
+    {Qt::Key_Asterisk, "asterisk"},
+    {Qt::Key_Plus, "plus"},
+    {Qt::Key_Comma, "comma"},
+    {Qt::Key_Minus, "minus"},
+    {Qt::Key_Period, "period"},
+    {Qt::Key_Slash, "slash"},
+    {Qt::Key_Colon, "colon"},
+    {Qt::Key_Semicolon, "semicolon"},
+    {Qt::Key_Less, "less"},
+    {Qt::Key_Equal, "equal"},
+    {Qt::Key_Greater, "greater"},
+    {Qt::Key_Question, "question"},
+    {Qt::Key_At, "at"},
+    {Qt::Key_BracketLeft, "bracketleft"},
+    {Qt::Key_Backslash, "backslash"},
+    {Qt::Key_BracketRight, "bracketright"},
+    {Qt::Key_AsciiCircum, "asciicircum"},
+    {Qt::Key_Underscore, "underscore"},
+    {Qt::Key_QuoteLeft, "grave"},
+    {Qt::Key_BraceLeft, "braceleft"},
+    {Qt::Key_Bar, "bar"},
+    {Qt::Key_BraceRight, "braceright"},
+    {Qt::Key_AsciiTilde, "asciitilde"},
+    {Qt::Key_Escape, "Escape"},
+    {Qt::Key_Tab, "Tab"},
+    {Qt::Key_Backspace, "BackSpace"},
+    {Qt::Key_Return, "Return"},
+    {Qt::Key_Enter, "KP_Enter"},
+    {Qt::Key_Insert, "Insert"},
+    {Qt::Key_Delete, "Delete"},
+    {Qt::Key_Pause, "Pause"},
+    {Qt::Key_Print, "Print"},
+    {Qt::Key_Home, "Home"},
+    {Qt::Key_End, "End"},
+    {Qt::Key_Left, "Left"},
+    {Qt::Key_Up, "Up"},
+    {Qt::Key_Right, "Right"},
+    {Qt::Key_Down, "Down"},
+    {Qt::Key_PageUp, "Page_Up"},
+    {Qt::Key_PageDown, "Page_Down"},
+    {Qt::Key_Menu, "Menu"},
+};
+
+// A key's name for the readers; a key not named above goes as Qt names it,
+// which Qt's readers alone read.
+QString keyName(Qt::Key key)
+{
+    if ((key >= Qt::Key_0 && key <= Qt::Key_9) || (key >= Qt::Key_A && key <= Qt::Key_Z))
+        return QString(QChar(key));
+    if (key >= Qt::Key_F1 && key <= Qt::Key_F35)
+        return QStringLiteral("F%1").arg(key - Qt::Key_F1 + 1);
+    for (const auto &[known, name] : kKeyNames) {
+        if (known == key)
+            return QString::fromLatin1(name);
+    }
+    return QKeySequence(key).toString(QKeySequence::PortableText);
+}
+
 } // namespace
 
 // The menu's object on the bus. Its errors go out through the menu, which
@@ -278,29 +368,35 @@ public Q_SLOTS:
         return errors;
     }
 
+    // The menu is built anew (the status line may have changed since it was
+    // last built) and panels are told what changed, by the same signals as
+    // any change, before the answer goes. So the answer asks for no more
+    // reading: false, whatever changed, as Qt's own dbusmenu answers. A true
+    // would be worse than useless: Plasma's and LXQt's reader (libdbusmenu-qt's
+    // DBusMenuImporter) then reads the menu again and drops the next
+    // LayoutUpdated it gets as already read, and that one is the next real
+    // change. GNOME's AppIndicator extension and libdbusmenu-gtk (XFCE's
+    // panel) follow the signals too; a true only has them read the layout
+    // once more.
     bool AboutToShow(int id)
     {
-        if (id != 0) {
-            if (!m_menu.entry(id))
-                unknown(id);
-            return false;
-        }
-        // The status line may have changed since the menu was last built.
-        return m_menu.refresh();
+        if (id == 0)
+            m_menu.refresh();
+        else if (!m_menu.entry(id))
+            unknown(id);
+        return false;
     }
 
+    // As AboutToShow: no entry needs reading again once the signals went.
     QList<int> AboutToShowGroup(const QList<int> &ids, QList<int> &idErrors)
     {
-        QList<int> updates;
         for (const int id : ids) {
-            if (id == 0) {
-                if (m_menu.refresh())
-                    updates.append(0);
-            } else if (!m_menu.entry(id)) {
+            if (id == 0)
+                m_menu.refresh();
+            else if (!m_menu.entry(id))
                 idErrors.append(id);
-            }
         }
-        return updates;
+        return {};
     }
 
 Q_SIGNALS:
@@ -332,12 +428,10 @@ private:
     DBusTrayMenu &m_menu;
 };
 
-DBusTrayMenu::DBusTrayMenu(Build build, QObject *parent)
+DBusTrayMenu::DBusTrayMenu(QObject *parent)
     : QObject(parent)
-    , m_build(std::move(build))
 {
     registerTypes();
-    m_entries = this->build();
     new DBusMenuAdaptor(*this);
 }
 
@@ -446,12 +540,14 @@ QList<QStringList> DBusTrayMenu::shortcutKeys(const QString &portable)
     QList<QStringList> chords;
     for (int i = 0; i < sequence.count(); ++i) {
         const QKeyCombination combination = sequence[i];
+        if (combination.key() == Qt::Key_unknown)
+            return {};
         QStringList keys;
         for (const auto &[modifier, name] : kModifiers) {
             if (combination.keyboardModifiers().testFlag(modifier))
                 keys.append(name);
         }
-        keys.append(QKeySequence(combination.key()).toString(QKeySequence::PortableText));
+        keys.append(keyName(combination.key()));
         chords.append(keys);
     }
     return chords;

@@ -31,12 +31,12 @@ public:
 
     using Build = StatusItem::MenuBuild;
 
-    // build gives the entries as they stand at the time it is called.
-    explicit DBusTrayMenu(Build build, QObject *parent = nullptr);
+    // An empty menu until it is given where its entries come from.
+    explicit DBusTrayMenu(QObject *parent = nullptr);
     ~DBusTrayMenu() override;
 
-    // Where the entries come from from now on; panels learn of them on the
-    // next refresh().
+    // Where the entries come from from now on (build gives them as they
+    // stand when it is called); panels learn of them on the next refresh().
     void setBuild(Build build) { m_build = std::move(build); }
 
     // Builds the menu anew. When it changed, tells panels: first the new
@@ -59,7 +59,9 @@ public:
     static QVariantMap rootProperties();
     // A portable key sequence ("Ctrl+Q", "Ctrl+,") as dbusmenu names its
     // keys: per chord, the modifiers ("Control", "Super", "Alt", "Shift")
-    // then the key. Nothing for text that names no keys.
+    // then the key by its X keysym name, as GTK's readers want it ("Q",
+    // "comma", "Delete"; see dbustraymenu.cpp for what each panel's reader
+    // shows). Nothing for text that names no keys.
     static QList<QStringList> shortcutKeys(const QString &portable);
 
     const Entry *entry(int id) const;

@@ -181,7 +181,7 @@ StatusNotifierItem::StatusNotifierItem(QDBusConnection bus, Identity identity, Q
     : StatusItem(parent)
     , m_bus(std::move(bus))
     , m_identity(std::move(identity))
-    , m_menu(new DBusTrayMenu({}, this))
+    , m_menu(new DBusTrayMenu(this))
     , m_readWait(new QTimer(this))
     , m_retry(new QTimer(this))
 {

@@ -42,6 +42,17 @@ brimtile_test(test_statusnotifieritem
 target_compile_definitions(test_statusnotifieritem PRIVATE
   BRIMTILE_FAKE_DESKTOP_SERVICES="$<TARGET_FILE:brimtile_fake_desktop_services>")
 
+# The tray menu over com.canonical.dbusmenu on a private session bus, read
+# by panels some of which read it as GNOME's and Plasma's panels do, and its
+# shortcuts as GTK (through python3-gi) and Qt read them.
+brimtile_test(test_dbustraymenu
+  SOURCES ../../actions/privatebus.cpp ../../shell/dbusmenuentries.h ../../shell/dbusmenureaders.h
+          ../../shell/dbusmenureaders.cpp ../../shell/dbussignals.h test_dbustraymenu.cpp
+  LIBS brimtile_platform_linux Qt6::Test)
+# (The private bus can start stand-in desktop services; this test starts none.)
+target_compile_definitions(test_dbustraymenu PRIVATE
+  BRIMTILE_FAKE_DESKTOP_SERVICES="$<TARGET_FILE:brimtile_fake_desktop_services>")
+
 # The session read from the environment taken at the app's start.
 brimtile_test(test_desktopsession
   SOURCES test_desktopsession.cpp
