@@ -181,9 +181,11 @@ void AppWindows::toggleMainWindow()
     // A minimised window is not in front, whatever had the focus.
     const bool shown = window && window->isVisible() && !(window->windowStates() & Qt::WindowMinimized);
     const auto click = m_toggle->click(window != nullptr, shown, window && window->isActive(), appIsActive);
-    qCDebug(lcShell) << "a tray click; the main window exists:" << (window != nullptr) << "shown:" << shown
-                     << "exposed:" << (window && window->isExposed()) << "active:" << (window && window->isActive())
-                     << "the app active:" << appIsActive;
+    const std::optional<qint64> since = m_toggle->msSinceLeftInFront();
+    qCDebug(lcShell).nospace() << "a tray click; the main window exists: " << (window != nullptr)
+                               << ", shown: " << shown << ", exposed: " << (window && window->isExposed())
+                               << ", active: " << (window && window->isActive()) << ", the app active: " << appIsActive
+                               << ", ms since the app left with it in front: " << (since ? *since : -1);
     if (click == MainWindowToggle::Click::Close && window) {
         // The panel's token was for a window to come forward; none does.
         m_session.setActivationToken({});

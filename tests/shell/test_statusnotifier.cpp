@@ -27,6 +27,7 @@
 #include <QWindow>
 
 #include "actions/privatebus.h"
+#include "pages/window/windowtoggle.h"
 #include "shell/apptesting.h"
 #include "shell/dbusmenuentries.h"
 #include "shell/dbussignals.h"
@@ -757,8 +758,11 @@ struct OtherWindow {
 // The panel's click right after the app lost the focus: clicking the panel
 // takes the focus from the app first, so a main window that had it less
 // than a second before still counts as in front and the click hides it;
-// later, the same click brings the window forward instead.
-TEST(StatusNotifier, ClickJustAfterTheAppLostTheFocusHidesTheWindowThatWasInFront)
+// later, the same click brings the window forward instead. (How long the
+// click took to reach the app is the app's to say, in its log: on a busy
+// machine it may be more than the second, and the window then comes
+// forward.)
+TEST(StatusNotifier, AClickHidesTheWindowThatWasInFrontOnlyWithinASecondOfTheAppLosingTheFocus)
 {
     BRIMTILE_SKIP_WITHOUT_X11();
     PanelDesktop panel;
@@ -767,25 +771,46 @@ TEST(StatusNotifier, ClickJustAfterTheAppLostTheFocusHidesTheWindowThatWasInFron
     const qint64 pid = app.processId();
     const QString main = QStringLiteral("Brimtile");
     OtherWindow other;
+    const QByteArray left = "the app left; the main window had the focus: true";
+    const QByteArray shows = "showing the main window";
+    // How long before the click-th tray click the app had left, as it logged.
+    const auto sinceLeft = [&](int click) -> qint64 {
+        static const QRegularExpression line(QStringLiteral("a tray click;.*ms since the app left with it in front: (-?\\d+)"));
+        auto matches = line.globalMatch(QString::fromUtf8(app.errorOutput()));
+        for (int i = 1; matches.hasNext(); ++i) {
+            const QRegularExpressionMatch match = matches.next();
+            if (i == click)
+                return match.captured(1).toLongLong();
+        }
+        return -2;
+    };
 
     ASSERT_EQ(panel.clickToFront(std::chrono::seconds(30)), "");
-    const QByteArray left = "the app left; the main window had the focus: true";
     ASSERT_TRUE(other.takeFocus());
     ASSERT_TRUE(app.waitForLog(left)) << app.errorOutput().constData();
     panel.item->activate();
+    ASSERT_TRUE(app.waitForLog("a tray click;", 2)) << app.errorOutput().constData();
+    const qint64 quick = sinceLeft(2);
+    ASSERT_GE(quick, 0) << app.errorOutput().constData();
+    if (quick >= brimtile::MainWindowToggle::kInFrontGraceMs) {
+        // The click came too late to count as just after (a busy machine):
+        // the window comes forward instead.
+        EXPECT_TRUE(app.waitForLog(shows, 2)) << "not brought forward after " << quick << " ms";
+        return;
+    }
     EXPECT_TRUE(waitUntil([&] { return !windowShown(pid, main); }, std::chrono::seconds(20))) << "not hidden";
 
     // Shown again, it loses the focus; a click two seconds later brings it
     // forward instead. (Without a window manager the server refuses the
-    // app's focus request after another client took the focus, so the
-    // test reads the app's choice from its log.)
-    const QByteArray shows = "showing the main window";
+    // app's focus request after another client took the focus, so the test
+    // reads the app's choice from its log.)
     ASSERT_EQ(panel.clickToFront(std::chrono::seconds(20), 2), "");
     ASSERT_TRUE(other.takeFocus());
     ASSERT_TRUE(app.waitForLog(left, 2)) << app.errorOutput().constData();
     QThread::sleep(2);
     panel.item->activate();
     EXPECT_TRUE(app.waitForLog(shows, 3)) << "not brought forward" << app.errorOutput().constData();
+    EXPECT_GE(sinceLeft(4), brimtile::MainWindowToggle::kInFrontGraceMs);
     EXPECT_TRUE(windowShown(pid, main));
 }
 

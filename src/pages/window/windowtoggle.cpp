@@ -17,13 +17,19 @@ void MainWindowToggle::appWillLeave(bool mainWindowIsKey)
         m_leftWithWindowInFrontMs.reset();
 }
 
+std::optional<qint64> MainWindowToggle::msSinceLeftInFront() const
+{
+    if (!m_leftWithWindowInFrontMs)
+        return std::nullopt;
+    return m_clock.monotonicMs() - *m_leftWithWindowInFrontMs;
+}
+
 bool MainWindowToggle::isInFront(bool mainWindowIsKey, bool appIsActive) const
 {
     if (mainWindowIsKey && appIsActive)
         return true;
-    if (!m_leftWithWindowInFrontMs)
-        return false;
-    return m_clock.monotonicMs() - *m_leftWithWindowInFrontMs < kInFrontGraceMs;
+    const std::optional<qint64> since = msSinceLeftInFront();
+    return since && *since < kInFrontGraceMs;
 }
 
 MainWindowToggle::Click MainWindowToggle::click(bool exists, bool visible, bool mainWindowIsKey, bool appIsActive) const

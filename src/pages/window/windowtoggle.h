@@ -34,6 +34,10 @@ public:
     // app left less than 1 s ago.
     bool isInFront(bool mainWindowIsKey, bool appIsActive) const;
 
+    // How long ago the app left while the main window had the focus;
+    // nothing when it did not.
+    std::optional<qint64> msSinceLeftInFront() const;
+
     // A left click: Close when the window exists, is shown and is in front;
     // Show in every other case.
     Click click(bool exists, bool visible, bool mainWindowIsKey, bool appIsActive) const;

@@ -32,8 +32,10 @@ TEST(MainWindowToggle, AWindowThatHadTheFocusWhenTheAppLeftCountsAsInFrontForOne
 {
     FakeClock clock;
     MainWindowToggle toggle(clock);
+    EXPECT_EQ(toggle.msSinceLeftInFront(), std::nullopt);
     toggle.appWillLeave(true);
     clock.advance(999ms);
+    EXPECT_EQ(toggle.msSinceLeftInFront(), 999);
     EXPECT_EQ(toggle.click(true, true, false, false), Click::Close);
     clock.advance(1ms);
     EXPECT_EQ(toggle.click(true, true, false, false), Click::Show);
@@ -50,4 +52,5 @@ TEST(MainWindowToggle, AWindowThatHadTheFocusWhenTheAppLeftCountsAsInFrontForOne
     // Leaving without the main window in front forgets the earlier moment.
     toggle.appWillLeave(false);
     EXPECT_FALSE(toggle.isInFront(false, false));
+    EXPECT_EQ(toggle.msSinceLeftInFront(), std::nullopt);
 }
