@@ -1,3 +1,6 @@
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <QClipboard>
@@ -146,37 +149,42 @@ TEST_F(X11, ADisplayThatIsNotThereTakesNoKeys)
 
 // An Xvfb of the test's own that can be stopped and started again on the
 // same display, as when an X server or Xwayland restarts.
+// An X server that the test stops and starts again on the same display.
+// The display number is the test's own from the first start to the end:
+// it holds the number's lock file itself, as a running server does, so that
+// no other X server (another test's, started meanwhile) takes the number
+// while this one is stopped; the server itself then runs without locking.
 class RestartableXServer final {
 public:
-    ~RestartableXServer() { stop(); }
+    ~RestartableXServer()
+    {
+        stop();
+        if (!m_lockFile.isEmpty())
+            ::unlink(m_lockFile.constData());
+    }
 
-    // The first start picks a free display number; later ones reuse it.
     bool start()
     {
+        if (m_display.isEmpty() && !reserveDisplay())
+            return false;
         // No reset when the last client leaves: a client connecting during
         // one would be dropped.
-        QStringList arguments{QStringLiteral("-noreset"), QStringLiteral("-nolisten"), QStringLiteral("tcp"),
-                              QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("640x480x24")};
-        arguments.prepend(m_display.isEmpty() ? QStringLiteral("-displayfd") : QString::fromLatin1(m_display));
-        if (m_display.isEmpty())
-            arguments.insert(1, QStringLiteral("1"));
         m_server.setStandardErrorFile(QProcess::nullDevice());
-        m_server.start(QStringLiteral("Xvfb"), arguments);
+        m_server.start(QStringLiteral("Xvfb"),
+                       {QString::fromLatin1(m_display), QStringLiteral("-nolock"), QStringLiteral("-noreset"),
+                        QStringLiteral("-nolisten"), QStringLiteral("tcp"), QStringLiteral("-screen"),
+                        QStringLiteral("0"), QStringLiteral("640x480x24")});
         if (!m_server.waitForStarted(5000))
             return false;
-        if (m_display.isEmpty()) {
-            if (!test::waitUntil([&] { return m_server.canReadLine(); }, std::chrono::seconds(15)))
-                return false;
-            m_display = ":" + m_server.readLine().trimmed();
-        }
         return test::waitUntil(
             [&] {
                 Display *probe = XOpenDisplay(m_display.constData());
                 if (probe)
                     XCloseDisplay(probe);
-                return probe != nullptr;
+                return probe != nullptr || m_server.state() == QProcess::NotRunning;
             },
-            std::chrono::seconds(15));
+            std::chrono::seconds(15))
+            && m_server.state() == QProcess::Running;
     }
 
     void stop()
@@ -192,8 +200,32 @@ public:
     const QByteArray &display() const { return m_display; }
 
 private:
+    // Takes the first free display number from 100 on, by its lock file,
+    // with this process's id in it as X servers write theirs.
+    bool reserveDisplay()
+    {
+        for (int number = 100; number < 400; ++number) {
+            const QByteArray lock = "/tmp/.X" + QByteArray::number(number) + "-lock";
+            const int fd = ::open(lock.constData(), O_WRONLY | O_CREAT | O_EXCL, 0444);
+            if (fd < 0)
+                continue;
+            const QByteArray pid = QByteArray::number(qint64(::getpid())).rightJustified(10, ' ') + '\n';
+            const bool written = ::write(fd, pid.constData(), size_t(pid.size())) == pid.size();
+            ::close(fd);
+            if (!written) {
+                ::unlink(lock.constData());
+                return false;
+            }
+            m_lockFile = lock;
+            m_display = ":" + QByteArray::number(number);
+            return true;
+        }
+        return false;
+    }
+
     QProcess m_server;
     QByteArray m_display;
+    QByteArray m_lockFile;
 };
 
 TEST_F(X11, ALostDisplayAnswersUnavailableAndConnectsAgainOnNextUse)
