@@ -19,8 +19,10 @@ class SystemTray;
 // was.
 //
 // A login start shows no window where an icon shows the app: it waits for
-// one at most a few seconds (a panel that starts with the autostarted apps,
-// whichever kind), and asks for the main window only where none came.
+// one a few seconds (a panel that starts with the autostarted apps,
+// whichever kind), longer while the desktop is still being asked (a panel
+// that is about to read the item), and asks for the main window only where
+// none came.
 class TrayPlacement final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(TrayPlacement)
@@ -33,8 +35,13 @@ public:
     };
     Q_ENUM(Place)
 
-    // How long a login start waits for an icon to show the app.
+    // How long a login start waits for an icon to show the app, and at most
+    // while the desktop is still being asked.
     static constexpr std::chrono::milliseconds kLoginWait{3000};
+    static constexpr std::chrono::milliseconds kLongestLoginWait{6000};
+    // How long an X11 tray must stay after the panel's item stopped being
+    // shown before Qt's icon goes there.
+    static constexpr std::chrono::milliseconds kHandOver{250};
 
     // The status item and the X11 system tray are not owned and must
     // outlive the placement; so must clock.
@@ -54,14 +61,24 @@ Q_SIGNALS:
     void loginStartDecided(bool showWindow);
 
 private:
+    enum class Login {
+        None,     // not a login start
+        Waiting,  // within the wait
+        Extended, // past it, while the desktop is asked
+        Over,     // past the longest wait
+        Decided,
+    };
+
+    Place decide() const;
     void update();
-    void decideLoginStart(bool waitOver);
+    void decideLoginStart();
 
     StatusItem &m_panelItem;
     SystemTray &m_x11Tray;
     Clock &m_clock;
     Place m_place = Place::Undecided;
-    bool m_loginWaiting = false;
+    bool m_handOverPending = false;
+    Login m_login = Login::None;
 };
 
 } // namespace brimtile

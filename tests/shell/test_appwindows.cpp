@@ -594,7 +594,8 @@ TEST(AppWindows, QtsIconIsInTheX11TrayOnlyWhileThePlacementPutsItThereInTheTrays
         {"the desktop turns dark", [&] { d.deck.desktop.colorScheme->set(ColorScheme::Preference::Dark); }, true,
          QColor(Qt::white)},
         {"a panel shows the status item", [&] { d.tray.answer(true, true); }, false, {}},
-        {"the panel's watcher leaves", [&] { d.tray.answer(false, false); }, true, QColor(Qt::white)},
+        {"the panel's watcher leaves", [&] { d.tray.answer(false, false); }, false, {}},
+        {"and the X11 tray stays", [&] { d.deck.clock.advance(TrayPlacement::kHandOver); }, true, QColor(Qt::white)},
         {"the tray goes", [&] { d.x11Tray.answer(false); }, false, {}},
         {"it comes back", [&] { d.x11Tray.answer(true, 0xff303030u); }, true, QColor(0x30, 0x30, 0x30)},
     };

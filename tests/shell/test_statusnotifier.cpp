@@ -688,6 +688,26 @@ TEST(StatusNotifier, ALoginStartWaitsForAPanelThatComesASecondLate)
     EXPECT_FALSE(windowShown(app.processId(), QStringLiteral("Brimtile")));
 }
 
+// A watcher that holds the item and says a panel is there, whose panel
+// reads the item only after the login start's first wait (Plasma's, started
+// a second after the app): the login start waits for it, and no window
+// shows.
+TEST(StatusNotifier, ALoginStartWaitsForAPanelThatReadsTheItemLate)
+{
+    BRIMTILE_SKIP_WITHOUT_X11();
+    DesktopApp desktop;
+    ASSERT_FALSE(desktop.bus.address().isEmpty()) << "no private message bus";
+    QDBusConnection bus = desktop.bus.connect();
+    StatusNotifierWatcher watcher;
+    watcher.readDelay = std::chrono::milliseconds(3500);
+    ASSERT_TRUE(watcher.exportOn(bus));
+    AppUnderTest &app = desktop.app;
+    ASSERT_TRUE(app.start()) << app.errorOutput().constData();
+    EXPECT_TRUE(app.waitForLog("started at login: no window")) << app.errorOutput().constData();
+    EXPECT_TRUE(app.errorOutput().contains("a panel read the tray item")) << app.errorOutput().constData();
+    EXPECT_FALSE(windowShown(app.processId(), QStringLiteral("Brimtile")));
+}
+
 // A watcher that never answers the registration: a login start waits for it
 // only so long, then shows the main window.
 TEST(StatusNotifier, ALoginStartShowsTheWindowWhenTheWatcherDoesNotAnswer)

@@ -154,21 +154,51 @@ const Scenario scenarios[] = {
     {"aWatcherWhosePanelNeverReadsTheItem",
      true,
      {
-         {"no tray; the watcher is asked", [](Desktop &d) {
-             d.x11Tray.answer(false);
-             d.watcherAsked();
-         },
+         {"no tray; the watcher holds the item and is asked",
+          [](Desktop &d) {
+              d.x11Tray.answer(false);
+              d.watcherAsked();
+          },
           Place::Undecided},
-         {"no panel read the item", [](Desktop &d) {
-             d.clock.advance(2s);
-             d.watcherWithoutPanel();
-         }, Place::None},
-         {"the wait ends", [](Desktop &d) { d.clock.advance(1s); }, Place::None, Login::Window},
+         {"past the wait, no panel read it yet", [](Desktop &d) { d.clock.advance(TrayPlacement::kLoginWait); },
+          Place::Undecided},
+         {"no panel read it in time",
+          [](Desktop &d) {
+              d.clock.advance(2s);
+              d.watcherWithoutPanel();
+          },
+          Place::None, Login::Window},
+     }},
+    {"aPanelThatReadsTheItemJustAfterTheWait",
+     true,
+     {
+         {"no watcher, no tray",
+          [](Desktop &d) {
+              d.noWatcher();
+              d.x11Tray.answer(false);
+          },
+          Place::None},
+         {"a second later the watcher holds the item, unread",
+          [](Desktop &d) {
+              d.clock.advance(1s);
+              d.watcherAsked();
+          },
+          Place::None},
+         {"past the wait", [](Desktop &d) { d.clock.advance(2s); }, Place::None},
+         {"its panel reads and shows it",
+          [](Desktop &d) {
+              d.clock.advance(400ms);
+              d.panelShowsItem();
+          },
+          Place::PanelItem, Login::NoWindow},
      }},
     {"theDesktopNeverAnswers",
      true,
      {
          {"the wait ends while both are asked", [](Desktop &d) { d.clock.advance(TrayPlacement::kLoginWait); },
+          Place::Undecided},
+         {"the longest wait ends",
+          [](Desktop &d) { d.clock.advance(TrayPlacement::kLongestLoginWait - TrayPlacement::kLoginWait); },
           Place::Undecided, Login::Window},
      }},
     {"aLoginStartWhereTheIconIsThereAtOnce",
@@ -185,8 +215,28 @@ const Scenario scenarios[] = {
          }, Place::X11Tray},
          {"a watcher comes and is asked", [](Desktop &d) { d.watcherAsked(); }, Place::X11Tray},
          {"its panel shows the item", [](Desktop &d) { d.panelShowsItem(); }, Place::PanelItem},
-         {"the watcher leaves", [](Desktop &d) { d.noWatcher(); }, Place::X11Tray},
+         {"the watcher leaves: the X11 tray must stay a moment", [](Desktop &d) { d.noWatcher(); },
+          Place::Undecided},
+         {"it stayed", [](Desktop &d) { d.clock.advance(TrayPlacement::kHandOver); }, Place::X11Tray},
          {"the X11 tray goes", [](Desktop &d) { d.x11Tray.answer(false); }, Place::None},
+     }},
+    {"aPanelThatIsBothKindsOfTrayQuits",
+     false,
+     {
+         {"both kinds; its panel shows the item",
+          [](Desktop &d) {
+              d.x11Tray.answer(true);
+              d.panelShowsItem();
+          },
+          Place::PanelItem},
+         {"its watcher leaves first", [](Desktop &d) { d.noWatcher(); }, Place::Undecided},
+         {"its X11 tray a moment later",
+          [](Desktop &d) {
+              d.clock.advance(15ms);
+              d.x11Tray.answer(false);
+          },
+          Place::None},
+         {"no icon of Qt's later either", [](Desktop &d) { d.clock.advance(1s); }, Place::None},
      }},
     {"aWatcherWithoutAPanelBesideAnX11Tray",
      false,

@@ -48,8 +48,9 @@ public:
     static inline const QString kWatcherService = QStringLiteral("org.kde.StatusNotifierWatcher");
     static inline const QString kWatcherPath = QStringLiteral("/StatusNotifierWatcher");
     // How long a registered item waits for a panel to read it before it
-    // counts as not shown (until one does).
-    static constexpr std::chrono::milliseconds kReadWait{2000};
+    // counts as not shown (until one does): Plasma's panel, started with
+    // the app, reads it up to three seconds later.
+    static constexpr std::chrono::milliseconds kReadWait{5000};
     // The waits before the item registers again with a watcher that refused
     // or dropped it: the first, doubled each time up to the last.
     static constexpr std::chrono::milliseconds kFirstRetry{1000};

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 
 namespace brimtile::test {
 
@@ -71,8 +73,10 @@ public:
     int refused = 0;
     // Leaves registrations unanswered (a watcher that hangs).
     bool silent = false;
-    // The panel reads the items it is told of; reads counts the answers.
+    // The panel reads the items it is told of, so long after; reads counts
+    // the answers.
     bool panelReads = true;
+    std::chrono::milliseconds readDelay{0};
     int reads = 0;
 
     // Puts the watcher's object on bus; with takeName, also its well-known
@@ -121,6 +125,15 @@ private:
     {
         if (!m_bus || !hostRegistered || !panelReads)
             return;
+        if (readDelay.count() > 0) {
+            QTimer::singleShot(readDelay, this, [this, item] { readItemNow(item); });
+            return;
+        }
+        readItemNow(item);
+    }
+
+    void readItemNow(const Item &item)
+    {
         QDBusMessage call = QDBusMessage::createMethodCall(item.service, item.path,
                                                            QStringLiteral("org.freedesktop.DBus.Properties"),
                                                            QStringLiteral("GetAll"));

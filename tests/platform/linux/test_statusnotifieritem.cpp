@@ -78,7 +78,8 @@ TEST_P(StatusNotifierItemShown, OnlyWhileAWatcherHoldsItAndAPanelReadsIt)
     std::vector<StatusItem::State> states;
     QObject::connect(&item, &StatusItem::stateChanged, [&] { states.push_back(item.state()); });
     EXPECT_TRUE(item.isAsking()) << "answered without asking the bus";
-    ASSERT_TRUE(waitUntil([&] { return !item.isAsking(); }));
+    // (A panel that never reads the item is waited for kReadWait.)
+    ASSERT_TRUE(waitUntil([&] { return !item.isAsking(); }, StatusNotifierItem::kReadWait + std::chrono::seconds(5)));
     // Whatever else comes in stays as it is.
     test::spin(std::chrono::milliseconds(200));
     const StatusItem::State known{false, c.watcher, c.shown};
