@@ -189,6 +189,7 @@ StatusNotifierItem::StatusNotifierItem(QDBusConnection bus, Identity identity, Q
     new StatusNotifierItemAdaptor(*this);
     connect(m_menu, &DBusTrayMenu::triggered, this, &StatusItem::menuCommandTriggered);
     m_readWait->setSingleShot(true);
+    m_readWait->setTimerType(Qt::PreciseTimer);
     m_readWait->setInterval(kReadWait);
     connect(m_readWait, &QTimer::timeout, this, [this] {
         qCInfo(lcTray) << "no panel read the tray item since it registered";
