@@ -695,14 +695,10 @@ TEST(StatusNotifier, ALoginStartWaitsForAPanelThatComesASecondLate)
 TEST(StatusNotifier, ALoginStartWaitsForAPanelThatReadsTheItemLate)
 {
     BRIMTILE_SKIP_WITHOUT_X11();
-    DesktopApp desktop;
-    ASSERT_FALSE(desktop.bus.address().isEmpty()) << "no private message bus";
-    QDBusConnection bus = desktop.bus.connect();
-    StatusNotifierWatcher watcher;
-    watcher.readDelay = std::chrono::milliseconds(3500);
-    ASSERT_TRUE(watcher.exportOn(bus));
-    AppUnderTest &app = desktop.app;
-    ASSERT_TRUE(app.start()) << app.errorOutput().constData();
+    PanelDesktop panel;
+    panel.watcher.readDelay = std::chrono::milliseconds(3500);
+    ASSERT_EQ(panel.start(), "");
+    AppUnderTest &app = panel.desktop.app;
     EXPECT_TRUE(app.waitForLog("started at login: no window")) << app.errorOutput().constData();
     EXPECT_TRUE(app.errorOutput().contains("a panel read the tray item")) << app.errorOutput().constData();
     EXPECT_FALSE(windowShown(app.processId(), QStringLiteral("Brimtile")));
