@@ -48,11 +48,6 @@ QColor trayGlyphColor(PanelTone tone)
     return tone == PanelTone::Dark ? QColor(Qt::white) : QColor(Qt::black);
 }
 
-QImage trayGlyph(const QString &svgPath, QSize size, PanelTone tone)
-{
-    return trayGlyph(svgPath, size, trayGlyphColor(tone));
-}
-
 QImage trayGlyph(const QString &svgPath, QSize size, const QColor &color)
 {
     QImage image(size, QImage::Format_ARGB32_Premultiplied);

@@ -23,10 +23,9 @@ enum class PanelTone {
 QColor trayGlyphColor(PanelTone tone);
 
 // The tray glyph of an SVG file (drawn in any single colour; only its shape
-// counts), rendered at size in color, or in the colour that suits tone. A
-// transparent image of that size when the file cannot be read.
+// counts), rendered at size in color. A transparent image of that size when
+// the file cannot be read.
 QImage trayGlyph(const QString &svgPath, QSize size, const QColor &color);
-QImage trayGlyph(const QString &svgPath, QSize size, PanelTone tone);
 
 // The tray icon's names in the icon theme: symbolic icons, which GNOME
 // Shell's tray and KDE Plasma draw in the panel's text colour. The second

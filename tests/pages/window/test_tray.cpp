@@ -198,8 +198,8 @@ TEST(TrayIcon, GlyphTakesThePanelColourAndTheBadgeIsCutIntoTheCorner)
 {
     const QSize size(36, 36);
     const QString plainSvg = trayIconPath(kTrayIconName);
-    const QImage light = trayGlyph(plainSvg, size, PanelTone::Light);
-    const QImage dark = trayGlyph(plainSvg, size, PanelTone::Dark);
+    const QImage light = trayGlyph(plainSvg, size, trayGlyphColor(PanelTone::Light));
+    const QImage dark = trayGlyph(plainSvg, size, trayGlyphColor(PanelTone::Dark));
     ASSERT_EQ(light.size(), size);
     // A key of the glyph's top row, and the gap between the rows.
     const QPoint key(7, 10);
@@ -207,14 +207,14 @@ TEST(TrayIcon, GlyphTakesThePanelColourAndTheBadgeIsCutIntoTheCorner)
     EXPECT_EQ(light.pixelColor(key), QColor(Qt::black));
     EXPECT_EQ(dark.pixelColor(key), QColor(Qt::white));
     EXPECT_EQ(light.pixelColor(gap).alpha(), 0);
-    EXPECT_EQ(trayGlyph(QStringLiteral("/nonexistent.svg"), size, PanelTone::Light).pixelColor(key).alpha(), 0);
+    EXPECT_EQ(trayGlyph(QStringLiteral("/nonexistent.svg"), size, trayGlyphColor(PanelTone::Light)).pixelColor(key).alpha(), 0);
 
     // The badged icon, at 36 pixels (2 pixels per unit): a 12-pixel dot in
     // the top-right corner, a 3-pixel clear ring around it, the rest of the
     // glyph as it was.
     for (const PanelTone tone : {PanelTone::Light, PanelTone::Dark}) {
-        const QImage plain = trayGlyph(plainSvg, size, tone);
-        const QImage badged = trayGlyph(trayIconPath(kTrayAwakeIconName), size, tone);
+        const QImage plain = trayGlyph(plainSvg, size, trayGlyphColor(tone));
+        const QImage badged = trayGlyph(trayIconPath(kTrayAwakeIconName), size, trayGlyphColor(tone));
         const QColor ink = tone == PanelTone::Dark ? QColor(Qt::white) : QColor(Qt::black);
         EXPECT_EQ(badged.pixelColor(30, 6), ink) << "dot centre";
         EXPECT_EQ(badged.pixelColor(34, 6), ink) << "the dot reaches the right edge";
